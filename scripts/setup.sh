@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Tavrin needs on Debian 12.
+# Quiet and quick when everything is already there.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config clang-format
+    libwxgtk3.2-dev libwxgtk-webview3.2-dev
+    libgtk-3-dev libglib2.0-dev libwebkit2gtk-4.0-dev libx11-dev libxss-dev
+    googletest libgtest-dev
+    xvfb openbox xdotool x11-utils x11-xserver-utils dbus
+    python3 python3-gi gir1.2-glib-2.0 python3-xlib
+    chromium
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing+=("$p")
+    fi
+done
+# The page tests need node with its test runner; any packaged node is fine.
+if ! command -v node >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+elif ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Playwright's core library drives Debian's chromium; it never downloads a browser of its own.
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -d "$here/tests/page/node_modules/playwright-core" ]; then
+    (cd "$here/tests/page" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi
