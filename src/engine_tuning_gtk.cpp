@@ -1,0 +1,5 @@
+#include "engine_tuning.h"
+
+void ApplyEngineTuning(WebKitWebView*)
+{
+}
