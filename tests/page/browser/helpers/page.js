@@ -1,0 +1,179 @@
+'use strict';
+// Shared by every browser test of the clock page: a loopback static server for html/,
+// one headless Chromium per test file, a stub of the program's message channel, and the
+// selectors of the page in one place.
+
+const http = require('node:http');
+const fs = require('node:fs');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const CHROMIUM = process.env.TAVRIN_CHROMIUM || '/usr/bin/chromium';
+const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+function htmlDir() {
+  return path.resolve(process.env.TAVRIN_HTML || path.join(__dirname, '..', '..', '..', '..', 'html'));
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8', '.svg': 'image/svg+xml', '.png': 'image/png',
+  '.json': 'application/json', '.ttf': 'font/ttf', '.woff2': 'font/woff2', '.txt': 'text/plain; charset=utf-8',
+};
+
+// mounts: { '/': dir, '/fixtures/': otherDir }; the longest matching prefix wins.
+async function startServer(mounts = { '/': htmlDir() }) {
+  const prefixes = Object.keys(mounts).sort((a, b) => b.length - a.length);
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const prefix = prefixes.find((p) => urlPath.startsWith(p));
+    const root = prefix && path.resolve(mounts[prefix]);
+    const file = root && path.resolve(root, '.' + path.sep + urlPath.slice(prefix.length));
+    if (!file || (file !== root && !file.startsWith(root + path.sep))) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      res.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}`;
+  return {
+    url,
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+  };
+}
+
+async function launchBrowser() {
+  // Playwright gives each launch a fresh temporary profile of its own.
+  return chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+}
+
+// Runs in the page before its own scripts. It plays the program's side of the channel:
+// records every posted text, keeps "alarms:" and "timezone:" like the settings file would
+// (in sessionStorage, so a reload sees them) and answers "getalarms".
+function programStub({ alarms, seed }) {
+  if (seed && !sessionStorage.getItem('__tavrinSeeded')) {
+    sessionStorage.setItem('__tavrinSeeded', '1');
+    for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
+  }
+  if (alarms === undefined) return;
+  if (alarms !== null && sessionStorage.getItem('__tavrinStored') === null) {
+    sessionStorage.setItem('__tavrinStored', alarms);
+  }
+  window.__tavrinPosted = [];
+  window.tavrin = {
+    postMessage(message) {
+      const text = String(message);
+      window.__tavrinPosted.push(text);
+      if (text === 'getalarms') {
+        const stored = sessionStorage.getItem('__tavrinStored');
+        // The program answers later, from its event loop.
+        Promise.resolve().then(() => window.tavrinAlarms && window.tavrinAlarms(stored === null ? '[]' : stored));
+      } else if (text.startsWith('alarms:')) {
+        const list = text.slice(7);
+        if (list.startsWith('[') && list.length <= 32767) sessionStorage.setItem('__tavrinStored', list);
+      } else if (text.startsWith('timezone:')) {
+        const zone = text.slice(9);
+        if (/^[A-Za-z0-9+\-/_]{0,64}$/.test(zone)) sessionStorage.setItem('__tavrinZone', zone);
+      }
+    },
+  };
+}
+
+/**
+ * Opens the clock page in a new context.
+ * options:
+ *   query      '?tz=Asia/Kolkata&ab=1' or 'tz=...' (default none)
+ *   path       page path on the server (default '/index.html')
+ *   program    true: stub window.tavrin (default); false: a plain browser
+ *   alarms     the stored list the stub answers "getalarms" with (default '[]'); null: nothing stored
+ *   storage    { key: value } put in localStorage before the first load only
+ *   locale, timezoneId, viewport ({ width, height })
+ *   time       install page.clock at this time (Date | number | string) before loading
+ *   paused     with time: pause the clock there (advance with page.clock.runFor / fastForward)
+ *   waitReady  wait for the first face (default true)
+ * Returns { page, context, errors, posted(), waitForPost(text|RegExp), close() }.
+ */
+async function openClock(browser, server, options = {}) {
+  const {
+    query = '', path: pagePath = '/index.html', program = true, alarms = '[]', storage = null,
+    locale = 'en-GB', timezoneId = 'Europe/Paris', viewport = { width: 1100, height: 820 },
+    time, paused = false, waitReady = true,
+  } = options;
+  const context = await browser.newContext({ locale, timezoneId, viewport });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err));
+  page.on('console', (msg) => { if (msg.type() === 'error') errors.push(new Error(msg.text())); });
+  await page.addInitScript(programStub, { alarms: program ? alarms : undefined, seed: storage });
+  if (time !== undefined) {
+    await page.clock.install({ time });
+    if (paused) await page.clock.pauseAt(time);
+  }
+  const q = query && !query.startsWith('?') ? '?' + query : query;
+  await page.goto(server.url + pagePath + q);
+  if (waitReady) await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+  return {
+    page,
+    context,
+    errors,
+    posted: () => page.evaluate(() => (window.__tavrinPosted || []).slice()),
+    waitForPost: (expected) => page.waitForFunction(
+      ({ source, flags, text }) => (window.__tavrinPosted || []).some((m) =>
+        (source !== null ? new RegExp(source, flags).test(m) : m === text)),
+      expected instanceof RegExp
+        ? { source: expected.source, flags: expected.flags, text: null }
+        : { source: null, flags: '', text: expected }),
+    close: () => context.close(),
+  };
+}
+
+// The clock page's elements, by role and label where the page gives them one.
+const ui = {
+  time: (page) => page.locator('time#clock-time'),
+  hours: (page) => page.locator('#clock-hh'),
+  minutes: (page) => page.locator('#clock-mm'),
+  seconds: (page) => page.locator('#clock-ss'),
+  dayPeriod: (page) => page.locator('#clock-period'),
+  dateLine: (page) => page.locator('#date-line'),
+  analog: (page) => page.getByRole('img', { name: /analog clock/i }),
+  face: (page) => page.locator('#stage'),
+  zonePanel: (page) => page.getByRole('region', { name: 'Second time zone' }),
+  zonePlace: (page) => page.locator('#zone-place'),
+  zoneTime: (page) => page.locator('#zone-time'),
+  zoneOffset: (page) => page.locator('#zone-offset'),
+  zoneDay: (page) => page.locator('#zone-day'),
+  hour24Button: (page) => page.getByRole('button', { name: '24-hour clock' }),
+  analogButton: (page) => page.getByRole('button', { name: 'Analog face' }),
+  zoneButton: (page) => page.getByRole('button', { name: 'Time zone' }),
+  dimButton: (page) => page.getByRole('button', { name: 'Night dimming' }),
+  fullScreenButton: (page) => page.getByRole('button', { name: 'Full screen' }),
+  alarmButton: (page) => page.getByRole('button', { name: 'Alarms' }),
+  controls: (page) => page.locator('#controls'),
+  picker: (page) => page.getByRole('dialog', { name: 'Time zone' }),
+  pickerSearch: (page) => page.getByLabel('Find a time zone'),
+  pickerList: (page) => page.getByRole('listbox', { name: 'Time zones' }),
+  pickerOption: (page, name) => page.getByRole('option', { name }),
+  pickerClear: (page) => page.getByRole('button', { name: 'No second zone' }),
+  pickerClose: (page) => page.getByRole('button', { name: 'Close' }),
+  dimDialog: (page) => page.getByRole('dialog', { name: 'Night dimming' }),
+  dimEnabled: (page) => page.getByLabel('Dim the clock at night'),
+  dimFrom: (page) => page.getByLabel('From'),
+  dimUntil: (page) => page.getByLabel('Until'),
+  alarmsLayer: (page) => page.locator('#alarms-layer'),
+};
+
+module.exports = { htmlDir, startServer, launchBrowser, openClock, ui, CHROMIUM, CHROMIUM_ARGS };
