@@ -1,0 +1,190 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+
+const htmlDir = process.env.TAVRIN_HTML || path.join(__dirname, '..', '..', '..', 'html');
+const fmt = require(path.join(htmlDir, 'clockfmt.js'));
+
+const MINUS = '\u2212';
+const at = (iso) => Date.parse(iso);
+
+test('the bottom panel: offset from local time and the day mark', () => {
+  const cases = [
+    // [moment (UTC), panel zone, local zone, offset, day mark]
+    ['2025-01-15T12:00:00Z', 'Asia/Kolkata', 'UTC', '+5 h 30 min', ''],
+    ['2025-01-15T12:00:00Z', 'Asia/Kathmandu', 'UTC', '+5 h 45 min', ''],
+    ['2025-01-15T12:00:00Z', 'Australia/Eucla', 'UTC', '+8 h 45 min', ''],
+    ['2025-01-15T12:00:00Z', 'Asia/Kolkata', 'Asia/Kathmandu', MINUS + '15 min', ''],
+    ['2025-01-15T12:00:00Z', 'America/St_Johns', 'Europe/Paris', MINUS + '4 h 30 min', ''],
+    ['2025-01-15T12:00:00Z', 'Europe/Paris', 'Europe/Berlin', 'same time', ''],
+    ['2025-01-15T18:30:00Z', 'Asia/Kolkata', 'UTC', '+5 h 30 min', '+1 day'],
+    ['2025-01-15T18:29:59Z', 'Asia/Kolkata', 'UTC', '+5 h 30 min', ''],
+    ['2025-01-15T05:00:00Z', 'Pacific/Honolulu', 'Europe/London', MINUS + '10 h', MINUS + '1 day'],
+    ['2025-01-15T10:30:00Z', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', '+25 h', '+2 days'],
+    ['2025-01-15T12:00:00Z', 'Etc/GMT+5', 'UTC', MINUS + '5 h', ''],
+    // New York moves on 9 March 2025, London only on 30 March: the gap is 4 h in between.
+    ['2025-03-08T12:00:00Z', 'America/New_York', 'Europe/London', MINUS + '5 h', ''],
+    ['2025-03-10T12:00:00Z', 'America/New_York', 'Europe/London', MINUS + '4 h', ''],
+    ['2025-03-31T12:00:00Z', 'America/New_York', 'Europe/London', MINUS + '5 h', ''],
+    // Around the very hour of a change (Europe/London springs forward at 01:00 UTC).
+    ['2025-03-30T00:59:59Z', 'Asia/Kolkata', 'Europe/London', '+5 h 30 min', ''],
+    ['2025-03-30T01:00:00Z', 'Asia/Kolkata', 'Europe/London', '+4 h 30 min', ''],
+    // Sydney leaves summer time on 6 April 2025 at 16:00 UTC.
+    ['2025-04-05T15:59:59Z', 'Australia/Sydney', 'UTC', '+11 h', '+1 day'],
+    ['2025-04-05T16:00:00Z', 'Australia/Sydney', 'UTC', '+10 h', '+1 day'],
+  ];
+  for (const [iso, zone, localZone, offset, day] of cases) {
+    const s = fmt.zoneSummary(at(iso), zone, { locale: 'en-GB', hour12: false, localZone });
+    assert.equal(s.offset, offset, `${zone} against ${localZone} at ${iso}`);
+    assert.equal(s.day, day, `day mark of ${zone} against ${localZone} at ${iso}`);
+  }
+});
+
+test('the bottom panel: the zone\'s own time, in the clock\'s hour format', () => {
+  const t = at('2025-01-15T18:35:00Z');
+  assert.equal(fmt.zoneSummary(t, 'Asia/Kathmandu', { locale: 'en-GB', hour12: false, localZone: 'UTC' }).time, '00:20');
+  assert.equal(fmt.zoneSummary(t, 'Asia/Kathmandu', { locale: 'en-US', hour12: true, localZone: 'UTC' }).time, '12:20 AM');
+  assert.equal(fmt.zoneSummary(t, 'Australia/Eucla', { locale: 'en-GB', hour12: false, localZone: 'UTC' }).time, '03:20');
+});
+
+test('offsets in force, DST included', () => {
+  assert.equal(fmt.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'America/New_York'), -240);
+  assert.equal(fmt.zoneOffsetMinutes(at('2025-12-01T00:00:00Z'), 'America/New_York'), -300);
+  assert.equal(fmt.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'Asia/Kathmandu'), 345);
+  assert.equal(fmt.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'Australia/Lord_Howe'), 630);
+  assert.equal(fmt.zoneOffsetMinutes(at('2025-01-01T00:00:00Z'), 'Australia/Lord_Howe'), 660);
+  assert.deepEqual(
+    [0, 330, 345, -210, -600, 60].map(fmt.utcLabel),
+    ['UTC', 'UTC+5:30', 'UTC+5:45', `UTC${MINUS}3:30`, `UTC${MINUS}10`, 'UTC+1']);
+});
+
+test('place names from zone ids', () => {
+  const cases = [
+    ['America/Argentina/Buenos_Aires', 'Buenos Aires', 'America / Argentina'],
+    ['America/New_York', 'New York', 'America'],
+    ['America/Port-au-Prince', 'Port-au-Prince', 'America'],
+    ['America/North_Dakota/New_Salem', 'New Salem', 'America / North Dakota'],
+    ['Asia/Kolkata', 'Kolkata', 'Asia'],
+    ['UTC', 'UTC', ''],
+    ['Etc/UTC', 'UTC', 'Etc'],
+    ['Etc/GMT+5', `UTC${MINUS}5`, 'Etc'],
+    ['Etc/GMT-14', 'UTC+14', 'Etc'],
+  ];
+  for (const [zone, place, region] of cases) {
+    assert.equal(fmt.placeName(zone), place, zone);
+    assert.equal(fmt.regionName(zone), region, zone);
+  }
+});
+
+test('12 or 24 hours as the locale says, and the digits split for display', () => {
+  const t = at('2025-01-15T21:05:07Z');
+  const cases = [
+    // [locale, 12-hour?, hour, separator, day period, period before the hour?]
+    ['en-US', true, '9', ':', 'PM', false],
+    ['en-GB', false, '21', ':', '', false],
+    ['de-DE', false, '21', ':', '', false],
+    ['fi-FI', false, '21', '.', '', false],
+    ['ja-JP', false, '21', ':', '', false],
+  ];
+  for (const [locale, twelve, hour, sep, period, first] of cases) {
+    assert.equal(fmt.uses12Hour(locale), twelve, locale);
+    const p = fmt.timeParts(t, { locale, hour12: twelve, timeZone: 'UTC' });
+    assert.deepEqual([p.hour, p.minute, p.second, p.separator, p.dayPeriod, p.periodFirst],
+      [hour, '05', '07', sep, period, first], locale);
+  }
+  // The user's choice wins over the locale: hours padded in 24-hour mode, not in 12-hour mode.
+  assert.equal(fmt.timeParts(at('2025-01-15T09:05:07Z'), { locale: 'en-US', hour12: false, timeZone: 'UTC' }).hour, '09');
+  assert.equal(fmt.timeParts(at('2025-01-15T00:05:07Z'), { locale: 'en-GB', hour12: true, timeZone: 'UTC' }).hour, '12');
+  assert.equal(fmt.timeParts(at('2025-01-15T00:05:07Z'), { locale: 'en-GB', hour12: false, timeZone: 'UTC' }).hour, '00');
+});
+
+test('the date line: weekday, day and month in the locale\'s words', () => {
+  const t = at('2025-12-15T10:00:00Z');
+  assert.equal(fmt.dateLine(t, { locale: 'en-GB', timeZone: 'UTC' }), 'Monday 15 December');
+  assert.equal(fmt.dateLine(t, { locale: 'en-US', timeZone: 'UTC' }), 'Monday, December 15');
+  assert.equal(fmt.dateLine(t, { locale: 'de-DE', timeZone: 'UTC' }), 'Montag, 15. Dezember');
+  // Late evening in New York is already the next day in UTC.
+  assert.equal(fmt.dateLine(at('2025-12-16T02:00:00Z'), { locale: 'en-GB', timeZone: 'America/New_York' }), 'Monday 15 December');
+});
+
+test('the zone search: city or region, case and underscores aside', () => {
+  const zones = fmt.zoneList(Intl.supportedValuesOf('timeZone'));
+  assert.ok(zones.includes('UTC'));
+  assert.ok(zones.includes('Asia/Kolkata'), 'current names replace the engine\'s old ones');
+  assert.ok(!zones.includes('Asia/Calcutta'));
+  assert.deepEqual([...zones].sort(), zones);
+  const cases = [
+    ['buenos aires', 'America/Argentina/Buenos_Aires'],
+    ['BUENOS_AIRES', 'America/Argentina/Buenos_Aires'],
+    ['  Buenos   Aires ', 'America/Argentina/Buenos_Aires'],
+    ['new york', 'America/New_York'],
+    ['york new', 'America/New_York'],
+    ['kolk', 'Asia/Kolkata'],
+    ['kathmandu', 'Asia/Kathmandu'],
+    ['utc', 'UTC'],
+    ['lon', 'Europe/London'],
+  ];
+  for (const [query, first] of cases) assert.equal(fmt.filterZones(zones, query)[0], first, query);
+  const argentina = fmt.filterZones(zones, 'argentina');
+  assert.ok(argentina.length > 5 && argentina.every((z) => z.startsWith('America/Argentina/')));
+  assert.ok(fmt.filterZones(zones, 'europe').every((z) => z.startsWith('Europe/')));
+  assert.deepEqual(fmt.filterZones(zones, 'atlantis'), []);
+  assert.deepEqual(fmt.filterZones(zones, ''), zones);
+});
+
+test('zones: known to the engine, and what the program accepts', () => {
+  for (const z of ['Asia/Kolkata', 'America/Argentina/Buenos_Aires', 'Etc/GMT+5', 'UTC']) assert.ok(fmt.isKnownZone(z), z);
+  for (const z of ['', 'Mars/Olympus_Mons', 'Europe/Paris ', 'Europe/../Paris', 'x'.repeat(65), 'Local']) {
+    assert.ok(!fmt.isKnownZone(z), JSON.stringify(z));
+  }
+  assert.ok(fmt.isPostableZone(''));
+  assert.ok(fmt.isPostableZone('America/Port-au-Prince'));
+  assert.ok(!fmt.isPostableZone('Europe/Paris.'));
+  assert.ok(!fmt.isPostableZone('x'.repeat(65)));
+});
+
+test('the address keys tz and ab', () => {
+  const cases = [
+    ['', '', false],
+    ['?tz=America/Chicago', 'America/Chicago', false],
+    ['?tz=Etc/GMT%2B5&ab=1', 'Etc/GMT+5', true],
+    ['?tz=Etc/GMT+5', 'Etc/GMT+5', false],
+    ['?ab=1', '', true],
+    ['?ab=0&tz=', '', false],
+  ];
+  for (const [search, tz, ab] of cases) assert.deepEqual(fmt.readAddress(search), { tz, ab }, search);
+  assert.equal(fmt.withZone('?tz=Asia/Tokyo&ab=1', 'Etc/GMT+5'), '?tz=Etc/GMT%2B5&ab=1');
+  assert.equal(fmt.withZone('?tz=Asia/Tokyo&ab=1', ''), '?ab=1');
+  assert.equal(fmt.withZone('', ''), '');
+  assert.equal(fmt.readAddress(fmt.withZone('', 'Etc/GMT-14')).tz, 'Etc/GMT-14');
+});
+
+test('night dimming hours', () => {
+  const range = (a, b) => Array.from({ length: b - a }, (_, i) => a + i);
+  const cases = [
+    // [from, until, the hours that dim]
+    [22, 7, [22, 23, ...range(0, 7)]],
+    [1, 5, [1, 2, 3, 4]],
+    [5, 1, [...range(5, 24), 0]],
+    [0, 0, []],
+  ];
+  for (const [from, until, dimmed] of cases) {
+    for (let h = 0; h < 24; h++) assert.equal(fmt.isDimHour(h, from, until), dimmed.includes(h), `${h} in ${from}-${until}`);
+  }
+});
+
+test('burn-in drift: a few pixels a minute, never past 1% either way', () => {
+  for (const [w, h] of [[320, 240], [1100, 820], [3840, 2160]]) {
+    let prev = fmt.drift(0, w, h);
+    const seen = new Set();
+    for (let m = 1; m < 24 * 60; m++) {
+      const d = fmt.drift(m, w, h);
+      assert.ok(Math.abs(d.x) <= w * 0.01 && Math.abs(d.y) <= h * 0.01, `${w}x${h} minute ${m}`);
+      assert.ok(Math.abs(d.x - prev.x) <= 3 && Math.abs(d.y - prev.y) <= 3, `step at minute ${m}`);
+      seen.add(`${d.x},${d.y}`);
+      prev = d;
+    }
+    assert.ok(seen.size > 20, 'the face really moves');
+  }
+});
