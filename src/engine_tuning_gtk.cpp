@@ -1,5 +1,3 @@
 #include "engine_tuning.h"
 
-void ApplyEngineTuning(WebKitWebView*)
-{
-}
+void ApplyEngineTuning(WebKitWebView*) {}

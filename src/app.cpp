@@ -1,0 +1,91 @@
+#include "app.h"
+
+#include "clock_window.h"
+#include "page_address.h"
+#include "power.h"
+#include "settings.h"
+
+#include <wx/cmdline.h>
+#include <wx/log.h>
+
+// Set before the library starts, in every build: the user never sees the library's asserts,
+// and debug-level messages stay hidden.
+struct TavrinAppSettings
+{
+    TavrinAppSettings()
+    {
+        wxSetAssertHandler(nullptr);
+        wxLog::SetLogLevel(wxLOG_Info);
+    }
+};
+static TavrinAppSettings s_appSettings;
+
+wxIMPLEMENT_APP(TavrinApp);
+
+bool TavrinApp::OnInit()
+{
+    SetAppName("Tavrin");
+    SetAppDisplayName("Tavrin");
+    if (!wxApp::OnInit())
+        return false;
+
+    ReadSettings();
+    m_url = MakePageUrl(m_url, m_timeZone, m_alarmButton);
+
+    PowerRequestOn();
+    auto* frame = new TavrinFrame(m_url, m_fullScreen);
+    frame->Show(true);
+    return true;
+}
+
+int TavrinApp::OnExit()
+{
+    PowerRequestOff();
+    return wxApp::OnExit();
+}
+
+void TavrinApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    wxApp::OnInitCmdLine(parser);
+    parser.AddSwitch("f", "fullscreen", "start in full screen mode");
+    parser.AddOption("z", "timezone", "time zone of the bottom panel, such as America/Chicago", wxCMD_LINE_VAL_STRING);
+    parser.AddParam("URL of the clock page (default: html/index.html)", wxCMD_LINE_VAL_STRING,
+                    wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+bool TavrinApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    if (!wxApp::OnCmdLineParsed(parser))
+        return false;
+    m_fullScreen = parser.Found("f");
+    m_fullScreenGiven = m_fullScreen;
+    if (parser.GetParamCount() != 0)
+        m_url = parser.GetParam(0);
+    if (parser.Found("z", &m_timeZone))
+        m_timeZoneGiven = true;
+    return true;
+}
+
+void TavrinApp::ReadSettings()
+{
+    StartupSettings settings;
+    settings.url = m_url;
+    settings.fullScreen = m_fullScreen;
+    settings.fullScreenGiven = m_fullScreenGiven;
+    settings.timeZone = m_timeZone;
+    settings.timeZoneGiven = m_timeZoneGiven;
+    settings.alarmButton = m_alarmButton;
+    settings.alarmButtonGiven = m_alarmButtonGiven;
+
+    const std::optional<wxString> dropped = MergeSettingsFile(GetSettingsPath(), settings);
+
+    m_url = settings.url;
+    m_fullScreen = settings.fullScreen;
+    m_fullScreenGiven = settings.fullScreenGiven;
+    m_alarmButton = settings.alarmButton;
+    m_alarmButtonGiven = settings.alarmButtonGiven;
+    m_timeZone = settings.timeZone;
+    m_timeZoneGiven = settings.timeZoneGiven;
+    if (dropped)
+        wxLogWarning("Ignoring the time zone \"%s\" in tavrin.ini", *dropped);
+}

@@ -1,0 +1,213 @@
+#include "clock_window.h"
+
+#include "app_icon.h"
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#ifdef __WXGTK__
+#include "engine_tuning.h"
+#include "webview_gtk.h"
+#endif
+
+#include <cerrno>
+#include <cstdio>
+
+namespace
+{
+
+// WebKitGTK shows its own text for a local page that is missing and reports no error, so
+// the window checks the file itself. Returns the system's description of what is wrong.
+bool IsUnreadableLocalPage(const wxString& url, wxString& description)
+{
+    if (!url.Lower().StartsWith("file:"))
+        return false;
+    const wxString path = wxFileName::URLToFileName(url.BeforeFirst('?').BeforeFirst('#')).GetFullPath();
+    FILE* file = std::fopen(path.fn_str(), "rb");
+    if (file)
+    {
+        std::fclose(file);
+        return false;
+    }
+    description = wxSysErrorMsgStr(errno);
+    return true;
+}
+
+} // anonymous namespace
+
+TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
+    : wxFrame(nullptr, wxID_ANY, "Tavrin", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_pageUrl(pageUrl)
+{
+    SetIcons(GetAppIconBundle());
+    SetBackgroundColour(*wxBLACK);
+
+    wxString backend = wxWebViewBackendDefault;
+    if (wxWebView::IsBackendAvailable(wxWebViewBackendEdge))
+        backend = wxWebViewBackendEdge;
+
+    // The view is made empty and the page loaded only once every handler is bound: a page
+    // that fails fast would otherwise report its error to nobody.
+    m_webView = wxWebView::New(backend);
+    if (!m_webView ||
+        !m_webView->Create(this, wxID_ANY, wxWebViewDefaultURLStr, wxDefaultPosition, wxDefaultSize, 0, "wxWebView"))
+    {
+        wxLogFatalError("Cannot create the web view for the clock page");
+        return;
+    }
+
+    m_webView->EnableContextMenu(false);
+    m_webView->EnableAccessToDevTools(false);
+#ifdef __WXGTK__
+    ApplyEngineTuning(static_cast<WebKitWebView*>(m_webView->GetNativeBackend()));
+    WebViewPlatform::KeepTimersAwake(m_webView);
+    WebViewPlatform::HookKeys(m_webView, [this](wxKeyEvent& event) { OnEngineKey(event); });
+#endif
+    if (!m_webView->AddScriptMessageHandler("tavrin"))
+        wxLogDebug("Cannot add the script message handler");
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_webView, 1, wxEXPAND, 0);
+    SetSizer(sizer);
+    SetSize(FromDIP(wxSize(1100, 820)));
+    Centre(wxBOTH);
+
+    m_webView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &TavrinFrame::OnScriptMessage, this);
+    m_webView->Bind(wxEVT_WEBVIEW_ERROR, &TavrinFrame::OnLoadError, this);
+    m_webView->Bind(wxEVT_WEBVIEW_LOADED, &TavrinFrame::OnPageLoaded, this);
+    Bind(wxEVT_ACTIVATE, &TavrinFrame::OnActivate, this);
+    Bind(wxEVT_CHAR_HOOK, &TavrinFrame::OnCharHook, this);
+
+    m_webView->LoadURL(m_pageUrl);
+
+    if (fullScreen)
+        ShowFullScreen(true, wxFULLSCREEN_ALL);
+}
+
+void TavrinFrame::FocusWebView()
+{
+    if (!m_webView)
+        return;
+    m_webView->SetFocus();
+#ifdef __WXGTK__
+    WebViewPlatform::FocusEngine(m_webView);
+#endif
+}
+
+void TavrinFrame::OnScriptMessage(wxWebViewEvent& event)
+{
+    // Only the clock page itself may store settings or pull the window forward, not a
+    // document it linked to or was redirected to.
+    if (!IsClockPageAddress(event.GetURL(), m_pageUrl))
+        return;
+    DispatchPageMessage(event.GetString(), *this);
+}
+
+void TavrinFrame::OnLoadError(wxWebViewEvent& event)
+{
+    if (event.GetURL() != m_pageUrl)
+        return;
+    wxLogError("Cannot load the clock page %s\n\n%s", event.GetURL(), event.GetString());
+    // Logged from an engine callback, the message box would wait for the next idle time,
+    // which may not come until the mouse moves.
+    wxWakeUpIdle();
+}
+
+void TavrinFrame::OnPageLoaded(wxWebViewEvent& event)
+{
+    FocusWebView();
+    event.Skip();
+
+    wxString description;
+    if (event.GetURL() == m_pageUrl && IsUnreadableLocalPage(m_pageUrl, description))
+    {
+        wxWebViewEvent error(wxEVT_WEBVIEW_ERROR, m_webView->GetId(), m_pageUrl, wxString(), wxWEBVIEW_NAV_ACTION_NONE);
+        error.SetEventObject(m_webView);
+        error.SetString(description);
+        error.SetInt(wxWEBVIEW_NAV_ERR_NOT_FOUND);
+        m_webView->HandleWindowEvent(error);
+    }
+}
+
+void TavrinFrame::OnActivate(wxActivateEvent& event)
+{
+    if (event.GetActive())
+        CallAfter([this] { FocusWebView(); });
+    event.Skip();
+}
+
+void TavrinFrame::OnEngineKey(wxKeyEvent& event)
+{
+    OnCharHook(event);
+    m_engineKeyTime = event.GetTimestamp();
+    m_engineKeySeen = true;
+}
+
+void TavrinFrame::OnCharHook(wxKeyEvent& event)
+{
+    // WebKit hands back keys that the page left alone; this press was dealt with already.
+    if (m_engineKeySeen && event.GetTimestamp() == m_engineKeyTime && event.GetEventObject() != nullptr)
+    {
+        m_engineKeySeen = false;
+        event.Skip();
+        return;
+    }
+
+    const int code = event.GetKeyCode();
+    const bool onlyCtrl = event.GetModifiers() == wxMOD_CONTROL;
+    if (code == WXK_ESCAPE && IsFullScreen())
+    {
+        ShowFullScreen(false, wxFULLSCREEN_ALL);
+    }
+    else if (code == WXK_F5)
+    {
+        m_webView->Reload(wxWEBVIEW_RELOAD_DEFAULT);
+    }
+    else if (code == WXK_F11)
+    {
+        ShowFullScreen(!IsFullScreen(), wxFULLSCREEN_ALL);
+    }
+    else if (code == 'A' && onlyCtrl)
+    {
+        m_webView->RunScriptAsync("window.tavrinKey && window.tavrinKey('alarms')", nullptr);
+        event.Skip();
+    }
+    else if (code == 'T' && onlyCtrl)
+    {
+        m_webView->RunScriptAsync("window.tavrinKey && window.tavrinKey('timezone')", nullptr);
+        event.Skip();
+    }
+    else
+    {
+        event.Skip();
+    }
+}
+
+void TavrinFrame::ToggleFullScreen()
+{
+    ShowFullScreen(!IsFullScreen(), wxFULLSCREEN_ALL);
+}
+
+void TavrinFrame::ExitFullScreen()
+{
+    if (IsFullScreen())
+        ShowFullScreen(false, wxFULLSCREEN_ALL);
+}
+
+void TavrinFrame::RunScript(const wxString& script)
+{
+    m_webView->RunScriptAsync(script, nullptr);
+}
+
+void TavrinFrame::RingAlarm()
+{
+    wxBell();
+    if (IsIconized())
+        Iconize(false);
+    Raise();
+    RequestUserAttention(wxUSER_ATTENTION_ERROR);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "page_bridge.h"
+
+#include <wx/frame.h>
+#include <wx/string.h>
+
+class wxActivateEvent;
+class wxKeyEvent;
+class wxWebView;
+class wxWebViewEvent;
+
+class TavrinFrame : public wxFrame, private PageActions
+{
+public:
+    TavrinFrame(const wxString& pageUrl, bool fullScreen);
+    ~TavrinFrame() override = default;
+
+private:
+    void OnScriptMessage(wxWebViewEvent& event);
+    void OnLoadError(wxWebViewEvent& event);
+    void OnPageLoaded(wxWebViewEvent& event);
+    void OnActivate(wxActivateEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+
+    void OnEngineKey(wxKeyEvent& event);
+    void FocusWebView();
+
+    // PageActions
+    void ToggleFullScreen() override;
+    void ExitFullScreen() override;
+    void RunScript(const wxString& script) override;
+    void RingAlarm() override;
+
+    wxWebView* m_webView = nullptr;
+    wxString m_pageUrl;
+
+    // A key press that already went through OnCharHook before the engine saw it.
+    long m_engineKeyTime = 0;
+    bool m_engineKeySeen = false;
+};

@@ -1,0 +1,155 @@
+// A seeded random loop over message dispatch with the settings in a temporary folder.
+// Usage: tavrin_fuzz [messages] [seed]. Every message must leave a tavrin.ini that parses
+// and holds the last list and zone that passed their checks.
+#include "page_bridge.h"
+#include "settings.h"
+#include "test_support.h"
+
+#include <wx/fileconf.h>
+#include <wx/init.h>
+#include <wx/wfstream.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace
+{
+
+struct Quiet : PageActions
+{
+    long calls = 0;
+    void ToggleFullScreen() override { ++calls; }
+    void ExitFullScreen() override { ++calls; }
+    void RunScript(const wxString&) override { ++calls; }
+    void RingAlarm() override { ++calls; }
+};
+
+const char* const kSeeds[] = {"fullscreen",   "exitfullscreen",     "getalarms",          "alarms:[]", "alarm",
+                              "timezone:UTC", "timezone:Etc/GMT+5", "alarms:[{\"a\":1}]", "timezone:", "alarms:"};
+
+wxString RandomText(std::mt19937& random, size_t maxLength)
+{
+    wxString text;
+    const size_t length = std::uniform_int_distribution<size_t>(0, maxLength)(random);
+    for (size_t i = 0; i < length; ++i)
+    {
+        int c;
+        switch (std::uniform_int_distribution<int>(0, 3)(random))
+        {
+        case 0:
+            c = std::uniform_int_distribution<int>(0, 0x7f)(random);
+            break;
+        case 1:
+            c = "[]{}\"'\\\n\r=;#$%/+-_ "[std::uniform_int_distribution<int>(0, 19)(random)];
+            break;
+        case 2:
+            c = std::uniform_int_distribution<int>(0x80, 0xffff)(random);
+            break;
+        default:
+            c = std::uniform_int_distribution<int>(0x10000, 0x10ffff)(random);
+        }
+        if (c >= 0xd800 && c <= 0xdfff)
+            c = 'x';
+        text += wxUniChar(c);
+    }
+    return text;
+}
+
+wxString Mutate(std::mt19937& random)
+{
+    wxString text = kSeeds[std::uniform_int_distribution<size_t>(0, std::size(kSeeds) - 1)(random)];
+    const int edits = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < edits; ++i)
+    {
+        const size_t at = std::uniform_int_distribution<size_t>(0, text.length())(random);
+        switch (std::uniform_int_distribution<int>(0, 3)(random))
+        {
+        case 0:
+            text.insert(at, RandomText(random, 8));
+            break;
+        case 1:
+            if (at < text.length())
+                text.erase(at, 1);
+            break;
+        case 2:
+            text += RandomText(random, 64);
+            break;
+        default:
+            if (at < text.length())
+                text[at] = wxUniChar(std::uniform_int_distribution<int>(1, 0x7f)(random));
+        }
+    }
+    return text;
+}
+
+} // anonymous namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "C.UTF-8");
+    wxInitializer initializer;
+    const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 1;
+    std::mt19937 random(seed);
+
+    TempDir dir;
+    LogCapture log;
+    Quiet actions;
+    // "<none>" can be neither a stored list nor a valid zone.
+    wxString lastList = "<none>", lastZone = "<none>";
+    long saves = 0, refusedNul = 0;
+    for (long i = 0; i < count; ++i)
+    {
+        wxString message = std::uniform_int_distribution<int>(0, 1)(random) ? Mutate(random) : RandomText(random, 80);
+        // Now and then a list near the size limit.
+        if (i % 5000 == 0)
+            message = "alarms:[" + RandomText(random, 0) + wxString('x', 32766 + (i / 5000) % 3 - 1);
+
+        DispatchPageMessage(message, actions);
+        wxString payload;
+        if (message.StartsWith("alarms:", &payload) && payload.StartsWith("[") && payload.length() <= 32767)
+        {
+            if (payload.find(wxUniChar(0)) == wxString::npos)
+                lastList = payload, ++saves;
+            else
+                ++refusedNul;
+        }
+        else if (message.StartsWith("timezone:", &payload) && IsValidTimeZone(payload))
+            lastZone = payload, ++saves;
+
+        // Reading the file back is what costs: do it often early on, then now and then.
+        if (i < 2000 || i % 997 == 0 || i == count - 1)
+        {
+            wxFileInputStream in(GetSettingsPath());
+            if (lastList == "<none>" && lastZone == "<none>")
+                continue;
+            wxFileConfig config(in);
+            config.SetExpandEnvVars(false);
+            const wxString list =
+                config.HasEntry("/alarms/list") ? config.Read("/alarms/list", "") : wxString("<none>");
+            const wxString zone =
+                config.HasEntry("/clock/timezone") ? config.Read("/clock/timezone", "") : wxString("<none>");
+            if (list != lastList || zone != lastZone || ReadAlarms() != (lastList == "<none>" ? "[]" : lastList))
+            {
+                std::fprintf(stderr,
+                             "message %ld: tavrin.ini does not hold what was saved\n  list [%s] expected [%s]\n  zone "
+                             "[%s] expected [%s]\n",
+                             i, static_cast<const char*>(list.utf8_str()),
+                             static_cast<const char*>(lastList.utf8_str()), static_cast<const char*>(zone.utf8_str()),
+                             static_cast<const char*>(lastZone.utf8_str()));
+                return 1;
+            }
+        }
+    }
+    // The only message expected: a list with a NUL character, which the file cannot hold.
+    if (static_cast<long>(log.messages.size()) != refusedNul)
+    {
+        std::fprintf(stderr, "%zu log messages for %ld refused lists: %s\n", log.messages.size(), refusedNul,
+                     log.messages.empty() ? "" : static_cast<const char*>(log.messages[0].second.utf8_str()));
+        return 1;
+    }
+    std::printf("%ld messages, %ld saves, %ld window calls: 1 passed, 0 failed\n", count, saves, actions.calls);
+    return 0;
+}

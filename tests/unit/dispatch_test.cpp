@@ -1,0 +1,126 @@
+#include "page_bridge.h"
+#include "settings.h"
+#include "test_support.h"
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Recorder : PageActions
+{
+    wxString calls;
+    void ToggleFullScreen() override { calls += "toggle;"; }
+    void ExitFullScreen() override { calls += "exit;"; }
+    void RunScript(const wxString& script) override { calls += "script:" + script + ";"; }
+    void RingAlarm() override { calls += "alarm;"; }
+};
+
+struct DispatchCase
+{
+    wxString message;
+    wxString calls;    // what the window is asked to do
+    wxString alarms;   // the stored list afterwards ("-" for none)
+    wxString timeZone; // the stored zone afterwards ("-" for none)
+};
+
+wxString Stored(const char* key)
+{
+    if (!wxFileName::FileExists(GetSettingsPath()))
+        return "-";
+    wxFileConfig config(wxString(), wxString(), GetSettingsPath(), wxString(), wxCONFIG_USE_LOCAL_FILE);
+    return config.HasEntry(key) ? config.Read(key, wxString()) : wxString("-");
+}
+
+TEST(Dispatch, MessagesAndTheirEffects)
+{
+    const wxString maxList = "[" + wxString('x', 32766);
+    const wxString zone64 = wxString('a', 63) + "Z";
+    const DispatchCase cases[] = {
+        {"fullscreen", "toggle;", "-", "-"},
+        {"exitfullscreen", "exit;", "-", "-"},
+        {"Fullscreen", "", "-", "-"},
+        {"FULLSCREEN", "", "-", "-"},
+        {"fullscreen ", "", "-", "-"},
+        {" fullscreen", "", "-", "-"},
+        {"getalarms", "script:window.tavrinAlarms && window.tavrinAlarms('[]');", "-", "-"},
+        {"alarms:[]", "", "[]", "-"},
+        {"alarms:", "", "-", "-"},
+        {"alarms: []", "", "-", "-"},
+        {"alarms:{}", "", "-", "-"},
+        {"alarms:" + maxList, "", maxList, "-"},
+        {"alarms:" + maxList + "x", "", "-", "-"},
+        {"alarms[]", "", "-", "-"},
+        {"alarm", "alarm;", "-", "-"},
+        {"alarm ", "", "-", "-"},
+        {"alarms", "", "-", "-"},
+        {"timezone:", "", "-", ""},
+        {"timezone:Etc/GMT+5", "", "-", "Etc/GMT+5"},
+        {"timezone:Etc/GMT-14", "", "-", "Etc/GMT-14"},
+        {"timezone:America/Argentina/Buenos_Aires", "", "-", "America/Argentina/Buenos_Aires"},
+        {"timezone: Europe/Paris", "", "-", "-"},
+        {"timezone:Europe/Paris ", "", "-", "-"},
+        {"timezone:Europe/Par.is", "", "-", "-"},
+        {"timezone:" + zone64, "", "-", zone64},
+        {"timezone:" + zone64 + "b", "", "-", "-"},
+        {"TimeZone:UTC", "", "-", "-"},
+        {"", "", "-", "-"},
+        {"anything else", "", "-", "-"},
+    };
+    for (const auto& c : cases)
+    {
+        TempDir dir;
+        LogCapture log;
+        Recorder recorder;
+        DispatchPageMessage(c.message, recorder);
+        const wxString shown = c.message.Left(40);
+        EXPECT_EQ(recorder.calls, c.calls) << shown;
+        EXPECT_EQ(Stored("/alarms/list"), c.alarms) << shown;
+        EXPECT_EQ(Stored("/clock/timezone"), c.timeZone) << shown;
+        EXPECT_TRUE(log.messages.empty()) << shown;
+    }
+}
+
+TEST(Dispatch, GetAlarmsHandsBackTheStoredListQuoted)
+{
+    TempDir dir;
+    Recorder recorder;
+    const wxString list = wxString::FromUTF8("[{\"l\":\"it's </script> $HOME \\\\ \n ü\"}]");
+    DispatchPageMessage("alarms:" + list, recorder);
+    DispatchPageMessage("getalarms", recorder);
+    EXPECT_EQ(recorder.calls, "script:window.tavrinAlarms && window.tavrinAlarms(" + QuoteForScript(list) + ");");
+}
+
+TEST(Dispatch, OnlyTheClockPageMayUseTheChannel)
+{
+    const struct
+    {
+        const char* shown;
+        const char* page;
+        bool allowed;
+    } cases[] = {
+        {"file:///opt/t/html/index.html", "file:///opt/t/html/index.html?tz=UTC&ab=1", true},
+        {"file:///opt/t/html/index.html#alarms", "file:///opt/t/html/index.html", true},
+        {"file:///opt/t/html/index%2Ehtml", "file:///opt/t/html/index.html", true},
+        {"file:///opt/t/html/other.html", "file:///opt/t/html/index.html", false},
+        {"https://evil.example/", "file:///opt/t/html/index.html", false},
+        {"http://127.0.0.1:8080/clock/?q", "http://127.0.0.1:8080/clock/", true},
+        {"http://127.0.0.1:8080/elsewhere", "http://127.0.0.1:8080/clock/", true},
+        {"http://127.0.0.1:8081/clock/", "http://127.0.0.1:8080/clock/", false},
+        {"https://127.0.0.1:8080/clock/", "http://127.0.0.1:8080/clock/", false},
+        {"http://Example.ORG/a", "http://example.org:80/b", true},
+        {"http://example.org.evil.net/", "http://example.org/", false},
+        {"http://example.org@evil.net/", "http://example.org/", false},
+        {"file:///opt/t/html/index.html", "http://example.org/", false},
+        {"about:blank", "about:blank", true},
+        {"about:blank", "file:///opt/t/html/index.html", false},
+        {"", "file:///opt/t/html/index.html", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsClockPageAddress(c.shown, c.page), c.allowed) << c.shown << " vs " << c.page;
+}
+
+} // anonymous namespace
