@@ -75,6 +75,9 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     SetSizer(sizer);
     SetSize(FromDIP(wxSize(1100, 820)));
     Centre(wxBOTH);
+#ifdef __WXGTK__
+    WindowPlatform::PlaceWhenMapped(this, GetPosition());
+#endif
 
     m_webView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &TavrinFrame::OnScriptMessage, this);
     m_webView->Bind(wxEVT_WEBVIEW_ERROR, &TavrinFrame::OnLoadError, this);
@@ -85,7 +88,12 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     m_webView->LoadURL(m_pageUrl);
 
     if (fullScreen)
+    {
+#ifdef __WXGTK__
+        WindowPlatform::RestoreAfterFullScreen(this, GetRect());
+#endif
         ShowFullScreen(true, wxFULLSCREEN_ALL);
+    }
 }
 
 void TavrinFrame::FocusWebView()
@@ -111,6 +119,7 @@ void TavrinFrame::OnLoadError(wxWebViewEvent& event)
 {
     if (event.GetURL() != m_pageUrl)
         return;
+    m_pageErrorReported = true;
     wxLogError("Cannot load the clock page %s\n\n%s", event.GetURL(), event.GetString());
     // Logged from an engine callback, the message box would wait for the next idle time,
     // which may not come until the mouse moves.
@@ -122,8 +131,11 @@ void TavrinFrame::OnPageLoaded(wxWebViewEvent& event)
     FocusWebView();
     event.Skip();
 
+    // The engine reported this load's failure itself: one message is enough.
+    const bool reported = m_pageErrorReported;
+    m_pageErrorReported = false;
     wxString description;
-    if (event.GetURL() == m_pageUrl && IsUnreadableLocalPage(m_pageUrl, description))
+    if (!reported && event.GetURL() == m_pageUrl && IsUnreadableLocalPage(m_pageUrl, description))
     {
         wxWebViewEvent error(wxEVT_WEBVIEW_ERROR, m_webView->GetId(), m_pageUrl, wxString(), wxWEBVIEW_NAV_ACTION_NONE);
         error.SetEventObject(m_webView);

@@ -35,6 +35,9 @@ private:
     wxWebView* m_webView = nullptr;
     wxString m_pageUrl;
 
+    // The engine reported the failure of the current load of the clock page.
+    bool m_pageErrorReported = false;
+
     // A key press that already went through OnCharHook before the engine saw it.
     long m_engineKeyTime = 0;
     bool m_engineKeySeen = false;

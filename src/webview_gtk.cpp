@@ -1,9 +1,13 @@
 #include "webview_gtk.h"
 
 #include <wx/event.h>
+#include <wx/toplevel.h>
 #include <wx/webview.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -81,6 +85,96 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data)
     return FALSE;
 }
 
+struct Placement
+{
+    gint x;
+    gint y;
+    gulong handler = 0;
+};
+
+void OnFirstMap(GtkWidget* widget, gpointer data)
+{
+    auto* placement = static_cast<Placement*>(data);
+    gtk_window_move(GTK_WINDOW(widget), placement->x, placement->y);
+    g_signal_handler_disconnect(widget, placement->handler);
+}
+
+struct Restore
+{
+    GdkRectangle outer;
+    bool leaving = false;
+    gulong stateHandler = 0;
+    gulong propertyHandler = 0;
+};
+
+// The borders the window manager puts around the window, as it announces them.
+bool ReadFrameExtents(GtkWidget* widget, long extents[4])
+{
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !GDK_IS_X11_WINDOW(window))
+        return false;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool ok =
+        XGetWindowProperty(display, GDK_WINDOW_XID(window), XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4;
+    if (ok)
+    {
+        for (int i = 0; i < 4; ++i)
+            extents[i] = reinterpret_cast<long*>(data)[i];
+    }
+    if (data)
+        XFree(data);
+    return ok;
+}
+
+// Applies the windowed size once the borders are back; returns true when done.
+bool ApplyRestore(GtkWidget* widget, Restore* restore)
+{
+    long extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
+    if (!ReadFrameExtents(widget, extents) || extents[0] + extents[1] + extents[2] + extents[3] == 0)
+        return false;
+    gtk_window_resize(GTK_WINDOW(widget), restore->outer.width - static_cast<gint>(extents[0] + extents[1]),
+                      restore->outer.height - static_cast<gint>(extents[2] + extents[3]));
+    gtk_window_move(GTK_WINDOW(widget), restore->outer.x, restore->outer.y);
+    g_signal_handler_disconnect(widget, restore->stateHandler);
+    g_signal_handler_disconnect(widget, restore->propertyHandler);
+    return true;
+}
+
+gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer data)
+{
+    auto* restore = static_cast<Restore*>(data);
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && !(event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN))
+    {
+        restore->leaving = true;
+        ApplyRestore(widget, restore);
+    }
+    return FALSE;
+}
+
+gboolean OnProperty(GtkWidget* widget, GdkEventProperty* event, gpointer data)
+{
+    auto* restore = static_cast<Restore*>(data);
+    if (restore->leaving && event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
+        ApplyRestore(widget, restore);
+    return FALSE;
+}
+
+void DeleteRestore(gpointer data, GClosure*)
+{
+    delete static_cast<Restore*>(data);
+}
+
+void DeletePlacement(gpointer data, GClosure*)
+{
+    delete static_cast<Placement*>(data);
+}
+
 void DeleteKeyHook(gpointer data, GClosure*)
 {
     delete static_cast<KeyHook*>(data);
@@ -132,3 +226,29 @@ void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook)
 }
 
 } // namespace WebViewPlatform
+
+namespace WindowPlatform
+{
+
+void PlaceWhenMapped(wxTopLevelWindow* window, const wxPoint& position)
+{
+    GtkWidget* widget = window->GetHandle();
+    if (!widget)
+        return;
+    auto* placement = new Placement{position.x, position.y};
+    placement->handler =
+        g_signal_connect_data(widget, "map", G_CALLBACK(OnFirstMap), placement, DeletePlacement, GConnectFlags(0));
+}
+
+void RestoreAfterFullScreen(wxTopLevelWindow* window, const wxRect& outer)
+{
+    GtkWidget* widget = window->GetHandle();
+    if (!widget)
+        return;
+    auto* restore = new Restore{{outer.x, outer.y, outer.width, outer.height}};
+    restore->stateHandler = g_signal_connect_data(widget, "window-state-event", G_CALLBACK(OnWindowState), restore,
+                                                  DeleteRestore, GConnectFlags(0));
+    restore->propertyHandler = g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnProperty), restore);
+}
+
+} // namespace WindowPlatform

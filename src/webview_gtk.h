@@ -3,6 +3,9 @@
 #include <functional>
 
 class wxKeyEvent;
+class wxPoint;
+class wxRect;
+class wxTopLevelWindow;
 class wxWebView;
 
 // What WebKitGTK does differently from other engines, mended where the view is made.
@@ -20,3 +23,16 @@ void FocusEngine(wxWebView* view);
 void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook);
 
 } // namespace WebViewPlatform
+
+namespace WindowPlatform
+{
+
+// wxGTK maps a new window at the top-left corner whatever place was set before Show: the
+// window is moved to position when it maps.
+void PlaceWhenMapped(wxTopLevelWindow* window, const wxPoint& position);
+
+// A window that starts in full screen was never given its windowed size by wxGTK and comes
+// back from full screen a few pixels wide: give it outer (frame borders included) then.
+void RestoreAfterFullScreen(wxTopLevelWindow* window, const wxRect& outer);
+
+} // namespace WindowPlatform
