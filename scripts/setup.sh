@@ -8,7 +8,7 @@ packages=(
     libwxgtk3.2-dev libwxgtk-webview3.2-dev
     libgtk-3-dev libglib2.0-dev libwebkit2gtk-4.0-dev libx11-dev libxss-dev
     googletest libgtest-dev
-    xvfb openbox xdotool x11-utils x11-xserver-utils dbus
+    xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps dbus
     python3 python3-gi gir1.2-glib-2.0 python3-xlib
     chromium
 )

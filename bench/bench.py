@@ -1,0 +1,601 @@
+#!/usr/bin/env python3
+"""What a once-a-second clock costs while it runs: Tavrin against what a user could run instead.
+
+Starts its own Xvfb (1920 x 1080), session bus and openbox, then runs each contender in turn,
+windowed (1100 x 820) and full screen, for several interleaved rounds, and prints medians with
+their min-max. See bench/README.md for what each figure means and how it is taken.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from urllib.parse import quote
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import proctree  # noqa: E402
+from xwatch import XWatch  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCREEN = (1920, 1080)
+WINDOW = (1100, 820)
+STARTUP_TIMEOUT = 60.0
+SAMPLE_EVERY = 1.0
+CHROMIUM_FLAGS = [
+    "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--no-default-browser-check",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--password-store=basic",
+]
+
+
+def env_default(name, default, kind=str):
+    value = os.environ.get(name)
+    return kind(value) if value not in (None, "") else default
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("tavrin", help="path to the tavrin executable (its html/ beside it)")
+    p.add_argument("--seconds", type=float, default=env_default("BENCH_SECONDS", 60.0, float),
+                   help="steady-state measuring time per run (BENCH_SECONDS, default 60)")
+    p.add_argument("--warmup", type=float, default=env_default("BENCH_WARMUP", 10.0, float),
+                   help="seconds between the first face and the measuring window (BENCH_WARMUP, default 10)")
+    p.add_argument("--rounds", type=int, default=env_default("BENCH_ROUNDS", 3, int),
+                   help="interleaved rounds, at least 3 for the published figures (BENCH_ROUNDS, default 3)")
+    p.add_argument("--only", default=env_default("BENCH_ONLY", ""),
+                   help="comma-separated contenders to run (tavrin, chromium, xclock and any --also label)")
+    p.add_argument("--modes", default=env_default("BENCH_MODES", "window,full"), help="window, full or both")
+    p.add_argument("--also", action="append", default=[], metavar="LABEL=PATH",
+                   help="another tavrin build to run beside the first, e.g. before=/tmp/old/tavrin")
+    p.add_argument("--env", action="append", default=[], metavar="LABEL:NAME=VALUE",
+                   help="an environment variable for one contender (experiments only)")
+    p.add_argument("--no-probe", action="store_true", help="run the page unchanged (no page-side tick lag)")
+    p.add_argument("--out", default=env_default("BENCH_OUT", os.path.join(HERE, "out")),
+                   help="folder for results.json, RESULTS.md and logs (default bench/out)")
+    p.add_argument("--keep", action="store_true", help="keep the temporary folder (logs, profiles)")
+    args = p.parse_args(argv)
+    if args.rounds < 1 or args.seconds <= 0 or args.warmup < 0:
+        p.error("rounds must be at least 1, seconds above 0 and warmup not negative")
+    return args
+
+
+class Contender:
+    def __init__(self, label, kind, exe=None):
+        self.label, self.kind, self.exe = label, kind, exe
+        self.env = {}
+
+
+class ReportServer:
+    """Loopback HTTP server that receives the probe's one report per run."""
+
+    def __init__(self):
+        reports, arrived = {}, threading.Condition()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                with arrived:
+                    reports[self.path.rsplit("/", 1)[-1]] = body
+                    arrived.notify_all()
+                self.send_response(204)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.reports, self.arrived = reports, arrived
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def wait(self, key, timeout):
+        with self.arrived:
+            self.arrived.wait_for(lambda: key in self.reports, timeout)
+            body = self.reports.pop(key, None)
+        try:
+            return json.loads(body) if body else None
+        except ValueError:
+            return None
+
+    def close(self):
+        self.httpd.shutdown()
+
+
+class Session:
+    """The private X server, session bus and window manager that every run shares."""
+
+    def __init__(self, tmp):
+        self.tmp = tmp
+        self.procs = []
+        self.xtree = proctree.make_group(f"tavrin-bench-{os.getpid()}-xserver")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = self._spawn(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), preexec_fn=self.xtree.preexec if self.xtree else None)
+        os.close(write_fd)
+        self.display = ":" + self._read_line(read_fd, "Xvfb did not report its display")
+        self.runtime_dir = os.path.join(tmp, "runtime")
+        os.mkdir(self.runtime_dir, 0o700)
+        read_fd, write_fd = os.pipe()
+        self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_fd}"],
+                    pass_fds=(write_fd,), env=self.base_env(os.path.join(tmp, "home-session")))
+        os.close(write_fd)
+        self.bus = self._read_line(read_fd, "dbus-daemon did not report its address")
+        self.watch = XWatch(self.display)
+        self._spawn(["openbox", "--sm-disable"], env=self.base_env(os.path.join(tmp, "home-session")))
+        deadline = time.monotonic() + 20
+        while not self.watch.wm_running():
+            if time.monotonic() > deadline:
+                raise RuntimeError("openbox did not start")
+            time.sleep(0.05)
+
+    def _spawn(self, cmd, **kw):
+        log = open(os.path.join(self.tmp, os.path.basename(cmd[0]) + ".log"), "wb")
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=log, stderr=log, **kw)
+        self.procs.append(proc)
+        return proc
+
+    @staticmethod
+    def _read_line(fd, message):
+        data = b""
+        with os.fdopen(fd, "rb") as f:
+            while not data.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    raise RuntimeError(message)
+                data += chunk
+        return data.decode().strip()
+
+    def base_env(self, home):
+        os.makedirs(home, exist_ok=True)
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "DISPLAY": self.display,
+            "GDK_BACKEND": "x11",
+            "LANG": os.environ.get("LANG", "C.UTF-8"),
+        }
+        if getattr(self, "bus", None):
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        if "TZ" in os.environ:
+            env["TZ"] = os.environ["TZ"]
+        return env
+
+    def xserver_cpu(self):
+        return self.xtree.cpu_seconds() if self.xtree else proctree.proc_cpu_seconds(self.xvfb.pid)
+
+    def close(self):
+        self.watch.close()
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        if self.xtree:
+            self.xtree.kill_all()
+            self.xtree.remove()
+
+
+def copy_page(src_dir, dest_dir, probe_js):
+    shutil.copytree(src_dir, dest_dir)
+    if probe_js is None:
+        return
+    index = os.path.join(dest_dir, "index.html")
+    with open(os.path.join(dest_dir, "bench-probe.js"), "w") as f:
+        f.write(probe_js)
+    with open(index, encoding="utf-8") as f:
+        html = f.read()
+    tag = '<script src="bench-probe.js"></script>'
+    pos = html.lower().rfind("</body>")
+    html = html[:pos] + tag + html[pos:] if pos >= 0 else html + tag
+    with open(index, "w", encoding="utf-8") as f:
+        f.write(html)
+
+
+def percentile(values, q):
+    if not values:
+        return None
+    ordered = sorted(values)
+    k = (len(ordered) - 1) * q / 100.0
+    lo = int(k)
+    hi = min(lo + 1, len(ordered) - 1)
+    return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
+
+
+def screen_lags(damage, start, end):
+    """Per whole second in [start, end): ms from the boundary to the first rectangle drawn, and
+    the seconds in which nothing was drawn."""
+    lags, missed = [], 0
+    first = {}
+    for t, _ in damage:
+        if start <= t < end:
+            first.setdefault(int(t), t)
+    for second in range(int(start) + 1, int(end)):
+        if second in first:
+            lags.append((first[second] - second) * 1000.0)
+        else:
+            missed += 1
+    return lags, missed
+
+
+def page_lags(report):
+    """The page's own lags (ms after each true second boundary), leaving out the first three ticks."""
+    stats = (report or {}).get("stats") or {}
+    lags = stats.get("lags") if isinstance(stats, dict) else None
+    if not isinstance(lags, list):
+        return []
+    values = [v for v in lags if isinstance(v, (int, float))]
+    return values[3:] if len(values) > 6 else values
+
+
+class Bench:
+    def __init__(self, args, session, reports, tmp):
+        self.args, self.session, self.reports, self.tmp = args, session, reports, tmp
+        self.counter = 0
+        with open(os.path.join(HERE, "probe.js")) as f:
+            self.probe_body = f.read()
+
+    def probe_js(self, key):
+        if self.args.no_probe:
+            return None
+        window_ms = (self.args.warmup + self.args.seconds) * 1000
+        cfg = {
+            "url": f"http://127.0.0.1:{self.reports.port}/report/{quote(key)}",
+            "reportAfterReadyMs": int(window_ms + 2500),
+            "fallbackMs": int(STARTUP_TIMEOUT * 1000 + window_ms + 2500),
+        }
+        return "var benchProbeConfig = " + json.dumps(cfg) + ";\n" + self.probe_body
+
+    def command(self, contender, mode, rundir, key):
+        full = mode == "full"
+        if contender.kind == "tavrin":
+            app = os.path.join(rundir, "app")
+            os.makedirs(app)
+            exe = os.path.join(app, "tavrin")
+            shutil.copy2(contender.exe, exe)
+            copy_page(os.path.join(os.path.dirname(contender.exe), "html"), os.path.join(app, "html"),
+                      self.probe_js(key))
+            return [exe] + (["-f"] if full else [])
+        if contender.kind == "chromium":
+            page = os.path.join(rundir, "page")
+            copy_page(os.path.join(os.path.dirname(self.args.tavrin), "html"), page, self.probe_js(key))
+            return (["chromium"] + CHROMIUM_FLAGS
+                    + [f"--user-data-dir={os.path.join(rundir, 'profile')}",
+                       f"--window-size={WINDOW[0]},{WINDOW[1]}"]
+                    + (["--start-fullscreen"] if full else [])
+                    + ["--app=file://" + quote(os.path.join(page, "index.html"))])
+        return ["xclock", "-digital", "-update", "1", "-geometry", f"{WINDOW[0]}x{WINDOW[1]}"]
+
+    def run_one(self, contender, mode, round_no):
+        self.counter += 1
+        key = f"{self.counter}-{contender.label}-{mode}"
+        rundir = os.path.join(self.tmp, f"run-{key}")
+        os.makedirs(rundir)
+        cmd = self.command(contender, mode, rundir, key)
+        env = self.session.base_env(os.path.join(rundir, "home"))
+        env.update(contender.env)
+        tree = proctree.new_tree(f"tavrin-bench-{os.getpid()}-{self.counter}")
+        watch = self.session.watch
+        watch.reset()
+        sampler = proctree.Sampler(tree)
+        result = {"contender": contender.label, "mode": mode, "round": round_no, "tree": tree.kind}
+        log = open(os.path.join(rundir, "output.log"), "wb")
+        t_exec = time.time()
+        proc = subprocess.Popen(cmd, env=env, cwd=rundir, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                preexec_fn=tree.preexec, start_new_session=True)
+        if isinstance(tree, proctree.ProcessTree):
+            tree.attach(proc.pid)
+        try:
+            self._measure(contender, mode, proc, tree, sampler, watch, t_exec, key, result)
+        finally:
+            self._stop(proc, tree)
+            watch.forget_client()
+            watch.pump(time.monotonic() + 0.2)
+            log.close()
+        return result
+
+    def _pump_sampling(self, watch, sampler, until, stop_when=None):
+        next_sample = time.monotonic()
+        while time.monotonic() < until:
+            if stop_when and stop_when():
+                return True
+            if time.monotonic() >= next_sample:
+                sampler.sample()
+                next_sample = time.monotonic() + SAMPLE_EVERY
+            watch.pump(min(until, next_sample, time.monotonic() + 0.1))
+        return bool(stop_when and stop_when())
+
+    def _measure(self, contender, mode, proc, tree, sampler, watch, t_exec, key, result):
+        args = self.args
+        full_asked = False
+
+        def started():
+            nonlocal full_asked
+            if proc.poll() is not None:
+                raise RuntimeError(f"{contender.label} exited with status {proc.returncode} during start-up")
+            if watch.client is not None and contender.kind == "xclock" and mode == "full" and not full_asked:
+                watch.request_fullscreen()
+                full_asked = True
+            return watch.face_at is not None
+
+        if not self._pump_sampling(watch, sampler, time.monotonic() + STARTUP_TIMEOUT, started):
+            raise RuntimeError(f"{contender.label}: no window content within {STARTUP_TIMEOUT:.0f} s "
+                               f"({watch.describe()})")
+        result["mapped_ms"] = (watch.mapped_at - t_exec) * 1000.0
+        result["face_ms"] = (watch.face_at - t_exec) * 1000.0
+        face_mono = time.monotonic() - (time.time() - watch.face_at)
+        self._pump_sampling(watch, sampler, face_mono + args.warmup)
+
+        result["geometry"] = watch.geometry()
+        cpu0, x0 = tree.cpu_seconds(), self.session.xserver_cpu()
+        sampler.start_window()
+        mono0, wall0 = time.monotonic(), time.time()
+        pss_from = len(sampler.pss_samples) - 1
+        self._pump_sampling(watch, sampler, mono0 + args.seconds)
+        mono1, wall1 = time.monotonic(), time.time()
+        cpu1, x1 = tree.cpu_seconds(), self.session.xserver_cpu()
+        switches = sampler.window_switches()
+        if proc.poll() is not None:
+            raise RuntimeError(f"{contender.label} exited with status {proc.returncode} while measured")
+
+        span = mono1 - mono0
+        in_window = [(t, a) for t, a in watch.damage if wall0 <= t < wall1]
+        steady = [mb for _, mb in sampler.pss_samples[pss_from:]]
+        lags, missed = screen_lags(watch.damage, wall0, wall1)
+        result.update({
+            "seconds": span,
+            "cpu_tree": 100.0 * (cpu1 - cpu0) / span,
+            "cpu_x": 100.0 * (x1 - x0) / span,
+            "wakeups": switches / span,
+            "mpx": sum(a for _, a in in_window) / span / 1e6,
+            "rects": len(in_window) / span,
+            "pss_steady": statistics.median(steady),
+            "pss_peak": max(mb for _, mb in sampler.pss_samples),
+            "processes": len(tree.pids()),
+            "screen_lag_p50": percentile(lags, 50),
+            "screen_lag_p99": percentile(lags, 99),
+            "screen_lag_max": max(lags) if lags else None,
+            "missed_seconds": missed,
+        })
+        result["cpu_total"] = result["cpu_tree"] + result["cpu_x"]
+        if len(lags) >= 600:
+            tenth = len(lags) // 10
+            result["screen_lag_first_tenth_p50"] = percentile(lags[:tenth], 50)
+            result["screen_lag_last_tenth_p50"] = percentile(lags[-tenth:], 50)
+
+        if contender.kind != "xclock" and not args.no_probe:
+            report = self.reports.wait(key, 15.0)
+            result["probe"] = report is not None
+            plags = page_lags(report)
+            result["page_lag_p50"] = percentile(plags, 50)
+            result["page_lag_p99"] = percentile(plags, 99)
+            result["page_ticks"] = len(plags)
+            if report and report.get("firstFaceMark") is not None:
+                mark_wall = (report["timeOrigin"] + report["firstFaceMark"]) / 1000.0
+                result["mark_ms"] = (mark_wall - t_exec) * 1000.0
+
+    def _stop(self, proc, tree):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+        tree.kill_all()
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+        tree.remove()
+
+
+def contenders_from(args):
+    found = [Contender("tavrin", "tavrin", os.path.abspath(args.tavrin))]
+    for item in args.also:
+        label, _, path = item.partition("=")
+        if not label or not path:
+            raise SystemExit(f"--also wants LABEL=PATH, not {item!r}")
+        found.append(Contender(label, "tavrin", os.path.abspath(path)))
+    found += [Contender("chromium", "chromium"), Contender("xclock", "xclock")]
+    by_label = {c.label: c for c in found}
+    for item in args.env:
+        label, _, assignment = item.partition(":")
+        name, _, value = assignment.partition("=")
+        if label not in by_label or not name:
+            raise SystemExit(f"--env wants LABEL:NAME=VALUE with a known label, not {item!r}")
+        by_label[label].env[name] = value
+    if args.only:
+        wanted = [w.strip() for w in args.only.split(",") if w.strip()]
+        unknown = [w for w in wanted if w not in by_label]
+        if unknown:
+            raise SystemExit(f"unknown contender(s): {', '.join(unknown)}")
+        found = [c for c in found if c.label in wanted]
+    return found
+
+
+def machine_info():
+    def dpkg_version(pkg):
+        try:
+            return subprocess.run(["dpkg-query", "-W", "-f=${Version}", pkg], capture_output=True,
+                                  text=True).stdout.strip() or None
+        except OSError:
+            return None
+
+    model = ""
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    with open("/proc/meminfo") as f:
+        mem_kb = int(f.readline().split()[1])
+    debian = ""
+    if os.path.exists("/etc/debian_version"):
+        with open("/etc/debian_version") as f:
+            debian = f.read().strip()
+    return {
+        "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
+        "cpu": model, "cores": os.cpu_count(), "memory_gb": round(mem_kb / 1048576, 1),
+        "kernel": platform.release(), "debian": debian,
+        "webkitgtk": dpkg_version("libwebkit2gtk-4.0-37"), "chromium": dpkg_version("chromium"),
+        "xvfb": dpkg_version("xvfb"), "wxwidgets": dpkg_version("libwxgtk-webview3.2-1"),
+    }
+
+
+def cell(runs, key, digits=1):
+    values = [r[key] for r in runs if r.get(key) is not None]
+    if not values:
+        return "–"
+    fmt = f"{{:.{digits}f}}"
+    med = fmt.format(statistics.median(values))
+    if len(values) == 1:
+        return med
+    return f"{med} ({fmt.format(min(values))}–{fmt.format(max(values))})"
+
+
+def lag_cell(runs, p50, p99):
+    a, b = cell(runs, p50, 0), cell(runs, p99, 0)
+    return "–" if a == "–" else f"{a} / {b}"
+
+
+def render(results, info, args, contenders, modes):
+    groups = []
+    for c in contenders:
+        for m in modes:
+            runs = [r for r in results if r["contender"] == c.label and r["mode"] == m and "cpu_tree" in r]
+            failed = sum(1 for r in results if r["contender"] == c.label and r["mode"] == m and "error" in r)
+            groups.append((c.label, m, runs, failed))
+    lines = [
+        "## Cost while it runs",
+        "",
+        f"Measured {info['date']} on {info['cpu']} ({info['cores']} cores, {info['memory_gb']} GB), "
+        f"Debian {info['debian']}, kernel {info['kernel']}; WebKitGTK {info['webkitgtk']}, "
+        f"wxWidgets {info['wxwidgets']}, Chromium {info['chromium']}. Xvfb {SCREEN[0]} × {SCREEN[1]} with openbox "
+        "(software rendering). Each figure is the median of "
+        f"{args.rounds} interleaved rounds, min–max in brackets; steady state is {args.seconds:.0f} s, "
+        f"starting {args.warmup:.0f} s after the first face. Windowed is {WINDOW[0]} × {WINDOW[1]}.",
+        "",
+        "| contender | mode | CPU % tree | CPU % X server | CPU % total | wake-ups/s | repainted Mpx/s "
+        "| tick lag on screen p50 / p99 ms | tick lag in page p50 / p99 ms |",
+        "|---|---|---|---|---|---|---|---|---|",
+    ]
+    for label, mode, runs, failed in groups:
+        if not runs:
+            lines.append(f"| {label} | {mode} | failed ({failed} runs) | | | | | | |")
+            continue
+        lines.append(
+            f"| {label} | {mode} | {cell(runs, 'cpu_tree', 2)} | {cell(runs, 'cpu_x', 2)} | "
+            f"{cell(runs, 'cpu_total', 2)} | {cell(runs, 'wakeups', 0)} | {cell(runs, 'mpx', 3)} | "
+            f"{lag_cell(runs, 'screen_lag_p50', 'screen_lag_p99')} | {lag_cell(runs, 'page_lag_p50', 'page_lag_p99')} |")
+    lines += [
+        "",
+        "| contender | mode | exec to window mapped ms | exec to first face ms | PSS steady MB | PSS peak MB "
+        "| processes |",
+        "|---|---|---|---|---|---|---|",
+    ]
+    for label, mode, runs, failed in groups:
+        if runs:
+            lines.append(
+                f"| {label} | {mode} | {cell(runs, 'mapped_ms', 0)} | {cell(runs, 'face_ms', 0)} | "
+                f"{cell(runs, 'pss_steady', 0)} | {cell(runs, 'pss_peak', 0)} | {cell(runs, 'processes', 0)} |")
+    lines += [
+        "",
+        "CPU is % of one core: the contender's whole process tree (a cgroup holds the program and every "
+        "process the engine or browser starts) and the X server, over the steady state. Wake-ups are "
+        "voluntary context switches of all the tree's threads. Repainted area is the sum of the rectangles "
+        "drawn into the window (X DAMAGE). Tick lag on screen is the time from each true second boundary to "
+        "the first rectangle drawn in that second; in page, what the page itself measures "
+        "(`window.tavrinStats.lags`, sent once after the run by a bench-only script). PSS sums "
+        "/proc/PID/smaps_rollup over the tree. First face: the first window content that is not one flat "
+        "colour.",
+        "",
+        "Reproduce: `make bench` (or `bench/run.sh build/tavrin`; `BENCH_SECONDS`, `BENCH_ROUNDS`, "
+        "`BENCH_ONLY`, `BENCH_MODES` change the defaults).",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def main(argv):
+    args = parse_args(argv)
+    if not os.access(args.tavrin, os.X_OK):
+        raise SystemExit(f"{args.tavrin}: no such executable (build it first: make build)")
+    if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(args.tavrin)), "html", "index.html")):
+        raise SystemExit("no html/index.html beside the executable")
+    modes = [m.strip() for m in args.modes.split(",") if m.strip()]
+    if not modes or any(m not in ("window", "full") for m in modes):
+        raise SystemExit("--modes takes window, full or both")
+    contenders = contenders_from(args)
+    for tool in ("Xvfb", "openbox", "dbus-daemon") + tuple(
+            {"chromium": "chromium", "xclock": "xclock"}[c.kind] for c in contenders if c.kind != "tavrin"):
+        if not shutil.which(tool):
+            raise SystemExit(f"{tool} is missing (run scripts/setup.sh)")
+
+    os.makedirs(args.out, exist_ok=True)
+    tmp = tempfile.mkdtemp(prefix="tavrin-bench-")
+    session = reports = None
+    results = []
+    info = machine_info()
+    runs_total = args.rounds * len(contenders) * len(modes)
+    per_run = args.seconds + args.warmup + 8
+    print(f"{runs_total} runs of about {per_run:.0f} s each, about {runs_total * per_run / 60:.0f} min in all",
+          flush=True)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        session = Session(tmp)
+        reports = ReportServer()
+        bench = Bench(args, session, reports, tmp)
+        order = [(c, m) for c in contenders for m in modes]
+        for round_no in range(1, args.rounds + 1):
+            # Rotate the order each round so no contender always runs first or after the same one.
+            shift = (round_no - 1) % len(order)
+            for contender, mode in order[shift:] + order[:shift]:
+                try:
+                    r = bench.run_one(contender, mode, round_no)
+                    print(f"round {round_no} {contender.label:>10} {mode:>6}: cpu {r['cpu_tree']:.2f}% "
+                          f"+ X {r['cpu_x']:.2f}%, {r['wakeups']:.0f} wake-ups/s, {r['mpx']:.3f} Mpx/s, "
+                          f"PSS {r['pss_steady']:.0f} MB, face {r['face_ms']:.0f} ms", flush=True)
+                except RuntimeError as e:
+                    r = {"contender": contender.label, "mode": mode, "round": round_no, "error": str(e)}
+                    print(f"round {round_no} {contender.label:>10} {mode:>6}: FAILED: {e}", flush=True)
+                results.append(r)
+    finally:
+        if reports:
+            reports.close()
+        if session:
+            session.close()
+        if args.keep:
+            print(f"kept {tmp}")
+        else:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+    text = render(results, info, args, contenders, modes)
+    with open(os.path.join(args.out, "results.json"), "w") as f:
+        json.dump({"machine": info, "args": vars(args), "runs": results}, f, indent=1)
+    with open(os.path.join(args.out, "RESULTS.md"), "w") as f:
+        f.write(text)
+    print()
+    print(text)
+    return 1 if any("error" in r for r in results) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
