@@ -6,6 +6,7 @@ probe server); one fresh Program per test (a copy of the executable in its own f
 own html/ and tavrin.ini). Everything is stopped by process id, also when a test fails.
 """
 
+import configparser
 import ctypes
 import json
 import os
@@ -121,6 +122,15 @@ def kill_pids(pids):
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+def parse_settings(data):
+    """Parses tavrin.ini in the library's INI form; raises on duplicate groups or entries."""
+    parser = configparser.ConfigParser(interpolation=None, strict=True, delimiters=("=",),
+                                       comment_prefixes=("#", ";"), empty_lines_in_values=False)
+    parser.optionxform = str
+    parser.read_string(data.decode("utf-8"))
+    return parser
 
 
 # ----------------------------------------------------------------------------------------------
@@ -401,16 +411,20 @@ class Session:
             raise
         return self
 
-    def _log(self, name):
-        return open(os.path.join(self.tmp, name + ".log"), "wb")
+    def _spawn_logged(self, name, argv, stdout=None, pass_fds=()):
+        """Starts a helper whose output (or stderr, when stdout is piped) goes to NAME.log."""
+        with open(os.path.join(self.tmp, name + ".log"), "wb") as log:
+            proc = spawn(argv, env=self.base_env(), stdout=stdout or log,
+                         stderr=log if stdout else subprocess.STDOUT, pass_fds=pass_fds)
+        self.procs.append(proc)
+        return proc
 
     def _start_x(self):
         read_fd, write_fd = os.pipe()
         try:
-            xvfb = spawn(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
-                          "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-dpi", "96"],
-                         stdout=self._log("xvfb"), stderr=subprocess.STDOUT, pass_fds=(write_fd,))
-            self.procs.append(xvfb)
+            self._spawn_logged("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
+                                        "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24", "-dpi", "96"],
+                               pass_fds=(write_fd,))
             os.close(write_fd)
             text = b""
             deadline = time.monotonic() + 30
@@ -442,18 +456,19 @@ class Session:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "WAYLAND_", "DBUS_", "GDK_", "GTK_", "WEBKIT_"))
                and k not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER")}
-        env.update(DISPLAY=self.display_name, HOME=home, XDG_RUNTIME_DIR=runtime,
+        env.update(HOME=home, XDG_RUNTIME_DIR=runtime,
                    XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"),
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                    GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+        if self.display_name:
+            env["DISPLAY"] = self.display_name
         if self.bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
 
     def _start_wm(self):
-        wm = spawn(["openbox"], env=self.base_env(), stdout=self._log("openbox"), stderr=subprocess.STDOUT)
-        self.procs.append(wm)
+        wm = self._spawn_logged("openbox", ["openbox"])
         check = self.atom("_NET_SUPPORTING_WM_CHECK")
 
         def wm_up():
@@ -464,9 +479,8 @@ class Session:
         wait_for(wm_up, 30, "openbox to manage the screen")
 
     def _start_bus(self):
-        bus = spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"],
-                    env=self.base_env(), stdout=subprocess.PIPE, stderr=self._log("dbus"))
-        self.procs.append(bus)
+        bus = self._spawn_logged("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address"],
+                                 stdout=subprocess.PIPE)
         if not select.select([bus.stdout], [], [], 30)[0]:
             raise HarnessError("dbus-daemon did not print its address")
         self.bus_address = bus.stdout.readline().decode().strip()
@@ -475,9 +489,8 @@ class Session:
 
     def _start_screensaver(self):
         open(self.saver_log, "w").close()
-        saver = spawn([sys.executable, os.path.join(HERE, "fake_screensaver.py"), self.saver_log],
-                      env=self.base_env(), stdout=subprocess.PIPE, stderr=self._log("screensaver"))
-        self.procs.append(saver)
+        saver = self._spawn_logged("screensaver", [sys.executable, os.path.join(HERE, "fake_screensaver.py"),
+                                                   self.saver_log], stdout=subprocess.PIPE)
         if not select.select([saver.stdout], [], [], 30)[0] or saver.stdout.readline().strip() != b"ready":
             raise HarnessError("the stand-in screen saver service did not start")
 
@@ -729,8 +742,17 @@ class Program:
         return wid
 
     def dialogs(self):
-        """Titles of this process's windows other than the clock window."""
+        """Titles of this process's windows other than the clock window (its message boxes)."""
         return [t for wid, t in self.windows() if t != APP_TITLE]
+
+    def dismiss_dialogs(self, timeout=20):
+        """Closes every message box of this process, as its close button would."""
+        def gone():
+            boxes = [wid for wid, t in self.windows() if t != APP_TITLE]
+            for wid in boxes:
+                self.session.close_window(wid)
+            return not boxes
+        wait_for(gone, timeout, "the message boxes to close", interval=0.3)
 
     def wait_geometry(self, expected, frame=False, timeout=20):
         """Waits until the client (or frame) geometry equals `expected`; returns the last seen."""
@@ -761,6 +783,19 @@ class Program:
 
     def close(self):
         self.session.close_window(self.main_wid)
+
+    def close_and_wait(self, timeout=30):
+        """Closes the clock window and returns the exit status; a message box that is still pending
+        may show up on the way out, and is closed like the user would."""
+        self.close()
+
+        def ended():
+            for wid, title in self.windows():
+                if title != APP_TITLE:
+                    self.session.close_window(wid)
+            return self.proc.poll() is not None
+        wait_for(ended, timeout, "the program to end after its window was closed", interval=0.2)
+        return self.proc.returncode
 
     # -- probe page
 
@@ -806,6 +841,14 @@ class Program:
         mark = self.report_count()
         ident = self.command("state")
         return self.wait_report("state", lambda r: r["data"]["id"] == ident, timeout, after=mark)["data"]
+
+    def get_alarms(self, timeout=20):
+        """Posts "getalarms" and returns the list that the program hands to window.tavrinAlarms.
+
+        The answer passes through the program's event loop, so it also shows that the loop runs."""
+        mark = self.report_count()
+        self.post("getalarms")
+        return self.wait_report("tavrinAlarms", timeout=timeout, after=mark)["data"]["list"]
 
     def screensaver_records(self):
         return self.session.saver_records(self.saver_start)

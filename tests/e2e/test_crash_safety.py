@@ -1,0 +1,87 @@
+"""tavrin.ini survives the program being killed at any moment while the page saves."""
+
+import configparser
+import os
+import random
+import re
+import signal
+import time
+
+import harness
+from harness import descendants, kill_pids
+
+# Each round starts the program afresh; bench/crash_safety.sh runs many more.
+CRASH_ROUNDS = int(os.environ.get("TAVRIN_CRASH_ROUNDS", "300"))
+
+
+class CrashSafetyTest(harness.E2ETestCase):
+    """SIGKILL at random moments while the page saves as fast as it can."""
+
+    SEED = ("# written by hand\n[clock]\nalarmbutton=1\nfullscreen=0\ntimezone=Zone/0\n"
+            "[alarms]\nlist=[{\"n\":0}]\n")
+    ALARMS = re.compile(r'\[\{"n":(\d+)(,"at":"07:30","label":"x{200}")?\}\]')
+    ZONE = re.compile(r"Zone/(\d+)")
+
+    def alarm_n(self, text):
+        m = self.ALARMS.fullmatch(text)
+        return int(m.group(1)) if m else -1
+
+    def check_file(self, path, lows, high):
+        """The file parses and holds each entry with an old or a new value: n from lows to high."""
+        with open(path, "rb") as f:
+            data = f.read()
+        try:
+            ini = harness.parse_settings(data)
+        except (configparser.Error, UnicodeDecodeError) as e:
+            self.fail(f"tavrin.ini does not parse after a kill: {e}\n{data[:500]!r}")
+        self.assertIn(b"# written by hand", data)
+        self.assertEqual((ini.get("clock", "alarmbutton"), ini.get("clock", "fullscreen")), ("1", "0"))
+        alarms = self.ALARMS.fullmatch(ini.get("alarms", "list"))
+        zone = self.ZONE.fullmatch(ini.get("clock", "timezone"))
+        self.assertTrue(alarms and zone, f"unexpected entries:\n{data.decode()}")
+        values = int(alarms.group(1)), int(zone.group(1))
+        for v, low in zip(values, lows):
+            self.assertTrue(low <= v <= high, f"value {v} outside [{low}, {high}]:\n{data.decode()}")
+        return values
+
+    def test_kills_while_saving(self):
+        session = self.session
+        program = harness.Program(session, ini=self.SEED)
+        rnd = random.Random(7)
+        lows = (0, 0)
+        saved_rounds = 0
+        started = time.monotonic()
+        for round_no in range(1, CRASH_ROUNDS + 1):
+            base = round_no * 1_000_000
+            program.run_id = session.probe.new_run()
+            program.write_page("html/index.html")
+            program.start()
+            try:
+                program.wait_loaded(timeout=60)
+                program.command("saveloop", base=base, burst=20, pad=200)
+                # Killing only once the program has stored and read back a value of this round.
+                program.wait_report("tavrinAlarms", lambda r: self.alarm_n(r["data"]["list"]) > base, timeout=60)
+                time.sleep(rnd.uniform(0, 0.25))
+                below = descendants(program.pid)
+                program.kill(signal.SIGKILL)
+                program.wait_exit(10)
+                kill_pids(below)
+            finally:
+                program.stop()
+            values = self.check_file(program.ini_path, lows, base + 999_999)
+            if min(values) > base:
+                saved_rounds += 1
+            lows = values
+            mismatches = [r["data"]["mismatches"] for r in program.reports("saved")]
+            self.assertFalse(mismatches and mismatches[-1], "getalarms answered with a list other than the last saved")
+        elapsed = time.monotonic() - started
+        # A kill in the middle of a save may leave its temporary file; that costs disk, not settings.
+        leftovers = [n for n in os.listdir(program.folder) if n not in
+                     ("tavrin", "html", "tavrin.ini", "stdout.log", "stderr.log")]
+        print(f"\ncrash safety: {CRASH_ROUNDS} kills in {elapsed:.0f} s ({60 * CRASH_ROUNDS / elapsed:.0f}/min); "
+              f"{saved_rounds} rounds saved both entries; {len(leftovers)} temporary files left", flush=True)
+        self.assertGreater(saved_rounds, CRASH_ROUNDS // 2, "most rounds must be killed while saving")
+
+
+if __name__ == "__main__":
+    harness.main()
