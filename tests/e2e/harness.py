@@ -641,6 +641,7 @@ class Program:
         self.main_wid = None
         self.saver_start = 0
         self.started_at = None
+        self.started_wall = None
         self._next_id = 0
 
     # -- files
@@ -681,6 +682,7 @@ class Program:
         env = self.session.base_env()
         env.update(self.extra_env)
         self.started_at = time.monotonic()
+        self.started_wall = time.time()
         with open(os.path.join(self.folder, "stdout.log"), "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = spawn([self.exe, *self.args], env=env, cwd=self.cwd, stdout=out, stderr=err)
         return self
