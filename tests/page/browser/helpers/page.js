@@ -117,15 +117,24 @@ async function openClock(browser, server, options = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (err) => errors.push(err));
-  page.on('console', (msg) => { if (msg.type() === 'error') errors.push(new Error(msg.text())); });
+  page.on('console', (msg) => {
+    // A missing optional file shows as a failed load; the page must cope, the test decides.
+    if (msg.type() === 'error' && !/Failed to load resource/.test(msg.text())) errors.push(new Error(msg.text()));
+  });
   await page.addInitScript(programStub, { alarms: program ? alarms : undefined, seed: storage });
   if (time !== undefined) {
-    await page.clock.install({ time });
-    if (paused) await page.clock.pauseAt(time);
+    const t = new Date(time).getTime();
+    // The installed clock runs on its own until paused: start it a little early.
+    await page.clock.install({ time: paused ? t - 5000 : t });
+    if (paused) await page.clock.pauseAt(t);
   }
   const q = query && !query.startsWith('?') ? '?' + query : query;
   await page.goto(server.url + pagePath + q);
-  if (waitReady) await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+  if (waitReady) {
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+    // The digits' font arrives a moment after the first face and the face is refitted then.
+    await page.evaluate(() => document.fonts && document.fonts.ready.then(() => undefined));
+  }
   return {
     page,
     context,
@@ -156,23 +165,24 @@ const ui = {
   zoneTime: (page) => page.locator('#zone-time'),
   zoneOffset: (page) => page.locator('#zone-offset'),
   zoneDay: (page) => page.locator('#zone-day'),
-  hour24Button: (page) => page.getByRole('button', { name: '24-hour clock' }),
-  analogButton: (page) => page.getByRole('button', { name: 'Analog face' }),
-  zoneButton: (page) => page.getByRole('button', { name: 'Time zone' }),
-  dimButton: (page) => page.getByRole('button', { name: 'Night dimming' }),
-  fullScreenButton: (page) => page.getByRole('button', { name: 'Full screen' }),
-  alarmButton: (page) => page.getByRole('button', { name: 'Alarms' }),
+  hour24Button: (page) => page.getByRole('button', { name: '24-hour clock', exact: true }),
+  analogButton: (page) => page.getByRole('button', { name: 'Analog face', exact: true }),
+  zoneButton: (page) => page.getByRole('button', { name: 'Time zone', exact: true }),
+  dimButton: (page) => page.getByRole('button', { name: 'Night dimming', exact: true }),
+  fullScreenButton: (page) => page.getByRole('button', { name: 'Full screen', exact: true }),
+  alarmButton: (page) => page.getByRole('button', { name: 'Alarms', exact: true }),
   controls: (page) => page.locator('#controls'),
   picker: (page) => page.getByRole('dialog', { name: 'Time zone' }),
   pickerSearch: (page) => page.getByLabel('Find a time zone'),
   pickerList: (page) => page.getByRole('listbox', { name: 'Time zones' }),
   pickerOption: (page, name) => page.getByRole('option', { name }),
-  pickerClear: (page) => page.getByRole('button', { name: 'No second zone' }),
-  pickerClose: (page) => page.getByRole('button', { name: 'Close' }),
+  pickerClear: (page) => page.getByRole('button', { name: 'No second zone', exact: true }),
+  pickerClose: (page) => ui.picker(page).getByRole('button', { name: 'Close', exact: true }),
   dimDialog: (page) => page.getByRole('dialog', { name: 'Night dimming' }),
   dimEnabled: (page) => page.getByLabel('Dim the clock at night'),
   dimFrom: (page) => page.getByLabel('From'),
   dimUntil: (page) => page.getByLabel('Until'),
+  dimClose: (page) => ui.dimDialog(page).getByRole('button', { name: 'Close', exact: true }),
   alarmsLayer: (page) => page.locator('#alarms-layer'),
 };
 

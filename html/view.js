@@ -1,0 +1,253 @@
+'use strict';
+// Rendering of the clock page. It writes the DOM and nothing else: main.js decides what to
+// show and when. Each setter writes only what differs from what is already shown, so a tick
+// touches one or two text nodes.
+
+var TavrinView = (function () {
+  var SVG = 'http://www.w3.org/2000/svg';
+
+  function create(doc) {
+    var $ = function (id) { return doc.getElementById(id); };
+    var root = doc.documentElement;
+    var shown = Object.create(null);
+
+    // The text node of an element, created once; later writes change its data only.
+    function textOf(el) {
+      if (!el.firstChild || el.firstChild.nodeType !== 3) el.textContent = ' ';
+      return el.firstChild;
+    }
+    function setText(key, el, value) {
+      if (shown[key] === value) return false;
+      shown[key] = value;
+      textOf(el).data = value;
+      return true;
+    }
+    function setAttr(key, el, name, value) {
+      if (shown[key] === value) return;
+      shown[key] = value;
+      el.setAttribute(name, value);
+    }
+    function setHidden(el, hidden) {
+      if (el.hidden !== hidden) el.hidden = hidden;
+    }
+    function setClass(name, on) {
+      if (root.classList.contains(name) !== on) root.classList.toggle(name, on);
+    }
+
+    var el = {
+      stage: $('stage'), face: $('face'), digital: $('digital'), analog: $('analog'),
+      time: $('clock-time'), hh: $('clock-hh'), sep: $('clock-sep'), mm: $('clock-mm'), ss: $('clock-ss'),
+      period: $('clock-period'), date: $('date-line'),
+      zone: $('zone-panel'), zonePlace: $('zone-place'), zoneTime: $('zone-time'),
+      zoneOffset: $('zone-offset'), zoneDay: $('zone-day'),
+      controls: $('controls'), hour24: $('btn-24h'), analogBtn: $('btn-analog'), zoneBtn: $('btn-zone'),
+      dimBtn: $('btn-dim'), fullBtn: $('btn-full'), alarmBtn: $('btn-alarms'),
+      picker: $('picker'), search: $('picker-search'), list: $('picker-list'), pickerEmpty: $('picker-empty'),
+      pickerClear: $('picker-clear'), pickerClose: $('picker-close'),
+      dim: $('dimming'), dimOn: $('dim-on'), dimFrom: $('dim-from'), dimUntil: $('dim-until'), dimClose: $('dim-close'),
+    };
+
+    // The analog face: marks are drawn once, the hands turn.
+    var svg = el.analog.querySelector('svg');
+    var marks = svg.querySelector('.marks');
+    for (var i = 0; i < 60; i++) {
+      var major = i % 5 === 0;
+      var line = doc.createElementNS(SVG, 'line');
+      line.setAttribute('x1', '0');
+      line.setAttribute('x2', '0');
+      line.setAttribute('y1', major ? (i % 15 === 0 ? '-91' : '-90') : '-91');
+      line.setAttribute('y2', major ? (i % 15 === 0 ? '-75' : '-79') : '-87');
+      line.setAttribute('class', major ? (i % 15 === 0 ? 'mark quarter' : 'mark hour') : 'mark minute');
+      line.setAttribute('transform', 'rotate(' + i * 6 + ')');
+      marks.appendChild(line);
+    }
+    var hands = {
+      hour: svg.querySelector('.hand.hour'), minute: svg.querySelector('.hand.minute'), second: svg.querySelector('.hand.second'),
+    };
+
+    function renderTime(p) {
+      setText('hh', el.hh, p.hour);
+      setText('mm', el.mm, p.minute);
+      setText('ss', el.ss, p.second);
+      setText('sep', el.sep, p.separator);
+      setText('period', el.period, p.dayPeriod);
+    }
+
+    function setDateTime(value) {
+      setAttr('datetime', el.time, 'datetime', value);
+    }
+
+    function renderDate(text) {
+      setText('date', el.date, text);
+    }
+
+    function renderAnalog(h, m, s, label) {
+      setAttr('rot-h', hands.hour, 'transform', 'rotate(' + ((h % 12) * 30 + m * 0.5) + ')');
+      setAttr('rot-m', hands.minute, 'transform', 'rotate(' + (m * 6 + s * 0.1) + ')');
+      setAttr('rot-s', hands.second, 'transform', 'rotate(' + s * 6 + ')');
+      setAttr('analog-label', svg, 'aria-label', label);
+    }
+
+    function setFace(analog) {
+      setHidden(el.digital, analog);
+      setHidden(el.analog, !analog);
+      setClass('analog', analog);
+      el.analogBtn.setAttribute('aria-pressed', String(analog));
+    }
+
+    function setHour12(twelve) {
+      setClass('h12', twelve);
+      el.hour24.setAttribute('aria-pressed', String(!twelve));
+    }
+
+    function renderZone(summary) {
+      setHidden(el.zone, !summary);
+      setClass('has-zone', !!summary);
+      if (!summary) return;
+      setText('zplace', el.zonePlace, summary.place);
+      setText('ztime', el.zoneTime, summary.time);
+      setText('zoff', el.zoneOffset, summary.offset);
+      setText('zday', el.zoneDay, summary.day);
+      setHidden(el.zoneDay, !summary.day);
+      if (summary.datetime) setAttr('zdatetime', el.zoneTime, 'datetime', summary.datetime);
+    }
+
+    function setDrift(x, y) {
+      var value = x || y ? 'translate(' + x + 'px,' + y + 'px)' : '';
+      if (shown.drift !== value) {
+        shown.drift = value;
+        el.stage.style.transform = value;
+      }
+    }
+
+    function setDim(on) { setClass('dim', on); }
+    function setIdle(idle) { setClass('idle', idle); }
+    function setAlarmButton(visible) { setHidden(el.alarmBtn, !visible); }
+    function setReady() { root.dataset.ready = '1'; }
+
+    // Scale the face to the window: the digits are measured once per size or mode, never per tick.
+    function fit() {
+      var w = root.clientWidth;
+      var h = root.clientHeight;
+      var analog = !el.analog.hidden;
+      var zoneH = el.zone.hidden ? 0 : el.zone.getBoundingClientRect().height;
+      var padX = Math.max(8, w * 0.04);
+      var padY = Math.max(6, h * 0.04);
+      var availW = w - 2 * padX;
+      var availH = h - 2 * padY - zoneH;
+      // Date line: a fixed share of the digits, with a floor to stay readable.
+      var dateShare = 0.1;
+      if (analog) {
+        var side = Math.min(availW, availH / (1 + dateShare * 0.55));
+        var dateFont = Math.max(11, Math.min(side * 0.055, 56));
+        side = Math.max(40, Math.min(availW, availH - dateFont * 2.4) * 0.94);
+        root.style.setProperty('--face', Math.floor(side) + 'px');
+        root.style.setProperty('--date', dateFont.toFixed(1) + 'px');
+        root.dataset.fit = w + 'x' + h;
+        return;
+      }
+      root.style.setProperty('--fs', '100px');
+      root.style.setProperty('--date', '15px');
+      var tw = el.time.scrollWidth;
+      var th = el.time.getBoundingClientRect().height;
+      var fs = Math.min(availW / tw, availH / (th + 100 * dateShare * 1.9)) * 100;
+      var date = Math.max(11, fs * dateShare);
+      // A floor on the date line may leave it taller than its share: give the room back.
+      if (date > fs * dateShare) fs = Math.min(fs, ((availH - date * 1.9) / th) * 100);
+      fs = Math.max(8, Math.floor(fs * 0.98));
+      root.style.setProperty('--fs', fs + 'px');
+      root.style.setProperty('--date', date.toFixed(1) + 'px');
+      root.dataset.fit = w + 'x' + h;
+    }
+
+    // The picker's list. Options are rebuilt as the filter changes; moving the highlight only
+    // touches the two options concerned.
+    var options = [];
+    var active = -1;
+    function renderPicker(zones, describe, currentZone) {
+      var frag = doc.createDocumentFragment();
+      options = [];
+      for (var i = 0; i < zones.length; i++) {
+        var d = describe(zones[i]);
+        var li = doc.createElement('li');
+        li.id = 'zone-option-' + i;
+        li.setAttribute('role', 'option');
+        li.setAttribute('aria-selected', 'false');
+        li.dataset.zone = zones[i];
+        if (zones[i] === currentZone) li.className = 'current';
+        var city = doc.createElement('span');
+        city.className = 'city';
+        city.textContent = d.place;
+        var region = doc.createElement('span');
+        region.className = 'region';
+        region.textContent = d.region;
+        var off = doc.createElement('span');
+        off.className = 'offset';
+        off.textContent = d.offset;
+        li.appendChild(city);
+        li.appendChild(region);
+        li.appendChild(off);
+        frag.appendChild(li);
+        options.push(li);
+      }
+      el.list.replaceChildren(frag);
+      setHidden(el.pickerEmpty, zones.length > 0);
+      active = -1;
+    }
+    function setActive(index) {
+      if (active >= 0 && options[active]) options[active].setAttribute('aria-selected', 'false');
+      active = options.length ? Math.max(0, Math.min(index, options.length - 1)) : -1;
+      if (active < 0) {
+        el.search.removeAttribute('aria-activedescendant');
+        return;
+      }
+      var li = options[active];
+      li.setAttribute('aria-selected', 'true');
+      el.search.setAttribute('aria-activedescendant', li.id);
+      li.scrollIntoView({ block: 'nearest' });
+    }
+    function activeIndex() { return active; }
+    function optionCount() { return options.length; }
+    function zoneAt(index) { return options[index] ? options[index].dataset.zone : null; }
+    function showPicker(open) {
+      setHidden(el.picker, !open);
+      setClass('sheet-open', open || !el.dim.hidden);
+    }
+    function showDimming(open) {
+      setHidden(el.dim, !open);
+      setClass('sheet-open', open || !el.picker.hidden);
+    }
+
+    function renderDimSettings(settings, hourLabel) {
+      if (!el.dimFrom.options.length) {
+        for (var h = 0; h < 24; h++) {
+          el.dimFrom.add(new Option(hourLabel(h), String(h)));
+          el.dimUntil.add(new Option(hourLabel(h), String(h)));
+        }
+      }
+      el.dimOn.checked = settings.on;
+      el.dimFrom.value = String(settings.from);
+      el.dimUntil.value = String(settings.until);
+      el.dimFrom.disabled = !settings.on;
+      el.dimUntil.disabled = !settings.on;
+      el.dimBtn.setAttribute('aria-pressed', String(settings.on));
+    }
+    function relabelHours(hourLabel) {
+      for (var h = 0; h < el.dimFrom.options.length; h++) {
+        el.dimFrom.options[h].text = hourLabel(h);
+        el.dimUntil.options[h].text = hourLabel(h);
+      }
+    }
+
+    return {
+      el: el, renderTime: renderTime, setDateTime: setDateTime, renderDate: renderDate, renderAnalog: renderAnalog,
+      setFace: setFace, setHour12: setHour12, renderZone: renderZone, setDrift: setDrift, setDim: setDim,
+      setIdle: setIdle, setAlarmButton: setAlarmButton, setReady: setReady, fit: fit,
+      renderPicker: renderPicker, setActive: setActive, activeIndex: activeIndex, optionCount: optionCount,
+      zoneAt: zoneAt, showPicker: showPicker, showDimming: showDimming,
+      renderDimSettings: renderDimSettings, relabelHours: relabelHours,
+    };
+  }
+
+  return { create: create };
+})();
