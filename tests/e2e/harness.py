@@ -133,10 +133,6 @@ def parse_settings(data):
     return parser
 
 
-# ----------------------------------------------------------------------------------------------
-# Probe server and probe page
-
-
 PROBE_PAGE = r"""<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Tavrin probe</title>
 <style>html,body{margin:0;height:100%;background:#102030;color:#e0e0e0;font:32px sans-serif}</style>
@@ -185,29 +181,31 @@ PROBE_PAGE = r"""<!DOCTYPE html>
   }
 
   // Saves alarms and time zones as fast as the program takes them: a burst of saves, then
-  // "getalarms", whose answer starts the next burst (so the program's queue stays short).
+  // "getalarms", whose answer (which must hold the burst's last list) starts the next burst.
   var saver = null;
   function saveLoop(base, burst, pad) {
-    var n = base, filler = new Array(pad + 1).join("x"), waiting = null, mismatches = 0;
+    var n = base, filler = new Array(pad + 1).join("x"), pending = [], mismatches = [];
     function burstOnce() {
       for (var i = 0; i < burst; i++) {
         n++;
         post('alarms:[{"n":' + n + ',"at":"07:30","label":"' + filler + '"}]');
         post("timezone:Zone/" + n);
       }
-      waiting = n;
+      pending.push(n);
       post("getalarms");
       var mine = n;
-      setTimeout(function () { if (waiting === mine) { waiting = null; burstOnce(); } }, 1000);
+      // Keeps saving even if an answer never comes; the test notices the missing answers.
+      setTimeout(function () { if (pending[pending.length - 1] === mine) burstOnce(); }, 5000);
     }
     saver = {answered: function (list) {
-      if (waiting === null) return;
-      if (list.indexOf('"n":' + waiting + ",") < 0) mismatches++;
-      waiting = null;
-      setTimeout(burstOnce, 0);
+      var expected = pending.shift();
+      if (expected === undefined) return;
+      if (list.indexOf('"n":' + expected + ",") < 0)
+        mismatches.push({expected: expected, got: String(list).slice(0, 60)});
+      if (pending.length === 0) setTimeout(burstOnce, 0);
     }};
     send("saving", {base: base});
-    setInterval(function () { send("saved", {n: n, mismatches: mismatches}); }, 100);
+    setInterval(function () { send("saved", {n: n, mismatches: mismatches.slice(0, 5)}); }, 100);
     burstOnce();
   }
 
@@ -385,10 +383,6 @@ class ProbeServer:
                 self.cond.wait(min(left, 0.5))
 
 
-# ----------------------------------------------------------------------------------------------
-# The session: X server, window manager, session bus, stand-in screen saver service
-
-
 class Session:
     def __init__(self):
         self.tmp = tempfile.mkdtemp(prefix="tavrin-e2e-")
@@ -513,7 +507,6 @@ class Session:
         if not os.environ.get("TAVRIN_E2E_KEEP"):
             shutil.rmtree(self.tmp, ignore_errors=True)
 
-    # -- stand-in screen saver service
 
     def saver_records(self, start=0):
         """Records of the stand-in service, from line `start` on."""
@@ -525,7 +518,6 @@ class Session:
         with open(self.saver_log, encoding="utf-8") as f:
             return sum(1 for line in f if line.strip())
 
-    # -- X screen saver (the server's own idle blanking)
 
     def set_x_screen_saver(self, timeout, interval):
         self.x.set_screen_saver(timeout, interval, X.DefaultBlanking, X.DefaultExposures)
@@ -538,7 +530,6 @@ class Session:
     def x_screen_saver_on(self):
         return self.root.screensaver_query_info().state == xscreensaver.StateOn
 
-    # -- windows
 
     def client_windows(self):
         prop = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), Xatom.WINDOW)
@@ -615,10 +606,6 @@ class Session:
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
-# ----------------------------------------------------------------------------------------------
-# One run of the program
-
-
 class Program:
     """A copy of the executable in its own folder with the probe page as html/index.html."""
 
@@ -644,7 +631,6 @@ class Program:
         self.started_wall = None
         self._next_id = 0
 
-    # -- files
 
     def write_page(self, relpath):
         path = os.path.join(self.folder, relpath)
@@ -675,7 +661,6 @@ class Program:
         except FileNotFoundError:
             return ""
 
-    # -- process
 
     def start(self):
         self.saver_start = self.session.saver_count()
@@ -717,7 +702,6 @@ class Program:
             raise AssertionError(f"the program ended with status {self.proc.returncode}; "
                                  f"stderr:\n{self.stderr()[-3000:]}")
 
-    # -- windows
 
     def windows(self):
         """(window id, title) of every managed top-level window of this process."""
@@ -799,7 +783,6 @@ class Program:
         wait_for(ended, timeout, "the program to end after its window was closed", interval=0.2)
         return self.proc.returncode
 
-    # -- probe page
 
     def reports(self, kind=None):
         return self.probe.get_reports(self.run_id, kind)
@@ -856,10 +839,6 @@ class Program:
         return self.session.saver_records(self.saver_start)
 
 
-# ----------------------------------------------------------------------------------------------
-# Test case base
-
-
 class E2ETestCase(unittest.TestCase):
     """One session per test class; every test starts its own program."""
 
@@ -868,9 +847,7 @@ class E2ETestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not os.access(EXE, os.X_OK):
-            raise unittest.SkipTest(f"no executable at {EXE}: build first or set TAVRIN_EXE") \
-                if os.environ.get("TAVRIN_E2E_SKIP_MISSING") else \
-                HarnessError(f"no executable at {EXE}: build first or set TAVRIN_EXE")
+            raise HarnessError(f"no executable at {EXE}: build first or set TAVRIN_EXE")
         cls.session = Session().start()
 
     @classmethod

@@ -72,8 +72,8 @@ class CrashSafetyTest(harness.E2ETestCase):
             if min(values) > base:
                 saved_rounds += 1
             lows = values
-            mismatches = [r["data"]["mismatches"] for r in program.reports("saved")]
-            self.assertFalse(mismatches and mismatches[-1], "getalarms answered with a list other than the last saved")
+            wrong = [r["data"]["mismatches"] for r in program.reports("saved") if r["data"]["mismatches"]]
+            self.assertFalse(wrong, f"getalarms answered with another list than the last saved: {wrong[:1]}")
         elapsed = time.monotonic() - started
         # A kill in the middle of a save may leave its temporary file; that costs disk, not settings.
         leftovers = [n for n in os.listdir(program.folder) if n not in
