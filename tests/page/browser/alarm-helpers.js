@@ -1,0 +1,66 @@
+'use strict';
+// The alarms part's elements, by role and label, what the program stub recorded of it, and a
+// page whose clock stands still at a chosen instant.
+const { openClock } = require('./helpers/page.js');
+
+const dialog = (page) => page.getByRole('dialog', { name: 'Alarms' });
+const ringing = (page) => page.getByRole('alertdialog');
+
+const alarmsUi = {
+  dialog,
+  add: (page) => dialog(page).getByRole('button', { name: 'Add alarm' }),
+  close: (page) => dialog(page).getByRole('button', { name: 'Close' }),
+  list: (page) => dialog(page).getByRole('list', { name: 'Alarms list' }),
+  rows: (page) => alarmsUi.list(page).getByRole('listitem'),
+  message: (page) => dialog(page).locator('.alarms-message'),
+  editor: (page) => dialog(page).getByRole('form'),
+  time: (page) => dialog(page).getByLabel('Time', { exact: true }),
+  label: (page) => dialog(page).getByLabel('Label', { exact: true }),
+  snooze: (page) => dialog(page).getByLabel('Snooze minutes'),
+  day: (page, name) => dialog(page).getByRole('checkbox', { name, exact: true }),
+  save: (page) => dialog(page).getByRole('button', { name: 'Save' }),
+  cancel: (page) => dialog(page).getByRole('button', { name: 'Cancel' }),
+  edit: (page, name) => dialog(page).getByRole('button', { name: `Edit ${name}`, exact: true }),
+  remove: (page, name) => dialog(page).getByRole('button', { name: `Delete ${name}`, exact: true }),
+  skip: (page, name) => dialog(page).getByRole('button', { name: `Skip next ${name}`, exact: true }),
+  unskip: (page, name) => dialog(page).getByRole('button', { name: `Do not skip ${name}`, exact: true }),
+  enabled: (page, name) => dialog(page).getByRole('checkbox', { name: `Alarm ${name} on`, exact: true }),
+  raw: (page) => dialog(page).getByLabel('Stored alarms list'),
+  replace: (page) => dialog(page).getByRole('button', { name: 'Replace with an empty list' }),
+  ringing,
+  ringTitle: (page) => ringing(page).getByRole('heading'),
+  snoozeButton: (page) => ringing(page).getByRole('button', { name: /^Snooze/ }),
+  dismissButton: (page) => ringing(page).getByRole('button', { name: /^Dismiss/ }),
+  notices: (page) => page.locator('.alarm-notices'),
+  missedNotice: (page) => page.locator('.alarm-notices .alarm-missed'),
+  blockedNotice: (page) => page.locator('.alarm-notices .alarm-blocked'),
+};
+
+// Every list the page handed to the program, oldest first, parsed.
+async function storedLists(clock) {
+  return (await clock.posted()).filter((m) => m.startsWith('alarms:')).map((m) => JSON.parse(m.slice(7)));
+}
+
+async function lastStored(clock) {
+  const lists = await storedLists(clock);
+  return lists.length ? lists[lists.length - 1] : null;
+}
+
+// A version-1 item as the page writes it.
+function storedAlarm(fields) {
+  return {
+    v: 1, id: 'a1', time: '07:30', label: 'Wake up', days: [1, 2, 3, 4, 5], enabled: true, snooze: 10,
+    skipNext: null, snoozeUntil: null, handled: Date.parse('2024-06-01T00:00:00Z'), missed: null, ...fields,
+  };
+}
+
+// Opens the clock running from a little before `time` and pauses it at `time`: pausing right at
+// the install time fails whenever the fake clock has moved on by a millisecond.
+async function openPausedAt(browser, server, time, options = {}) {
+  const t = typeof time === 'number' ? time : Date.parse(time);
+  const clock = await openClock(browser, server, { ...options, time: t - 20000, paused: false });
+  await clock.page.clock.pauseAt(t);
+  return clock;
+}
+
+module.exports = { alarmsUi, storedLists, lastStored, storedAlarm, openPausedAt };

@@ -1,0 +1,259 @@
+'use strict';
+// Alarms falling due: the ringing view, its keys, snooze through a reload, the 10-minute stop,
+// a clock that jumps, and sound held back until the user acts.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser } = require('./helpers/page.js');
+const { alarmsUi: ui, storedLists, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Monday 10 June 2024 in Paris.
+const at = (hhmmss) => Date.parse(`2024-06-10T${hhmmss}+02:00`);
+const MIN = 60 * 1000;
+
+async function openRinging(fields = {}, options = {}) {
+  const alarm = storedAlarm({ handled: at('07:00:00'), ...fields });
+  const clock = await openPausedAt(browser, server, at(options.start || '07:29:58'), {
+    alarms: JSON.stringify([alarm]), ...options,
+  });
+  await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+  return clock;
+}
+
+async function ringNow(clock) {
+  await clock.page.clock.runFor(3000);
+  await ui.ringing(clock.page).waitFor();
+}
+
+const posts = async (clock, text) => (await clock.posted()).filter((m) => m === text).length;
+const flashing = (page) => page.evaluate(() =>
+  document.getAnimations().filter((a) => a.animationName === 'alarm-flash' && a.playState === 'running').length);
+
+test('rings on time: the program is told, the window shows it, dimming lifts; Enter dismisses', async () => {
+  const clock = await openRinging({}, { storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 8 } }) } });
+  const { page } = clock;
+  const isDim = () => page.evaluate(() => document.documentElement.classList.contains('dim'));
+  try {
+    assert.equal(await posts(clock, 'alarm'), 0);
+    assert.equal(await isDim(), true, 'night dimming is on before the alarm');
+    assert.equal(await flashing(page), 0);
+    await ringNow(clock);
+
+    assert.equal(await posts(clock, 'alarm'), 1);
+    assert.equal(await ui.ringTitle(page).textContent(), 'Wake up');
+    assert.match(await ui.ringing(page).innerText(), /07:30/);
+    assert.equal((await lastStored(clock))[0].handled, at('07:30:00'), 'the occurrence is stored as handled');
+    assert.equal(await isDim(), false);
+    assert.equal(await flashing(page), 1);
+    assert.match(await page.evaluate(() => window.tavrinAudioState()), /^(running|suspended)$/);
+    for (const button of [ui.snoozeButton(page), ui.dismissButton(page)]) {
+      const box = await button.boundingBox();
+      assert.ok(box.width >= 200 && box.height >= 88, JSON.stringify(box));
+    }
+    const cover = await ui.ringing(page).boundingBox();
+    assert.deepEqual([cover.x, cover.y, cover.width, cover.height], [0, 0, 1100, 820]);
+
+    // Still ringing a few minutes on, and the program was told only once.
+    await page.clock.runFor(3 * MIN);
+    assert.equal(await ui.ringing(page).count(), 1);
+    assert.equal(await posts(clock, 'alarm'), 1);
+
+    await page.keyboard.press('Enter');
+    await ui.ringing(page).waitFor({ state: 'detached' });
+    assert.equal(await isDim(), true);
+    assert.equal(await flashing(page), 0);
+    await page.waitForFunction(() => window.tavrinAudioState() !== 'running');
+    assert.equal(await ui.missedNotice(page).count(), 0);
+    assert.deepEqual(clock.errors, []);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('S, Space or the button snooze for the alarm\'s own length; Enter or the button dismiss', async (t) => {
+  const ways = [
+    ['Space', 'snooze'], ['s', 'snooze'], ['Shift+S', 'snooze'], ['Snooze button', 'snooze'],
+    ['Enter', 'dismiss'], ['Dismiss button', 'dismiss'],
+  ];
+  for (const [how, effect] of ways) {
+    await t.test(how, async () => {
+      const clock = await openRinging({ snooze: 7 });
+      const { page } = clock;
+      try {
+        await ringNow(clock);
+        const now = await page.evaluate(() => Date.now());
+        if (how === 'Snooze button') await ui.snoozeButton(page).click();
+        else if (how === 'Dismiss button') await ui.dismissButton(page).click();
+        else await page.keyboard.press(how);
+        await ui.ringing(page).waitFor({ state: 'detached' });
+        const stored = (await lastStored(clock))[0];
+        assert.equal(stored.snoozeUntil, effect === 'snooze' ? now + 7 * MIN : null);
+        assert.equal(stored.enabled, true, 'a weekly alarm stays on');
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('a snooze survives a reload and rings again, once', async () => {
+  const clock = await openRinging({ snooze: 5, days: [] });
+  const { page } = clock;
+  try {
+    await ringNow(clock);
+    await page.keyboard.press('s');
+    await ui.ringing(page).waitFor({ state: 'detached' });
+    const stored = (await lastStored(clock))[0];
+    assert.equal(stored.enabled, false, 'a one-time alarm switches itself off once it rang');
+
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+    await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+    await page.clock.runFor(4 * MIN);
+    assert.equal(await ui.ringing(page).count(), 0);
+    await page.clock.runFor(1 * MIN + 2000);
+    await ui.ringing(page).waitFor();
+    assert.match(await ui.ringing(page).innerText(), /snoozed/);
+    assert.equal(await posts(clock, 'alarm'), 1, 'posts since the reload');
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(30 * MIN);
+    assert.equal(await ui.ringing(page).count(), 0);
+    assert.equal((await lastStored(clock))[0].snoozeUntil, null);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('unanswered, it stops after 10 minutes and is shown as missed until acknowledged', async () => {
+  const clock = await openRinging({ label: 'Dentist', days: [] });
+  const { page } = clock;
+  try {
+    await ringNow(clock);
+    await page.clock.runFor(9 * MIN);
+    assert.equal(await ui.ringing(page).count(), 1);
+    await page.clock.runFor(1 * MIN);
+    await ui.ringing(page).waitFor({ state: 'detached' });
+    assert.equal(await flashing(page), 0);
+    assert.match(await ui.missedNotice(page).innerText(), /Missed alarm[\s\S]*Dentist[\s\S]*Mon 10 Jun 07:30/);
+    let stored = (await lastStored(clock))[0];
+    assert.equal(stored.missed, at('07:30:00'));
+    assert.equal(stored.enabled, false);
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dim')), false);
+
+    await page.getByRole('button', { name: 'Clear missed alarms' }).click();
+    await ui.missedNotice(page).waitFor({ state: 'detached' });
+    stored = (await lastStored(clock))[0];
+    assert.equal(stored.missed, null);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('when the clock jumps: due within 15 minutes rings saying how late, older is missed', async (t) => {
+  const cases = [
+    ['10 minutes forward', 10 * MIN, true, /5 minutes late/],
+    ['3 hours forward (a resume)', 3 * 60 * MIN, false, /Missed alarm[\s\S]*07:30/],
+  ];
+  for (const [name, jump, rings, text] of cases) {
+    await t.test(name, async () => {
+      const clock = await openRinging({}, { start: '07:25:00' });
+      const { page } = clock;
+      try {
+        await page.clock.runFor(1000);
+        await page.clock.fastForward(jump);
+        await page.clock.runFor(1000);
+        if (rings) {
+          await ui.ringing(page).waitFor();
+          assert.match(await ui.ringing(page).innerText(), text);
+          assert.equal(await posts(clock, 'alarm'), 1);
+        } else {
+          await ui.missedNotice(page).waitFor();
+          assert.match(await ui.missedNotice(page).innerText(), text);
+          assert.equal(await ui.ringing(page).count(), 0);
+          assert.equal(await posts(clock, 'alarm'), 0);
+        }
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+// Headless Chromium lets audio start without a gesture (and Playwright's evaluations count as
+// one); this stands in for an engine that does not: audio starts only while the page handles
+// a real key press or pointer press, as WebKit decides.
+function holdAudioUntilGesture() {
+  const Real = window.AudioContext;
+  const inGesture = () => {
+    const e = window.event;
+    return !!e && e.isTrusted && (e.type === 'keydown' || e.type === 'pointerdown');
+  };
+  window.AudioContext = class extends Real {
+    constructor(...args) {
+      super(...args);
+      this.held = !inGesture();
+      if (this.held) super.suspend();
+    }
+    get state() {
+      return this.held ? 'suspended' : super.state;
+    }
+    resume() {
+      if (this.held && !inGesture()) return Promise.reject(new DOMException('needs a gesture', 'NotAllowedError'));
+      this.held = false;
+      return super.resume();
+    }
+  };
+}
+
+test('with sound held back until a gesture, it still shows, flashes and tells the program; a key starts the sound', async () => {
+  const clock = await openRinging();
+  const { page } = clock;
+  try {
+    await page.evaluate(holdAudioUntilGesture);
+    await ringNow(clock);
+    assert.equal(await page.evaluate(() => window.tavrinAudioState()), 'suspended');
+    assert.equal(await flashing(page), 1);
+    assert.equal(await posts(clock, 'alarm'), 1);
+    await page.keyboard.press('x'); // any input, not an answer
+    await page.waitForFunction(() => window.tavrinAudioState() === 'running');
+    assert.equal(await ui.ringing(page).count(), 1);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('nothing of the alarms part runs between ticks unless one rings', async () => {
+  const clock = await openRinging({}, { start: '07:28:00' });
+  const { page } = clock;
+  try {
+    // Counts timers and frame callbacks that alarms.js asks for.
+    await page.evaluate(() => {
+      window.__alarmTimers = 0;
+      for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+        const original = window[name];
+        window[name] = function (...args) {
+          if (/alarms\.js/.test(new Error().stack)) window.__alarmTimers += 1;
+          return original.apply(this, args);
+        };
+      }
+    });
+    await page.clock.runFor(60 * 1000);
+    assert.equal(await page.evaluate(() => window.__alarmTimers), 0);
+    assert.equal((await storedLists(clock)).length, 0, 'nothing stored while nothing happens');
+    await page.clock.runFor(62 * 1000);
+    await ui.ringing(page).waitFor();
+    assert.ok(await page.evaluate(() => window.__alarmTimers) > 0, 'the 10-minute stop is a timer');
+  } finally {
+    await clock.close();
+  }
+});
