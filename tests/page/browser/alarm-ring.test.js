@@ -189,6 +189,39 @@ test('when the clock jumps: due within 15 minutes rings saying how late, older i
   }
 });
 
+test('in New York: inside the skipped hour it rings when the gap ends; the repeated hour rings once', async (t) => {
+  const nyOptions = { timezoneId: 'America/New_York', locale: 'en-US' };
+  await t.test('spring forward, 02:30', async () => {
+    const alarm = storedAlarm({ time: '02:30', days: [0], handled: Date.parse('2024-03-09T12:00:00-05:00') });
+    const clock = await openPausedAt(browser, server, '2024-03-10T01:59:58-05:00', { ...nyOptions, alarms: JSON.stringify([alarm]) });
+    try {
+      await clock.page.clock.runFor(3000);
+      await ui.ringing(clock.page).waitFor();
+      assert.equal(await clock.page.evaluate(() => new Date().toISOString()), '2024-03-10T07:00:01.000Z');
+      assert.doesNotMatch(await ui.ringing(clock.page).innerText(), /late/);
+    } finally {
+      await clock.close();
+    }
+  });
+  await t.test('fall back, 01:30', async () => {
+    const alarm = storedAlarm({ time: '01:30', days: [0], handled: Date.parse('2024-11-02T12:00:00-04:00') });
+    const clock = await openPausedAt(browser, server, '2024-11-03T01:29:58-04:00', { ...nyOptions, alarms: JSON.stringify([alarm]) });
+    const { page } = clock;
+    try {
+      await page.clock.runFor(3000);
+      await ui.ringing(page).waitFor();
+      await page.keyboard.press('Enter');
+      await page.clock.fastForward(60 * MIN - 5000); // 01:29:56, now in standard time
+      await page.clock.runFor(2 * MIN);
+      assert.equal(await page.evaluate(() => new Date().toISOString()), '2024-11-03T06:31:56.000Z');
+      assert.equal(await ui.ringing(page).count(), 0);
+      assert.equal(await posts(clock, 'alarm'), 1);
+    } finally {
+      await clock.close();
+    }
+  });
+});
+
 // Headless Chromium lets audio start without a gesture (and Playwright's evaluations count as
 // one); this stands in for an engine that does not: audio starts only while the page handles
 // a real key press or pointer press, as WebKit decides.
