@@ -160,6 +160,34 @@ test('ab=1 shows the alarm button when the alarms part is there', async () => {
   }
 });
 
+test('the alarms part is wired in: one "getalarms", the button and tavrinKey open it', async (t) => {
+  const probe = await openClock(browser, server, { time: MORNING, paused: true });
+  const present = await probe.page.evaluate(() => typeof TavrinAlarms !== 'undefined');
+  await probe.close();
+  if (!present) {
+    t.skip('no alarms part in this page');
+    return;
+  }
+  const c = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+  const { page } = c;
+  const shown = () => ui.alarmsLayer(page).evaluate((layer) => [...layer.querySelectorAll('*')]
+    .some((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden'));
+  assert.deepEqual((await c.posted()).filter((m) => m === 'getalarms'), ['getalarms']);
+  assert.equal(await shown(), false);
+  await ui.alarmButton(page).click();
+  assert.equal(await shown(), true, 'the button opens the alarms view');
+  await page.evaluate(() => window.tavrinKey('alarms'));
+  assert.equal(await shown(), false, 'tavrinKey(alarms) toggles it');
+  await page.evaluate(() => window.tavrinKey('alarms'));
+  assert.equal(await shown(), true);
+  // The picker takes the place of the alarms view, not a place under it.
+  await page.evaluate(() => window.tavrinKey('timezone'));
+  assert.equal(await shown(), false);
+  assert.equal(await ui.picker(page).isVisible(), true);
+  assert.deepEqual(c.errors, []);
+  await c.close();
+});
+
 test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160', async () => {
   const sizes = [[320, 240], [240, 320], [640, 360], [1100, 820], [1920, 1080], [1080, 1920], [3840, 2160], [3840, 600]];
   for (const analog of [false, true]) {
