@@ -117,8 +117,8 @@
   function tick() {
     timer = 0;
     var now = Date.now();
-    if (now < target) {
-      // Woken a little early: wait for the boundary itself.
+    if (now < target && now >= target - 1000) {
+      // Woken a little early: wait for the boundary itself. (Further back, the clock was set back.)
       timer = setTimeout(tick, target - now);
       return;
     }

@@ -148,8 +148,13 @@ var TavrinView = (function () {
       }
       root.style.setProperty('--fs', '100px');
       root.style.setProperty('--date', '15px');
+      // Size for a two-digit hour, so 9:59 to 10:00 recentres the digits but never resizes them.
+      var hourNode = textOf(el.hh);
+      var hour = hourNode.data;
+      if (hour.length < 2) hourNode.data = '0' + hour;
       var tw = el.time.scrollWidth;
       var th = el.time.getBoundingClientRect().height;
+      hourNode.data = hour;
       var fs = Math.min(availW / tw, availH / (th + 100 * dateShare * 1.9)) * 100;
       var date = Math.max(11, fs * dateShare);
       // A floor on the date line may leave it taller than its share: give the room back.

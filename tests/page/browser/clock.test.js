@@ -43,6 +43,12 @@ test('time and date shown, changing exactly at each second boundary', async () =
   assert.deepEqual([await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))], ['00', '00', '00']);
   assert.equal(await text(ui.dateLine(page)), 'Friday 13 June');
 
+  // The system clock set back an hour: the display follows at the next second, not an hour later.
+  await page.clock.setSystemTime(new Date('2025-06-12T23:00:00+02:00'));
+  await page.clock.runFor(1000);
+  assert.deepEqual([await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))], ['23', '00', '01']);
+  assert.equal(await text(ui.dateLine(page)), 'Thursday 12 June');
+
   const marks = await page.evaluate(() => ({
     ready: document.documentElement.dataset.ready,
     lags: window.tavrinStats.lags.length,
@@ -223,6 +229,23 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
       assert.ok(m.face.width >= width * 0.5 || m.face.height >= height * 0.4, `large at ${where}: ${JSON.stringify(m.face)}`);
     }
     if (!analog) {
+      // From 9:59 to 10:00 the digits stay the same size, and still fit.
+      await page.setViewportSize({ width: 320, height: 240 });
+      await page.clock.setSystemTime(new Date('2025-12-17T09:59:58+01:00'));
+      await page.clock.runFor(1000);
+      const sizeAt = async () => page.evaluate(() => {
+        const r = document.querySelector('#clock-time').getBoundingClientRect();
+        return { fs: getComputedStyle(document.documentElement).getPropertyValue('--fs'), right: r.right };
+      });
+      const atNine = await sizeAt();
+      await page.clock.runFor(1000);
+      assert.equal(await text(ui.hours(page)), '10');
+      const atTen = await sizeAt();
+      assert.equal(atTen.fs, atNine.fs);
+      assert.ok(atTen.right <= 320, `10:00 fits: ${atTen.right}`);
+      await page.setViewportSize({ width: sizes.at(-1)[0], height: sizes.at(-1)[1] });
+      await page.clock.setSystemTime(new Date('2025-12-17T10:58:57+01:00'));
+      await page.clock.runFor(1000);
       // From 10:58:59 to 11:00:00 nothing moves: the digits keep their places.
       const place = () => page.evaluate(() => ['#clock-hh', '#clock-mm', '#clock-ss', '#date-line']
         .map((s) => Math.round(document.querySelector(s).getBoundingClientRect().left * 10)));
