@@ -65,6 +65,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
 #ifdef __WXGTK__
     ApplyEngineTuning(static_cast<WebKitWebView*>(m_webView->GetNativeBackend()));
     WebViewPlatform::KeepTimersAwake(m_webView);
+    WebViewPlatform::AllowSoundOnPage(m_webView, m_pageUrl);
     WebViewPlatform::HookKeys(m_webView, [this](wxKeyEvent& event) { OnEngineKey(event); });
 #endif
     if (!m_webView->AddScriptMessageHandler("tavrin"))

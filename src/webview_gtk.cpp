@@ -1,6 +1,9 @@
 #include "webview_gtk.h"
 
+#include "page_bridge.h"
+
 #include <wx/event.h>
+#include <wx/string.h>
 #include <wx/toplevel.h>
 #include <wx/webview.h>
 
@@ -83,6 +86,27 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data)
     state->passedKeycode = key->hardware_keycode;
     state->havePassed = true;
     return FALSE;
+}
+
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri || !IsClockPageAddress(wxString::FromUTF8(uri), *static_cast<wxString*>(data)))
+        return FALSE;
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    webkit_policy_decision_use_with_policies(decision, policies);
+    g_object_unref(policies);
+    return TRUE;
+}
+
+void DeletePageUrl(gpointer data, GClosure*)
+{
+    delete static_cast<wxString*>(data);
 }
 
 struct Placement
@@ -208,6 +232,13 @@ void KeepTimersAwake(wxWebView* view)
     }
     webkit_feature_list_unref(features);
 #endif
+}
+
+void AllowSoundOnPage(wxWebView* view, const wxString& pageUrl)
+{
+    if (WebKitWebView* engine = EngineOf(view))
+        g_signal_connect_data(engine, "decide-policy", G_CALLBACK(OnDecidePolicy), new wxString(pageUrl), DeletePageUrl,
+                              GConnectFlags(0));
 }
 
 void FocusEngine(wxWebView* view)

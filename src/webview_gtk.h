@@ -7,6 +7,7 @@ class wxPoint;
 class wxRect;
 class wxTopLevelWindow;
 class wxWebView;
+class wxString;
 
 // What WebKitGTK does differently from other engines, mended where the view is made.
 namespace WebViewPlatform
@@ -14,6 +15,10 @@ namespace WebViewPlatform
 
 // Keeps the page's timers on time while the window is minimised or hidden.
 void KeepTimersAwake(wxWebView* view);
+
+// Lets the clock page itself start sound without a click first, so an alarm that rings
+// before anyone touched the window is heard; other pages keep the engine's default.
+void AllowSoundOnPage(wxWebView* view, const wxString& pageUrl);
 
 // Gives the keyboard focus to the engine's own widget, not the wrapper around it.
 void FocusEngine(wxWebView* view);
