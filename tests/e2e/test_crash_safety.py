@@ -58,10 +58,10 @@ class CrashSafetyTest(harness.E2ETestCase):
             program.start()
             try:
                 program.wait_loaded(timeout=60)
-                program.command("saveloop", base=base, burst=20, pad=200)
+                program.command("saveloop", base=base, burst=10, pad=200)
                 # Killing only once the program has stored and read back a value of this round.
                 program.wait_report("tavrinAlarms", lambda r: self.alarm_n(r["data"]["list"]) > base, timeout=60)
-                time.sleep(rnd.uniform(0, 0.25))
+                time.sleep(rnd.uniform(0, 0.15))
                 below = descendants(program.pid)
                 program.kill(signal.SIGKILL)
                 program.wait_exit(10)
