@@ -8,7 +8,6 @@
 - Reading tavrin.ini back.
 """
 
-import configparser
 import os
 import signal
 import subprocess
@@ -16,7 +15,7 @@ import tempfile
 import threading
 import time
 
-from harness import wait_for  # first: it makes sure that Xlib can be imported
+from harness import parse_settings, wait_for  # first: it makes sure that Xlib can be imported
 from Xlib import X, Xutil
 from Xlib import display as xdisplay
 
@@ -339,15 +338,9 @@ class OtherWindow:
 def read_settings(program):
     """tavrin.ini parsed in the library's INI form, or None when there is no file."""
     try:
-        data = program.read_ini()
+        return parse_settings(program.read_ini())
     except FileNotFoundError:
         return None
-    parser = configparser.ConfigParser(interpolation=None, strict=True, delimiters=("=",),
-                                       comment_prefixes=("#", ";"), inline_comment_prefixes=None,
-                                       empty_lines_in_values=False)
-    parser.optionxform = str
-    parser.read_string(data.decode("utf-8"))
-    return parser
 
 
 def stored_zone(program):

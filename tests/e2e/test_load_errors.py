@@ -10,7 +10,7 @@ from harness import wait_for
 
 ERROR_TITLE = "Tavrin Error"
 
-# How long a second message box, or one for an address that must not get any, is given to come.
+# How long a further message box, or one for an address that must not get any, is given to come.
 # The box for the page address itself comes within half a second here (start-up included).
 QUIET = 3.0
 
@@ -32,11 +32,20 @@ class LoadErrorTest(harness.E2ETestCase):
         calls = ks.CallLog(self.session.tmp)
         return self.launch(*args, env=calls.env(self.shim), **kw), calls
 
-    def wait_boxes(self, program, calls, count, what):
-        """Waits for `count` message texts, then a quiet time for any more; returns them all."""
-        wait_for(lambda: len(calls.messages()) >= count, 30, what)
-        time.sleep(QUIET)
-        return calls.messages()
+    def boxes_of_one_load(self, program, calls, before):
+        """Closes the message boxes that one failed load brings, one after the other as the user
+        would, until none comes for a while; returns the texts of that load."""
+        wait_for(lambda: ERROR_TITLE in program.dialogs(), 30, "the error box")
+        deadline = time.monotonic() + QUIET
+        seen = len(calls.messages())
+        while time.monotonic() < deadline:
+            if program.dialogs():
+                program.dismiss_dialogs()
+            if len(calls.messages()) != seen:
+                seen = len(calls.messages())
+                deadline = time.monotonic() + QUIET
+            time.sleep(0.1)
+        return calls.messages()[before:]
 
     def assert_error_text(self, text, url):
         head, sep, description = text.partition("\n\n")
@@ -52,29 +61,25 @@ class LoadErrorTest(harness.E2ETestCase):
             (f"http://127.0.0.1:{port}/", lambda program: f"http://127.0.0.1:{port}/"),
         ]
         for address, expected_url in cases:
-            with self.subTest(address=address):
-                program, calls = self.launch_logged(address)
-                url = expected_url(program)
-                program.wait_window()
-                wait_for(lambda: ERROR_TITLE in program.dialogs(), 30, "the error box")
-                texts = self.wait_boxes(program, calls, 1, "the error text")
+            program, calls = self.launch_logged(address)
+            url = expected_url(program)
+            program.wait_window()
+            with self.subTest(address=address, load="start"):
+                texts = self.boxes_of_one_load(program, calls, 0)
                 self.assertEqual(len(texts), 1, f"one box for one failed load: {texts}")
                 self.assert_error_text(texts[0], url)
-                self.assertEqual(program.dialogs(), [ERROR_TITLE])
+            program.assert_alive()
+            self.assertTrue(self.session.window_mapped(program.main_wid), "the clock window stays open")
 
-                program.dismiss_dialogs()
-                program.assert_alive()
-                self.assertTrue(self.session.window_mapped(program.main_wid), "the clock window stays open")
-
-                # F5 tries again, and a second failure is reported once again.
+            # F5 tries again, and a second failure is reported once again.
+            with self.subTest(address=address, load="F5"):
+                before = len(calls.messages())
                 program.keys("F5")
-                texts = self.wait_boxes(program, calls, 2, "the error text after F5")
-                program.dismiss_dialogs()
-                texts = calls.messages()
-                self.assertEqual(len(texts), 2, f"one more box for the one failed reload: {texts}")
-                self.assert_error_text(texts[1], url)
-                program.assert_alive()
-                program.stop()
+                texts = self.boxes_of_one_load(program, calls, before)
+                self.assertEqual(len(texts), 1, f"one box for the failed reload: {texts}")
+                self.assert_error_text(texts[0], url)
+            program.assert_alive()
+            program.stop()
 
     def test_failed_loads_of_other_addresses_show_nothing(self):
         port = closed_port()
