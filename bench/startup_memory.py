@@ -49,13 +49,12 @@ def one_run(session, page, settle):
         shutil.copytree(os.path.join(harness.REPO, "html"), os.path.join(program.folder, "html"))
     try:
         program.start()
-        wid = program.wait_window(timeout=60)
+        program.wait_window(timeout=60)
         mapped = time.monotonic() - program.started_at
         loaded = None
         if page == "probe":
             report = program.wait_loaded(timeout=60)
             loaded = report["t"] / 1000.0 - program.started_wall
-        del wid
         time.sleep(settle)
         program.assert_alive()
         tree = [program.pid] + harness.descendants(program.pid)

@@ -731,6 +731,21 @@ class Program:
         """Titles of this process's windows other than the clock window (its message boxes)."""
         return [t for wid, t in self.windows() if t != APP_TITLE]
 
+    def wait_dialog(self, title, timeout=20):
+        """Waits for a message box titled `title`. When none comes, moves the pointer once to tell
+        a box that was never made from one that waits for an idle time that never came."""
+        try:
+            wait_for(lambda: title in self.dialogs(), timeout, f"a message box titled {title!r}")
+        except HarnessError as e:
+            self.session.xdotool("mousemove_relative", "--sync", "7", "7")
+            self.session.xdotool("mousemove_relative", "--sync", "--", "-7", "-7")
+            try:
+                wait_for(lambda: title in self.dialogs(), 5, "")
+            except HarnessError:
+                raise e from None
+            raise HarnessError(f"the message box {title!r} showed only after the pointer moved: "
+                               "the program does not wake its idle handling after logging") from None
+
     def dismiss_dialogs(self, timeout=20):
         """Closes every message box of this process, as its close button would."""
         def gone():

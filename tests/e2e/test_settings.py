@@ -6,7 +6,6 @@ import subprocess
 import tempfile
 
 import harness
-from harness import wait_for
 
 WARNING = "Tavrin Warning"
 
@@ -75,7 +74,7 @@ class PageAddressTest(harness.E2ETestCase):
         for name, args, ini in cases:
             with self.subTest(name):
                 program, href = self.run_case(args, ini)
-                wait_for(lambda: WARNING in program.dialogs(), 20, "the warning message box")
+                program.wait_dialog(WARNING)
                 self.assertNotIn("tz=", href)
                 self.assertEqual(href.partition("?")[0], program.file_url("html/index.html"))
                 program.stop()
@@ -126,7 +125,7 @@ class BadSettingsFileTest(harness.E2ETestCase):
         program.wait_loaded()
         self.assertEqual(program.get_alarms(), "[]")
         program.post("timezone:Europe/Berlin")
-        wait_for(lambda: WARNING in program.dialogs(), 20, "the cannot-save warning")
+        program.wait_dialog(WARNING)
         self.assertEqual(os.listdir(program.ini_path), ["inside"])
         program.assert_alive()
 
@@ -148,15 +147,15 @@ class FailedSaveTest(harness.E2ETestCase):
         program.wait_loaded()
         for message in ("timezone:Asia/Tokyo", "alarms:[]"):
             with self.subTest(message):
+                program.dismiss_dialogs()
                 program.post(message)
-                wait_for(lambda: WARNING in program.dialogs(), 20,
-                         "the cannot-save warning")
+                # The save runs within the message's handler: done once the next answer comes.
+                self.assertEqual(program.get_alarms(), '[{"at":"06:45"}]')
                 self.assertEqual(program.read_ini().decode(), self.INI)
                 self.assertEqual(sorted(os.listdir(program.folder)),
                                  sorted(["tavrin", "html", "tavrin.ini", "stdout.log", "stderr.log"]),
                                  "no temporary file left behind")
-                program.dismiss_dialogs()
-        self.assertEqual(program.get_alarms(), '[{"at":"06:45"}]')
+                program.wait_dialog(WARNING)
         program.assert_alive()
 
 
