@@ -66,7 +66,8 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     ApplyEngineTuning(static_cast<WebKitWebView*>(m_webView->GetNativeBackend()));
     WebViewPlatform::KeepTimersAwake(m_webView);
     WebViewPlatform::AllowSoundOnPage(m_webView, m_pageUrl);
-    WebViewPlatform::HookKeys(m_webView, [this](wxKeyEvent& event) { OnEngineKey(event); });
+    WebViewPlatform::HookKeys(
+        m_webView, [this](wxKeyEvent& event) { OnCharHook(event); }, [this] { m_keyHandedBack = true; });
 #endif
     if (!m_webView->AddScriptMessageHandler("tavrin"))
         wxLogDebug("Cannot add the script message handler");
@@ -86,6 +87,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     Bind(wxEVT_ACTIVATE, &TavrinFrame::OnActivate, this);
     Bind(wxEVT_CHAR_HOOK, &TavrinFrame::OnCharHook, this);
 
+    m_pageErrorReported = false;
     m_webView->LoadURL(m_pageUrl);
 
     if (fullScreen)
@@ -101,7 +103,10 @@ void TavrinFrame::FocusWebView()
 {
     if (!m_webView)
         return;
-    m_webView->SetFocus();
+    // On GTK, SetFocus presents a window that is not active: after the user has switched to
+    // another window, or while a reload finishes in the background, that would steal it back.
+    if (IsActive())
+        m_webView->SetFocus();
 #ifdef __WXGTK__
     WebViewPlatform::FocusEngine(m_webView);
 #endif
@@ -114,6 +119,8 @@ void TavrinFrame::OnScriptMessage(wxWebViewEvent& event)
     if (!IsClockPageAddress(event.GetURL(), m_pageUrl))
         return;
     DispatchPageMessage(event.GetString(), *this);
+    // A failed save logs from the engine's callback; show it now, not at the next mouse move.
+    wxWakeUpIdle();
 }
 
 void TavrinFrame::OnLoadError(wxWebViewEvent& event)
@@ -132,11 +139,9 @@ void TavrinFrame::OnPageLoaded(wxWebViewEvent& event)
     FocusWebView();
     event.Skip();
 
-    // The engine reported this load's failure itself: one message is enough.
-    const bool reported = m_pageErrorReported;
-    m_pageErrorReported = false;
+    // Once per load of the page, and not when the engine reported the failure itself.
     wxString description;
-    if (!reported && event.GetURL() == m_pageUrl && IsUnreadableLocalPage(m_pageUrl, description))
+    if (!m_pageErrorReported && event.GetURL() == m_pageUrl && IsUnreadableLocalPage(m_pageUrl, description))
     {
         wxWebViewEvent error(wxEVT_WEBVIEW_ERROR, m_webView->GetId(), m_pageUrl, wxString(), wxWEBVIEW_NAV_ACTION_NONE);
         error.SetEventObject(m_webView);
@@ -153,19 +158,12 @@ void TavrinFrame::OnActivate(wxActivateEvent& event)
     event.Skip();
 }
 
-void TavrinFrame::OnEngineKey(wxKeyEvent& event)
-{
-    OnCharHook(event);
-    m_engineKeyTime = event.GetTimestamp();
-    m_engineKeySeen = true;
-}
-
 void TavrinFrame::OnCharHook(wxKeyEvent& event)
 {
-    // WebKit hands back keys that the page left alone; this press was dealt with already.
-    if (m_engineKeySeen && event.GetTimestamp() == m_engineKeyTime && event.GetEventObject() != nullptr)
+    // WebKit handed back a press the page left alone; it went through here before WebKit saw it.
+    if (m_keyHandedBack)
     {
-        m_engineKeySeen = false;
+        m_keyHandedBack = false;
         event.Skip();
         return;
     }
@@ -178,6 +176,7 @@ void TavrinFrame::OnCharHook(wxKeyEvent& event)
     }
     else if (code == WXK_F5)
     {
+        m_pageErrorReported = false;
         m_webView->Reload(wxWEBVIEW_RELOAD_DEFAULT);
     }
     else if (code == WXK_F11)

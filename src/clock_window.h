@@ -23,7 +23,6 @@ private:
     void OnActivate(wxActivateEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
-    void OnEngineKey(wxKeyEvent& event);
     void FocusWebView();
 
     // PageActions
@@ -35,10 +34,8 @@ private:
     wxWebView* m_webView = nullptr;
     wxString m_pageUrl;
 
-    // The engine reported the failure of the current load of the clock page.
+    // A failure of the current load of the clock page has been shown.
     bool m_pageErrorReported = false;
-
-    // A key press that already went through OnCharHook before the engine saw it.
-    long m_engineKeyTime = 0;
-    bool m_engineKeySeen = false;
+    // WebKit is handing back a key press that OnCharHook has seen already.
+    bool m_keyHandedBack = false;
 };

@@ -8,12 +8,15 @@
 #include <wx/stdpaths.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cwctype>
 #include <memory>
+#include <string>
 
 #ifdef __WINDOWS__
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +62,28 @@ wxString ResolveLinks(const wxString& path)
         current = next.GetFullPath();
     }
     return current;
+}
+
+// A save cut short by a kill leaves its temporary file behind; clear those of earlier runs.
+// Recent ones are left alone: another instance may be saving this very moment.
+void RemoveStaleTemporaries(const wxString& dir, const wxString& name)
+{
+    const std::string prefix = std::string(".") + static_cast<const char*>(name.fn_str()) + ".";
+    DIR* folder = opendir(dir.fn_str());
+    if (!folder)
+        return;
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(folder))
+    {
+        const std::string file = entry->d_name;
+        if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(folder), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            now - st.st_mtime > 600)
+            unlinkat(dirfd(folder), file.c_str(), 0);
+    }
+    closedir(folder);
 }
 
 bool WriteAll(int fd, const char* data, size_t size)
@@ -107,6 +132,7 @@ bool ReplaceFile(const wxString& target, const wxMemoryOutputStream& content)
         mode = 0666 & ~mask;
     }
 
+    RemoveStaleTemporaries(dir, targetName.GetFullName());
     wxString tempPath = wxFileName(dir, "." + targetName.GetFullName() + ".XXXXXX").GetFullPath();
     wxCharBuffer tempBuf = tempPath.fn_str();
     const int fd = mkstemp(tempBuf.data());

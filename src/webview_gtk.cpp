@@ -14,18 +14,27 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
+
 namespace
 {
+
+struct PassedKey
+{
+    guint32 time;
+    guint keyval;
+    guint16 keycode;
+};
 
 struct KeyHook
 {
     std::function<void(wxKeyEvent&)> hook;
-    // The last press that went on to WebKit: when WebKit leaves a key unhandled it delivers
-    // the same press again, and that second pass must neither run the hook nor be stopped.
-    guint32 passedTime = 0;
-    guint passedKeyval = 0;
-    guint16 passedKeycode = 0;
-    bool havePassed = false;
+    std::function<void()> handedBack;
+    // Presses that went on to WebKit, oldest first. WebKit answers them in order and delivers
+    // each press it leaves unhandled a second time; that pass must neither run the hook again
+    // nor be stopped, or WebKit keeps waiting and later keys vanish. Several may be pending
+    // when keys come fast.
+    std::deque<PassedKey> passed;
 };
 
 int ToWxKeyCode(guint keyval)
@@ -59,11 +68,15 @@ int ToWxKeyCode(guint keyval)
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data)
 {
     auto* state = static_cast<KeyHook*>(data);
-    if (state->havePassed && key->time == state->passedTime && key->keyval == state->passedKeyval &&
-        key->hardware_keycode == state->passedKeycode)
+    for (auto it = state->passed.begin(); it != state->passed.end(); ++it)
     {
-        state->havePassed = false;
-        return FALSE;
+        if (it->time == key->time && it->keyval == key->keyval && it->keycode == key->hardware_keycode)
+        {
+            // Presses before this one were handled by the page: WebKit will not return them.
+            state->passed.erase(state->passed.begin(), it + 1);
+            state->handedBack();
+            return FALSE;
+        }
     }
 
     wxKeyEvent event(wxEVT_CHAR_HOOK);
@@ -75,16 +88,14 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data)
     event.m_altDown = (key->state & GDK_MOD1_MASK) != 0;
     event.m_metaDown = (key->state & GDK_META_MASK) != 0;
     event.SetTimestamp(key->time);
-    // Handlers skip by default only for events they do not know; start as "not handled".
     event.Skip(false);
     state->hook(event);
     if (!event.GetSkipped())
         return TRUE;
 
-    state->passedTime = key->time;
-    state->passedKeyval = key->keyval;
-    state->passedKeycode = key->hardware_keycode;
-    state->havePassed = true;
+    state->passed.push_back({key->time, key->keyval, key->hardware_keycode});
+    if (state->passed.size() > 64)
+        state->passed.pop_front();
     return FALSE;
 }
 
@@ -247,12 +258,12 @@ void FocusEngine(wxWebView* view)
         gtk_widget_grab_focus(GTK_WIDGET(engine));
 }
 
-void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook)
+void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook, std::function<void()> handedBack)
 {
     WebKitWebView* engine = EngineOf(view);
     if (!engine)
         return;
-    auto* state = new KeyHook{std::move(hook)};
+    auto* state = new KeyHook{std::move(hook), std::move(handedBack), {}};
     g_signal_connect_data(engine, "key-press-event", G_CALLBACK(OnKeyPress), state, DeleteKeyHook, GConnectFlags(0));
 }
 

@@ -24,8 +24,10 @@ void AllowSoundOnPage(wxWebView* view, const wxString& pageUrl);
 void FocusEngine(wxWebView* view);
 
 // WebKit sees keys before the toolkit does. This hands every key press to hook first, as a
-// char-hook event; a key that hook does not skip never reaches the page.
-void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook);
+// char-hook event; a key that hook does not skip never reaches the page. When WebKit hands
+// a press the page left alone back to the toolkit, handedBack runs just before the toolkit's
+// own char-hook event for that press.
+void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook, std::function<void()> handedBack);
 
 } // namespace WebViewPlatform
 

@@ -223,7 +223,9 @@ class KeyTest(harness.E2ETestCase):
         with self.subTest("Esc, x, F11 typed fast"):
             got = ks.keys_then_marker(program, "Escape", "x", "F11", burst=True)
             self.assertEqual(ks.keydowns(got), [("Escape", False, False, False), ("x", False, False, False)])
-            ks.wait_full_screen(program, True, "full screen after Esc, x, F11 typed fast", timeout=10)
+            # Named: after the reloads above, an old document's poll may still be open.
+            page = program.reports("loaded")[-1]["page"]
+            ks.wait_full_screen(program, True, "full screen after Esc, x, F11 typed fast", timeout=10, page=page)
         program.assert_alive()
 
     def test_page_shortcuts_and_ordinary_keys(self):

@@ -338,3 +338,27 @@ TEST(Save, ListWithNulCharacterIsRefusedNotTruncated)
 }
 
 } // anonymous namespace
+
+namespace
+{
+
+TEST(Save, ClearsTemporariesLeftByEarlierKills)
+{
+    TempDir dir;
+    const wxString stale = dir.File(".tavrin.ini.abc123"), fresh = dir.File(".tavrin.ini.def456");
+    const wxString other = dir.File(".tavrin.ini.keep-me-please");
+    WriteBytes(stale, "old");
+    WriteBytes(fresh, "new");
+    WriteBytes(other, "x");
+    const wxDateTime hourAgo = wxDateTime::Now() - wxTimeSpan::Hour();
+    wxFileName(stale).SetTimes(&hourAgo, &hourAgo, nullptr);
+    wxFileName(other).SetTimes(&hourAgo, &hourAgo, nullptr);
+
+    SaveTimeZone("UTC");
+
+    EXPECT_FALSE(wxFileName::Exists(stale));
+    EXPECT_TRUE(wxFileName::Exists(fresh)); // another instance may be saving right now
+    EXPECT_TRUE(wxFileName::Exists(other));
+}
+
+} // anonymous namespace
