@@ -1,0 +1,217 @@
+"""The real clock page in the real program: an alarm that rings while the window is minimised,
+the stored alarms and time zone across restarts, sound without a click, kept preferences."""
+
+import json
+import os
+import sys
+import time
+
+import harness
+import page_support as ps
+from harness import wait_for
+
+# No clock changes, and an offset of half an hour: a page that used UTC, or the test's own
+# zone, would ring at the wrong minute.
+ZONE = "Asia/Kolkata"
+
+# Screenshots for a person to look at, when TAVRIN_E2E_SHOTS names a folder.
+SHOTS = os.environ.get("TAVRIN_E2E_SHOTS")
+
+PRESSED_24H = "document.getElementById('btn-24h').getAttribute('aria-pressed')"
+ANALOG_SHOWN = "!document.getElementById('analog').hidden"
+
+
+def log(text):
+    print(text, file=sys.stderr)
+
+
+class RealPageCase(harness.E2ETestCase):
+    def launch_real(self, ini=None):
+        program = ps.RealPageProgram(self.session, ini=ini, env={"TZ": ZONE})
+        self.addCleanup(program.stop)
+        return program
+
+    def shot(self, program, name):
+        if SHOTS:
+            ps.wait_painted(self.session, program.main_wid)
+            os.makedirs(SHOTS, exist_ok=True)
+            ps.screenshot(self.session, os.path.join(SHOTS, name + ".png"))
+
+    def restart(self, program):
+        """Closes the window as the user would, checks a clean exit, and starts the program again
+        on the same folder; returns the page's "loaded" report."""
+        self.assertEqual(program.close_and_wait(), 0, program.stderr()[-2000:])
+        program.start()
+        return program.wait_page()
+
+
+class ClockPageTest(RealPageCase):
+    def test_alarm_rings_while_minimised_and_the_list_outlives_a_restart(self):
+        hhmm, due = ps.next_alarm_minute(ZONE, lead=40)
+        written = ps.alarm_item(hhmm, time.time() * 1000)
+        program = self.launch_real(ini=ps.ini_with_alarms([written]))
+        program.start()
+        program.wait_page()
+        wid = program.main_wid
+        watcher = ps.WindowWatcher(self.session, wid)
+        self.addCleanup(watcher.close)
+
+        ps.minimise(program)
+        minimised_at = time.time()
+        self.assertGreater(due - minimised_at, 5, "start-up took so long that the alarm minute came too near")
+        # Nothing rings early: the window stays down until the minute.
+        wait_for(lambda: time.time() >= due - 1, due - minimised_at + 5, "the second before the alarm minute",
+                 interval=0.2)
+        self.assertTrue(self.session.window_iconic(wid) and not self.session.window_mapped(wid),
+                        "the window came back before the alarm minute")
+        self.assertEqual(ps.stored_alarms(program), [written], "nothing was stored before the alarm")
+
+        def restored():
+            return self.session.window_mapped(wid) and not self.session.window_iconic(wid)
+        try:
+            wait_for(restored, 30, f"the window to come back at the alarm minute {hhmm} ({ZONE})", interval=0.02)
+        except harness.HarnessError as e:
+            raise AssertionError(f"{e}; the page at {program.js('Date()')}") from None
+        seen = time.time()
+        maps = [t for t, name in watcher.since(minimised_at) if name == "map"]
+        self.assertTrue(maps, "no map event after the minimise")
+        # Restored, the window must show the page again, not the black of an engine that stopped drawing.
+        painted = ps.wait_painted(self.session, wid)
+        log(f"\nalarm minute -> window mapped: {(maps[0] - due) * 1000:.0f} ms "
+            f"(restored state seen by polling after {(seen - due) * 1000:.0f} ms, page drawn after "
+            f"{(painted - due) * 1000:.0f} ms)")
+        self.assertGreaterEqual(maps[0], due, "the window was mapped before the alarm minute")
+        self.assertLessEqual(maps[0] - due, 2.0, "the window came back more than 2 s after the alarm minute")
+
+        # The toolkit clears the hint once the window has the focus; the watcher saw each write.
+        wait_for(lambda: any(name == "urgent" for _, name in watcher.since(minimised_at)), 10,
+                 "the urgency hint in WM_HINTS")
+
+        # The alarm rings in the page: its view, and a tone that started without any input.
+        program.wait_js("!!document.querySelector('.alarm-ringing')", "true", what="the ringing view")
+        program.wait_js("window.tavrinAudioState()", "running", what="the alarm tone's audio running")
+
+        # A one-time alarm switches itself off once it fell due; the rest of it is kept.
+        # The library replaces the file by deleting it first: a read may find none for a moment.
+        wait_for(lambda: (ps.stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
+                 "tavrin.ini to hold the alarm switched off")
+        after = ps.stored_alarms(program)
+        self.assertEqual(after, [dict(written, enabled=False, handled=int(due * 1000))])
+        self.shot(program, "alarm-ringing")
+
+        # Restart: start-up leaves tavrin.ini alone, and the page still lists the alarm, off.
+        before = program.read_ini()
+        loaded = self.restart(program)
+        self.assertNotIn("?", loaded["data"]["href"], "no zone, no alarm button: a bare address")
+        program.keys("ctrl+a")
+        row = "document.querySelector('.alarm-row[data-id=\"a1\"]')"
+        program.wait_js(f"!!{row}", "true", what="the alarm in the alarms view")
+        self.assertEqual(program.js(f"{row}.querySelector('.alarm-time').getAttribute('datetime')"), hhmm)
+        self.assertEqual(program.js(f"{row}.querySelector('.alarm-status').textContent"), "Off")
+        self.assertEqual(program.js(f"{row}.querySelector('input[type=checkbox]').checked"), "false")
+        self.assertEqual(program.js("document.querySelectorAll('.alarms-list > li').length"), "1")
+        self.shot(program, "alarms-after-restart")
+        self.assertEqual(program.read_ini(), before, "start-up changed tavrin.ini")
+        self.assertEqual(program.close_and_wait(), 0)
+        self.assertEqual(program.read_ini(), before, "closing changed tavrin.ini")
+
+    def test_zone_from_the_picker_is_stored_and_shown_after_a_restart(self):
+        program = self.launch_real()
+        program.start()
+        program.wait_page()
+        self.assertEqual(program.js("document.getElementById('zone-panel').hidden"), "true")
+
+        program.keys("ctrl+t")
+        program.wait_js("!document.getElementById('picker').hidden", "true", what="the zone picker to open")
+        program.wait_js("document.activeElement.id", "picker-search")
+        self.session.xdotool("type", "--delay", "60", "Tokyo")
+        program.wait_js("(document.querySelector('#picker-list [aria-selected=\"true\"]') || {dataset: {}})"
+                        ".dataset.zone", "Asia/Tokyo", what="Tokyo highlighted in the picker")
+        program.keys("Return")
+        try:
+            wait_for(lambda: ps.stored(program, "clock", "timezone") == "Asia/Tokyo", 20,
+                     "tavrin.ini to hold timezone=Asia/Tokyo")
+        except harness.HarnessError as e:
+            raise AssertionError(f"{e}; tavrin.ini: {program.read_ini() if os.path.exists(program.ini_path) else None}")
+        program.wait_js("document.getElementById('picker').hidden", "true", what="the picker to close")
+        program.wait_js("document.getElementById('zone-place').textContent", "Tokyo")
+        self.assertEqual(ps.read_settings(program).sections(), ["clock"], "nothing but the zone was stored")
+
+        before = program.read_ini()
+        stat = os.stat(program.ini_path)
+        loaded = self.restart(program)
+        self.assertTrue(loaded["data"]["href"].endswith("/html/index.html?tz=Asia/Tokyo"), loaded["data"]["href"])
+        program.wait_js("document.getElementById('zone-panel').hidden", "false", what="the zone panel")
+        program.wait_js("document.getElementById('zone-place').textContent", "Tokyo")
+        # Tokyo is 3 h 30 min ahead of the window's own zone.
+        self.assertEqual(program.js("document.getElementById('zone-offset').textContent"), "+3 h 30 min",
+                         "the panel's offset from local time")
+        self.shot(program, "tokyo-after-restart")
+        after = os.stat(program.ini_path)
+        self.assertEqual(program.read_ini(), before)
+        self.assertEqual((after.st_ino, after.st_mtime_ns), (stat.st_ino, stat.st_mtime_ns),
+                         "tavrin.ini was written again at start-up")
+
+    def test_sound_without_a_click_only_on_the_clock_page(self):
+        program = harness.Program(self.session, pages=(), env={"TZ": ZONE})
+        self.addCleanup(program.stop)
+        ps.write_audio_pages(program)
+        program.start()
+        program.wait_window()
+        # The clock page, another page it goes to, and the clock page again with a query.
+        expected = [("index.html", "running"), ("other.html", "suspended"), ("index.html?again=1", "running")]
+        seen = []
+        mark = 0
+        for _ in expected:
+            report = program.wait_report("audio", after=mark)
+            mark = program.reports().index(report) + 1
+            seen.append((report["data"]["href"].rsplit("/", 1)[-1], report["data"]["state"]))
+        self.assertEqual(seen, expected, "AudioContext state a second and a half after each load")
+
+
+class PreferencesTest(RealPageCase):
+    """In a session of its own: the engine's storage lives in the session's HOME."""
+
+    def test_preferences_outlive_a_restart(self):
+        program = self.launch_real()
+        program.start()
+        program.wait_page()
+        home = os.path.join(self.session.tmp, "home")
+        self.assertEqual(program.js("String(localStorage.getItem('tavrin.clock.prefs'))"), "null")
+        was_24h = program.js(PRESSED_24H) == "true"
+        self.assertEqual(program.js(ANALOG_SHOWN), "false")
+
+        # The first two Tab stops are the 24-hour and analog buttons.
+        program.keys("Tab", "space")
+        program.wait_js(PRESSED_24H, str(not was_24h).lower(), what="the 24-hour button to switch")
+        program.keys("Tab", "space")
+        program.wait_js(ANALOG_SHOWN, "true", what="the analog face")
+        want = {"hour12": was_24h, "analog": True}
+
+        def on_disk():
+            for path in ps.local_storage_files(home):
+                value = ps.local_storage_value(path, "tavrin.clock.prefs")
+                if value:
+                    return path, json.loads(value)
+            return None
+
+        def written():
+            found = on_disk()
+            return found if found and all(found[1].get(k) == v for k, v in want.items()) else None
+        # The engine writes its storage a moment later, while the program runs.
+        try:
+            path, prefs = wait_for(written, 20, "the preferences in the engine's storage file")
+        except harness.HarnessError as e:
+            raise AssertionError(f"{e}; files: {ps.local_storage_files(home)}, found: {on_disk()}") from None
+        log(f"\nlocalStorage of the clock page: {os.path.relpath(path, home)}")
+
+        self.restart(program)
+        program.wait_js(PRESSED_24H, str(not was_24h).lower(), what="the 24-hour setting after a restart")
+        self.assertEqual(program.js(ANALOG_SHOWN), "true", "the analog face after a restart")
+        self.assertEqual(json.loads(program.js("localStorage.getItem('tavrin.clock.prefs')")), prefs)
+        self.shot(program, "preferences-after-restart")
+        self.assertFalse(os.path.exists(program.ini_path), "preferences are the page's, not tavrin.ini's")
+
+
+if __name__ == "__main__":
+    harness.main()
