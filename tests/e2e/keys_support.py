@@ -183,7 +183,10 @@ def keys_then_marker(program, *keys, marker="m", activate=True, burst=False):
     if burst:
         os.kill(program.pid, signal.SIGSTOP)
     try:
-        program.session.xdotool("key", "--delay", "0" if burst else "60", *keys, marker)
+        # A burst still leaves a few milliseconds between keys: the X server stamps events in
+        # whole milliseconds, and no keyboard presses the same key twice within one, which is
+        # what tells a new press from one the engine hands back.
+        program.session.xdotool("key", "--delay", "4" if burst else "60", *keys, marker)
     finally:
         if burst:
             os.kill(program.pid, signal.SIGCONT)
