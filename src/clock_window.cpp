@@ -217,9 +217,17 @@ void TavrinFrame::RunScript(const wxString& script)
 
 void TavrinFrame::RingAlarm()
 {
+    const bool wasActive = IsActive();
     wxBell();
     if (IsIconized())
         Iconize(false);
     Raise();
     RequestUserAttention(wxUSER_ATTENTION_ERROR);
+#ifdef __WXGTK__
+    // wxGTK marks only a window that is still inactive, and the raise may already have
+    // activated this one: an alarm that found the window in the background marks it anyway,
+    // until the window next gets the focus.
+    if (!wasActive)
+        WindowPlatform::MarkUrgent(this);
+#endif
 }

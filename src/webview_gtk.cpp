@@ -293,4 +293,10 @@ void RestoreAfterFullScreen(wxTopLevelWindow* window, const wxRect& outer)
     restore->propertyHandler = g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnProperty), restore);
 }
 
+void MarkUrgent(wxTopLevelWindow* window)
+{
+    if (GtkWidget* widget = window->GetHandle())
+        gtk_window_set_urgency_hint(GTK_WINDOW(widget), TRUE);
+}
+
 } // namespace WindowPlatform

@@ -789,11 +789,19 @@ class Program:
         """Closes the clock window and returns the exit status; a message box that is still pending
         may show up on the way out, and is closed like the user would."""
         self.close()
+        boxes_seen = []
 
         def ended():
-            for wid, title in self.windows():
-                if title != APP_TITLE:
-                    self.session.close_window(wid)
+            boxes = [wid for wid, title in self.windows() if title != APP_TITLE]
+            for wid in boxes:
+                self.session.close_window(wid)
+            if boxes:
+                boxes_seen.append(True)
+            elif boxes_seen and self.proc.poll() is None:
+                # A box that came up as the close was sent disabled the window and swallowed
+                # the request; the user closes the window again.
+                boxes_seen.clear()
+                self.close()
             return self.proc.poll() is not None
         wait_for(ended, timeout, "the program to end after its window was closed", interval=0.2)
         return self.proc.returncode
