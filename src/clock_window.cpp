@@ -225,9 +225,18 @@ void TavrinFrame::RingAlarm()
     RequestUserAttention(wxUSER_ATTENTION_ERROR);
 #ifdef __WXGTK__
     // wxGTK marks only a window that is still inactive, and the raise may already have
-    // activated this one: an alarm that found the window in the background marks it anyway,
-    // until the window next gets the focus.
+    // activated this one: an alarm that found the window in the background marks it anyway.
+    // The toolkit clears the mark when the window gets the focus; if it has it already, the
+    // mark goes at once.
     if (!wasActive)
-        WindowPlatform::MarkUrgent(this);
+    {
+        WindowPlatform::SetUrgent(this, true);
+        CallAfter(
+            [this]
+            {
+                if (IsActive())
+                    WindowPlatform::SetUrgent(this, false);
+            });
+    }
 #endif
 }

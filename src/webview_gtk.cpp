@@ -293,10 +293,10 @@ void RestoreAfterFullScreen(wxTopLevelWindow* window, const wxRect& outer)
     restore->propertyHandler = g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnProperty), restore);
 }
 
-void MarkUrgent(wxTopLevelWindow* window)
+void SetUrgent(wxTopLevelWindow* window, bool urgent)
 {
     if (GtkWidget* widget = window->GetHandle())
-        gtk_window_set_urgency_hint(GTK_WINDOW(widget), TRUE);
+        gtk_window_set_urgency_hint(GTK_WINDOW(widget), urgent);
 }
 
 } // namespace WindowPlatform

@@ -42,7 +42,7 @@ void PlaceWhenMapped(wxTopLevelWindow* window, const wxPoint& position);
 // back from full screen a few pixels wide: give it outer (frame borders included) then.
 void RestoreAfterFullScreen(wxTopLevelWindow* window, const wxRect& outer);
 
-// Sets the urgency hint whatever the window's state; the toolkit clears it at the next focus.
-void MarkUrgent(wxTopLevelWindow* window);
+// Sets or clears the urgency hint whatever the window's state.
+void SetUrgent(wxTopLevelWindow* window, bool urgent);
 
 } // namespace WindowPlatform
