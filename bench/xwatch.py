@@ -84,7 +84,8 @@ class XWatch:
             self.candidates.add(ev.window.id)
             self.d.flush()
         elif ev.type == X.MapNotify and self.client is None and ev.window.id in self.candidates:
-            if ev.window.id in self.client_list() or not self.client_list():
+            # The window manager's own frames are new top-level windows too; only its clients count.
+            if ev.window.id in self.client_list():
                 self.mapped_at = time.time()
                 self._take_client(ev.window)
         elif self.client is None and self.candidates and (
@@ -102,7 +103,7 @@ class XWatch:
                     self.face_last_damage = t
 
     def _find_mapped_candidate(self):
-        for wid in sorted(self.candidates):
+        for wid in sorted(self.candidates & self.client_list()):
             window = self.d.create_resource_object("window", wid)
             try:
                 viewable = window.get_attributes().map_state == X.IsViewable
