@@ -9,6 +9,7 @@ their min-max. See bench/README.md for what each figure means and how it is take
 import argparse
 import http.server
 import json
+import math
 import os
 import platform
 import shutil
@@ -221,15 +222,17 @@ def percentile(values, q):
     return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
 
 
-def screen_lags(damage, start, end):
+def screen_lags(damage, start, end, early=0.1):
     """Per whole second in [start, end): ms from the boundary to the first rectangle drawn, and
-    the seconds in which nothing was drawn."""
+    the seconds in which nothing was drawn. A change up to `early` seconds before a boundary
+    belongs to that boundary (a negative lag), not to the second before it."""
     lags, missed = [], 0
     first = {}
     for t, _ in damage:
         if start <= t < end:
-            first.setdefault(int(t), t)
-    for second in range(int(start) + 1, int(end)):
+            first.setdefault(int(t + early), t)
+    # Only boundaries whose whole second [k - early, k + 1 - early) lies in the window.
+    for second in range(math.ceil(start + early), math.floor(end + early - 1) + 1):
         if second in first:
             lags.append((first[second] - second) * 1000.0)
         else:

@@ -5,4 +5,4 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # The bench needs the distribution's python3 with its python3-xlib.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
-exec "$python" "$here/bench.py" "$@"
+exec "$python" "$here/clock_bench.py" "$@"
