@@ -344,7 +344,7 @@ class Bench:
             raise RuntimeError(f"{contender.label}: no window content within {STARTUP_TIMEOUT:.0f} s "
                                f"({watch.describe()})")
         result["mapped_ms"] = (watch.mapped_at - t_exec) * 1000.0
-        result["face_ms"] = (watch.face_at - t_exec) * 1000.0
+        result["content_ms"] = result["face_ms"] = (watch.face_at - t_exec) * 1000.0
         face_mono = time.monotonic() - (time.time() - watch.face_at)
         self._pump_sampling(watch, sampler, face_mono + args.warmup)
 
@@ -395,6 +395,10 @@ class Bench:
             if report and report.get("firstFaceMark") is not None:
                 mark_wall = (report["timeOrigin"] + report["firstFaceMark"]) / 1000.0
                 result["mark_ms"] = (mark_wall - t_exec) * 1000.0
+                # The page's placeholder is content too; its face is the first drawing after the mark.
+                drawn = [t for t, _ in watch.damage if t >= mark_wall]
+                if drawn:
+                    result["face_ms"] = (drawn[0] - t_exec) * 1000.0
 
     def _stop(self, proc, tree):
         if proc.poll() is None:
@@ -510,14 +514,15 @@ def render(results, info, args, contenders, modes):
             f"{lag_cell(runs, 'screen_lag_p50', 'screen_lag_p99')} | {lag_cell(runs, 'page_lag_p50', 'page_lag_p99')} |")
     lines += [
         "",
-        "| contender | mode | exec to window mapped ms | exec to first face ms | PSS steady MB | PSS peak MB "
-        "| processes |",
-        "|---|---|---|---|---|---|---|",
+        "| contender | mode | exec to window mapped ms | exec to first content ms | exec to first face ms "
+        "| PSS steady MB | PSS peak MB | processes |",
+        "|---|---|---|---|---|---|---|---|",
     ]
     for label, mode, runs, failed in groups:
         if runs:
             lines.append(
-                f"| {label} | {mode} | {cell(runs, 'mapped_ms', 0)} | {cell(runs, 'face_ms', 0)} | "
+                f"| {label} | {mode} | {cell(runs, 'mapped_ms', 0)} | {cell(runs, 'content_ms', 0)} | "
+                f"{cell(runs, 'face_ms', 0)} | "
                 f"{cell(runs, 'pss_steady', 0)} | {cell(runs, 'pss_peak', 0)} | {cell(runs, 'processes', 0)} |")
     lines += [
         "",
@@ -527,8 +532,9 @@ def render(results, info, args, contenders, modes):
         "drawn into the window (X DAMAGE). Tick lag on screen is the time from each true second boundary to "
         "the first rectangle drawn in that second; in page, what the page itself measures "
         "(`window.tavrinStats.lags`, sent once after the run by a bench-only script). PSS sums "
-        "/proc/PID/smaps_rollup over the tree. First face: the first window content that is not one flat "
-        "colour.",
+        "/proc/PID/smaps_rollup over the tree. First content: the first window content that is not one flat "
+        "colour; first face: the first drawing after the page marks its first face "
+        "(`performance.mark('tavrin-first-face')`), or the first content where there is no page.",
         "",
         "Reproduce: `make bench` (or `bench/run.sh build/tavrin`; `BENCH_SECONDS`, `BENCH_ROUNDS`, "
         "`BENCH_ONLY`, `BENCH_MODES` change the defaults).",
