@@ -34,6 +34,16 @@ var TavrinAlarmStore = (function () {
     var WIDEST = { enabled: false, skipNext: '9999-12-31', snoozeUntil: 9999999999999, handled: 9999999999999,
         missed: 9999999999999 };
 
+    // A set of names with no inherited members, so ids such as "constructor" are names like any other.
+    function nameSet() {
+        return Object.create(null);
+    }
+
+    // Sets an own property even for the name "__proto__", which plain assignment takes as the prototype.
+    function put(obj, key, value) {
+        Object.defineProperty(obj, key, { value: value, enumerable: true, writable: true, configurable: true });
+    }
+
     function isPlainObject(x) {
         return x !== null && typeof x === 'object' && !Array.isArray(x);
     }
@@ -109,7 +119,7 @@ var TavrinAlarmStore = (function () {
         Object.keys(item).forEach(function (k) {
             if (KNOWN.indexOf(k) < 0) {
                 extra = extra || {};
-                extra[k] = item[k];
+                put(extra, k, item[k]);
             }
         });
         if (extra) alarm.extra = extra;
@@ -128,11 +138,11 @@ var TavrinAlarmStore = (function () {
         }
         if (!Array.isArray(value)) return { ok: false, reason: 'not-array' };
         // Every id in the list is reserved first, so an id made up for one item never takes another's.
-        var taken = {};
+        var taken = nameSet();
         value.forEach(function (item) {
             if (isPlainObject(item) && validId(item.id)) taken[item.id] = true;
         });
-        var used = {};
+        var used = nameSet();
         var entries = value.map(function (item) {
             return readItem(item, Math.floor(now), taken, used);
         });
@@ -147,7 +157,7 @@ var TavrinAlarmStore = (function () {
         });
         if (entry.extra) {
             Object.keys(entry.extra).forEach(function (k) {
-                if (KNOWN.indexOf(k) < 0) out[k] = entry.extra[k];
+                if (KNOWN.indexOf(k) < 0) put(out, k, entry.extra[k]);
             });
         }
         return out;
@@ -202,7 +212,7 @@ var TavrinAlarmStore = (function () {
 
     // A new alarm from validated editor values, switched on, counting from `now`.
     function makeAlarm(value, entries, now) {
-        var taken = {};
+        var taken = nameSet();
         entries.forEach(function (e) {
             var id = e.kept !== undefined ? (isPlainObject(e.kept) ? e.kept.id : null) : e.id;
             if (typeof id === 'string') taken[id] = true;

@@ -8,6 +8,8 @@ var TavrinSchedule = (function () {
     var DAY = 24 * HOUR;
     // An alarm that fell due this long ago or less still rings; an older one is reported missed.
     var RING_WINDOW = 15 * MINUTE;
+    // A clock put back by at most this much (a time service's small step) rings nothing again.
+    var SETBACK_SLACK = MINUTE;
     // How far back or ahead the search for an allowed weekday goes; covers a day the zone skipped.
     var SEARCH_DAYS = 15;
 
@@ -70,6 +72,15 @@ var TavrinSchedule = (function () {
         return r.y === p.y && r.m === p.m && r.d === p.d ? hi : null;
     }
 
+    // Where a clock change repeats h:m on date p, its second pass; else null. The offset after a
+    // fall-back is smaller, so the same wall time comes again later by the difference.
+    function secondPassOn(p, h, m, first) {
+        if (first === null) return null;
+        var offsetAfter = wallStamp(first + DAY) - (first + DAY);
+        var t = Date.UTC(p.y, p.m, p.d, h, m) - offsetAfter;
+        return t > first && wallStamp(t) === wallStamp(first) ? t : null;
+    }
+
     function isOnce(alarm) {
         return !alarm.days || alarm.days.length === 0;
     }
@@ -77,6 +88,10 @@ var TavrinSchedule = (function () {
     function allowed(alarm, p) {
         return isOnce(alarm) || alarm.days.indexOf(weekdayOf(p)) >= 0;
     }
+
+    // A repeated wall hour counts once: an occurrence is its first pass, or its second pass when
+    // `ref` (the instant the alarm was last handled) lies between the two, that is, the alarm was
+    // set or switched on during the repeated hour after its first pass had gone by.
 
     // The first occurrence strictly after the instant `after`, or null.
     function nextOccurrence(alarm, after) {
@@ -87,13 +102,16 @@ var TavrinSchedule = (function () {
             var p = addDays(start, i);
             if (!allowed(alarm, p)) continue;
             var at = occurrenceOn(p, t.h, t.m);
-            if (at !== null && at > after) return at;
+            if (at === null) continue;
+            if (at > after) return at;
+            var again = secondPassOn(p, t.h, t.m, at);
+            if (again !== null && at < after && after < again) return again;
         }
         return null;
     }
 
-    // The last occurrence at or before `now`, or null.
-    function latestOccurrence(alarm, now) {
+    // The last occurrence at or before `now`, or null; `ref` as above.
+    function latestOccurrence(alarm, now, ref) {
         var t = parseTime(alarm.time);
         if (!t) return null;
         var start = dateOf(now);
@@ -101,9 +119,21 @@ var TavrinSchedule = (function () {
             var p = addDays(start, -i);
             if (!allowed(alarm, p)) continue;
             var at = occurrenceOn(p, t.h, t.m);
-            if (at !== null && at <= now) return at;
+            if (at === null) continue;
+            var again = secondPassOn(p, t.h, t.m, at);
+            if (again !== null && again <= now && typeof ref === 'number' && at < ref && ref < again) return again;
+            if (at <= now) return at;
         }
         return null;
+    }
+
+    // Whether the alarm fell due at exactly this instant (either pass of a repeated hour).
+    function isOccurrence(alarm, instant) {
+        var t = parseTime(alarm.time);
+        if (!t) return false;
+        var p = dateOf(instant);
+        var at = occurrenceOn(p, t.h, t.m);
+        return at === instant || (at !== null && secondPassOn(p, t.h, t.m, at) === instant);
     }
 
     function verdict(late) {
@@ -116,12 +146,20 @@ var TavrinSchedule = (function () {
     // One event per call: call again after applying the changes until event is null.
     //
     // `handled` marks the instant up to which occurrences have rung, been missed or been skipped,
-    // so a clock that jumps back by less than a day (or a repeated wall hour) never rings one twice.
+    // so a repeated wall hour never rings one twice.
     function check(alarm, now) {
         var changes = {};
         var handled = typeof alarm.handled === 'number' ? alarm.handled : now;
-        if (handled > now + DAY) {
-            // The clock went back by more than a day (or was far ahead when this was saved).
+        var enabled = alarm.enabled;
+        if (handled > now + SETBACK_SLACK) {
+            // The clock went back (a clock that ran ahead was put right): what was rung, missed or
+            // skipped at an instant that is now in the future has not really happened and falls due
+            // again at its time. A one-time alarm that switched itself off then is on again.
+            if (isOnce(alarm) && !enabled && isOccurrence(alarm, handled)) {
+                enabled = true;
+                changes.enabled = true;
+            }
+            if (typeof alarm.missed === 'number' && alarm.missed > now) changes.missed = null;
             handled = now;
             changes.handled = now;
         }
@@ -130,14 +168,14 @@ var TavrinSchedule = (function () {
             var lateS = now - alarm.snoozeUntil;
             return { event: verdict(lateS), at: alarm.snoozeUntil, late: lateS, source: 'snooze', changes: changes };
         }
-        if (!alarm.enabled) return { event: null, changes: changes };
+        if (!enabled) return { event: null, changes: changes };
 
         var at = null;
         if (isOnce(alarm)) {
             var n = nextOccurrence(alarm, handled);
             if (n !== null && n <= now) at = n;
         } else {
-            var l = latestOccurrence(alarm, now);
+            var l = latestOccurrence(alarm, now, handled);
             if (l !== null && l > handled) at = l;
         }
         if (at === null) return { event: null, changes: changes };
@@ -207,6 +245,7 @@ var TavrinSchedule = (function () {
         occurrenceOn: occurrenceOn,
         nextOccurrence: nextOccurrence,
         latestOccurrence: latestOccurrence,
+        isOccurrence: isOccurrence,
         check: check,
         dueAt: dueAt,
         nextRing: nextRing,

@@ -51,6 +51,34 @@ test('version 1 items missing optional keys get defaults; bad ids are replaced w
     assert.equal(new Set(ids).size, ids.length, `unique ids: ${ids}`);
 });
 
+test('ids and keys named like object members are kept as they are', async (t) => {
+    // JSON text, not an object literal: a literal "__proto__" key would set the prototype instead.
+    const cases = [
+        ['ids', '[' + ['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf'].map((id, i) =>
+            `{"v":1,"id":"${id}","time":"07:0${i}","label":"","days":[],"enabled":true,"snooze":10,` +
+            '"skipNext":null,"snoozeUntil":null,"handled":1,"missed":null}').join(',') + ']'],
+        ['unknown keys', '[{"v":1,"id":"a1","time":"07:30","label":"","days":[],"enabled":true,"snooze":10,' +
+            '"skipNext":null,"snoozeUntil":null,"handled":1,"missed":null,"__proto__":{"x":1},"constructor":2,' +
+            '"toString":"t"}]'],
+        ['a primitive under "__proto__"', '[{"v":1,"id":"a1","time":"07:30","label":"","days":[],"enabled":true,' +
+            '"snooze":10,"skipNext":null,"snoozeUntil":null,"handled":1,"missed":null,"__proto__":5}]'],
+    ];
+    for (const [name, text] of cases) {
+        await t.test(name, () => {
+            const first = A.parse(text, NOW);
+            assert.equal(first.ok, true);
+            assert.equal(A.serialise(first.entries), text, 'written back unchanged');
+            assert.equal(A.serialise(A.parse(A.serialise(first.entries), NOW).entries), text, 'and on the next load');
+        });
+    }
+    await t.test('a new alarm beside them gets a fresh id', () => {
+        const entries = A.parse('[{"v":1,"id":"__proto__","time":"07:30"},{"v":1,"id":"a1","time":"07:40"}]', NOW).entries;
+        const made = A.makeAlarm({ time: '08:00', label: '', days: [], snooze: 10 }, entries, NOW);
+        assert.equal(made.id, 'a2');
+        assert.deepEqual(entries.map((e) => e.id), ['__proto__', 'a1']);
+    });
+});
+
 test('items that cannot be read are kept, not guessed at', async (t) => {
     const cases = [
         ['no version', { id: 'a1', time: '07:30' }],

@@ -32,6 +32,7 @@ function run(a, from, to, { step = 1000, jumps = {} } = {}) {
         for (let r = S.check(a, t); ; r = S.check(a, t)) {
             Object.assign(a, r.changes);
             if (!r.event) break;
+            if (r.event === 'missed') a.missed = r.at; // as the page marks it
             events.push({ event: r.event, at: iso(r.at), late: r.late, source: r.source });
         }
     }
@@ -154,13 +155,79 @@ test('a clock that jumps: rings if due within 15 minutes, saying how late; older
     }
 });
 
-test('a clock set back does not ring the same occurrence twice, unless it went back days', () => {
-    zone('Europe/London');
-    const a = alarm({ time: '07:30', days: [0, 1, 2, 3, 4, 5, 6], handled: ms('2024-06-10T06:00:00+01:00') });
-    assert.equal(run(a, '2024-06-10T07:29:58+01:00', '2024-06-10T07:30:01+01:00').length, 1);
-    assert.equal(run(a, '2024-06-10T07:20:00+01:00', '2024-06-10T07:40:00+01:00').length, 0, 'set back 10 min');
-    const events = run(a, '2024-06-07T07:29:59+01:00', '2024-06-07T07:30:01+01:00');
-    assert.deepEqual(events.map((e) => [e.event, e.at]), [['ring', iso(ms('2024-06-07T07:30:00+01:00'))]]);
+test('a clock set back: what is now in the future rings at its time; a step of seconds rings nothing twice', async (t) => {
+    // Each case: the clock runs `ahead` (shown = real + ahead) from `from` to `to` in real time,
+    // then is put right; then it runs correctly to `until`. Instants are real, London summer time.
+    const day = '2024-06-10T';
+    const cases = [
+        // [name, alarm, ahead (ms), from, to, until, events while ahead, events after]
+        ['daily, missed 2 h ahead (dual boot), rings at the real 07:00', { time: '07:00', days: [0, 1, 2, 3, 4, 5, 6] },
+            2 * 60 * MIN, '05:59:50', '06:00:10', '07:00:05', [['missed', '07:00']], [['ring', '07:00']]],
+        ['once, missed 2 h ahead, switched on again and rings', { time: '07:00' },
+            2 * 60 * MIN, '05:59:50', '06:00:10', '07:00:05', [['missed', '07:00']], [['ring', '07:00']]],
+        ['daily, rang 10 min early, rings again at its time', { time: '07:30', days: [0, 1, 2, 3, 4, 5, 6] },
+            10 * MIN, '07:19:55', '07:20:05', '07:30:05', [['ring', '07:30']], [['ring', '07:30']]],
+        ['once, a clock 20 s fast rings once', { time: '07:30' },
+            20 * 1000, '07:29:35', '07:29:50', '07:31:00', [['ring', '07:30']], []],
+        ['daily, a clock 50 s fast rings once', { time: '07:30', days: [1] },
+            50 * 1000, '07:29:05', '07:29:20', '07:31:00', [['ring', '07:30']], []],
+    ];
+    for (const [name, fields, ahead, from, to, until, whileAhead, after] of cases) {
+        await t.test(name, () => {
+            zone('Europe/London');
+            const real = (hms) => ms(day + hms + '+01:00');
+            const at = (hms) => iso(real(hms + ':00'));
+            const a = alarm({ ...fields, handled: real('05:00:00') });
+            const shown = (hms) => iso(real(hms) + ahead);
+            const e1 = run(a, shown(from), shown(to));
+            assert.deepEqual(e1.map((e) => [e.event, e.at]), whileAhead.map(([ev, hm]) => [ev, at(hm)]));
+            const e2 = run(a, iso(real(to) + 1000), iso(real(until)));
+            assert.deepEqual(e2.map((e) => [e.event, e.at, e.late]), after.map(([ev, hm]) => [ev, at(hm), 0]));
+            if (whileAhead[0][0] === 'missed') assert.equal(a.missed, null, 'no longer reported missed');
+        });
+    }
+    await t.test('a clock set back days rings the occurrences again too', () => {
+        zone('Europe/London');
+        const a = alarm({ time: '07:30', days: [0, 1, 2, 3, 4, 5, 6], handled: ms('2024-06-10T06:00:00+01:00') });
+        assert.equal(run(a, '2024-06-10T07:29:58+01:00', '2024-06-10T07:30:01+01:00').length, 1);
+        const events = run(a, '2024-06-07T07:29:59+01:00', '2024-06-07T07:30:01+01:00');
+        assert.deepEqual(events.map((e) => [e.event, e.at]), [['ring', iso(ms('2024-06-07T07:30:00+01:00'))]]);
+    });
+    await t.test('a one-time alarm switched off by hand stays off', () => {
+        zone('Europe/London');
+        const a = alarm({ time: '07:00', enabled: false, handled: ms('2024-06-10T08:12:34+01:00') });
+        assert.equal(run(a, '2024-06-10T06:59:00+01:00', '2024-06-10T07:01:00+01:00').length, 0);
+        assert.equal(a.enabled, false);
+    });
+});
+
+test('in the repeated hour of a fall-back day, an alarm set after the first pass rings at the second', async (t) => {
+    const cases = [
+        // [name, zone, alarm, set at, run to, rings]
+        ['once, New York', 'America/New_York', { time: '01:40' }, '2024-11-03T01:20:00-05:00', '2024-11-03T03:00:00-05:00',
+            ['2024-11-03T01:40:00-05:00']],
+        ['once, London', 'Europe/London', { time: '01:10' }, '2024-10-27T01:05:00Z', '2024-10-27T03:00:00Z',
+            ['2024-10-27T01:10:00Z']],
+        ['once, Lord Howe (half an hour)', 'Australia/Lord_Howe', { time: '01:50' }, '2024-04-07T01:35:00+10:30',
+            '2024-04-07T03:00:00+10:30', ['2024-04-07T01:50:00+10:30']],
+        ['once, before the repeated hour: the first pass', 'America/New_York', { time: '01:40' }, '2024-11-03T00:30:00-04:00',
+            '2024-11-03T03:00:00-05:00', ['2024-11-03T01:40:00-04:00']],
+        ['daily, set in the second pass: rings then, and next day', 'America/New_York', { time: '01:40', days: [0, 1, 2, 3, 4, 5, 6] },
+            '2024-11-03T01:20:00-05:00', '2024-11-04T02:00:00-05:00', ['2024-11-03T01:40:00-05:00', '2024-11-04T01:40:00-05:00']],
+        ['daily, set before: the first pass only', 'America/New_York', { time: '01:40', days: [0, 1, 2, 3, 4, 5, 6] },
+            '2024-11-03T00:30:00-04:00', '2024-11-04T02:00:00-05:00', ['2024-11-03T01:40:00-04:00', '2024-11-04T01:40:00-05:00']],
+    ];
+    for (const [name, tz, fields, setAt, to, rings] of cases) {
+        await t.test(name, () => {
+            zone(tz);
+            const a = alarm({ ...fields, handled: ms(setAt) });
+            const next = S.nextRing(a, ms(setAt)).at;
+            assert.equal(iso(next), iso(ms(rings[0])), 'shown as the next ring');
+            assert.equal(iso(S.dueAt(a)), iso(ms(rings[0])), 'due');
+            const events = run(a, setAt, to, { step: 10000 });
+            assert.deepEqual(events.map((e) => [e.event, e.at]), rings.map((r) => ['ring', iso(ms(r))]));
+        });
+    }
 });
 
 test('one-time alarms switch themselves off; a snooze still rings after that', () => {
