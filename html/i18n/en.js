@@ -1,0 +1,134 @@
+// The clock page's texts in English: the reference catalogue every other language follows.
+// Times, dates, weekdays, month names, lists and units come from Intl, never from here.
+(function (T) {
+  'use strict';
+  T.i18n.add('en', {
+    // The row of buttons at the bottom.
+    'controls.label': 'Clock controls',
+    'controls.hour24': '24-hour clock',
+    'controls.analog': 'Analog face',
+    'controls.zone': 'Time zone',
+    'controls.zoneTitle': 'Time zone (Ctrl+T)',
+    'controls.dim': 'Night dimming',
+    'controls.alarms': 'Alarms',
+    'controls.alarmsTitle': 'Alarms (Ctrl+A)',
+    'controls.fullScreen': 'Full screen',
+    'controls.fullScreenTitle': 'Full screen (F11)',
+    'controls.language': 'Language',
+
+    // The face. {time} is the time as Intl writes it.
+    'face.analog': 'Analog clock',
+    'face.analogTime': 'Analog clock, {time}',
+
+    // The second zone's panel. Offsets and day marks are Intl units ("+5 hr 30 min", "+1 day").
+    'zone.panelLabel': 'Second time zone',
+    'zone.sameTime': 'same time',
+
+    // The time zone picker.
+    'picker.title': 'Time zone',
+    'picker.search': 'Find a time zone',
+    'picker.placeholder': 'City or region',
+    'picker.list': 'Time zones',
+    'picker.empty': 'No zone matches.',
+    'picker.clear': 'No second zone',
+    'picker.close': 'Close',
+
+    // Night dimming settings.
+    'dimming.title': 'Night dimming',
+    'dimming.on': 'Dim the clock at night',
+    'dimming.from': 'From',
+    'dimming.until': 'Until',
+    'dimming.close': 'Close',
+
+    // The language choice. Each language is listed under its own name.
+    'language.title': 'Language',
+    'language.label': 'Language of the clock',
+    'language.system': 'Same as the system',
+    'language.close': 'Close',
+
+    // The alarms view. {name} is an alarm's time and label, {when} a day and time from Intl.
+    'alarms.title': 'Alarms',
+    'alarms.close': 'Close',
+    'alarms.add': 'Add alarm',
+    'alarms.list': 'Alarms list',
+    'alarms.empty': 'No alarms yet.',
+    'alarms.waiting': 'Waiting for the stored alarms…',
+    'alarms.untitled': 'Alarm',
+    'alarms.on': 'On',
+    'alarms.onNamed': 'Alarm {name} on',
+    'alarms.edit': 'Edit',
+    'alarms.editNamed': 'Edit {name}',
+    'alarms.skip': 'Skip next',
+    'alarms.skipNamed': 'Skip next {name}',
+    'alarms.unskip': 'Do not skip',
+    'alarms.unskipNamed': 'Do not skip {name}',
+    'alarms.delete': 'Delete',
+    'alarms.deleteNamed': 'Delete {name}',
+    'alarms.saved': 'Saved {name}.',
+    'alarms.emptied': 'The alarms list is now empty and stored.',
+    // Repeats: the days themselves are an Intl list of Intl weekday names.
+    'alarms.repeat.once': 'Once',
+    'alarms.repeat.daily': 'Every day',
+    'alarms.repeat.weekdays': 'Weekdays',
+    'alarms.repeat.weekends': 'Weekends',
+    'alarms.repeatSnooze': { one: '{repeat} · snooze {count} min', other: '{repeat} · snooze {count} min' },
+    'alarms.status.next': 'Next: {when}',
+    'alarms.status.snoozed': 'Snoozed until {when}',
+    'alarms.status.off': 'Off',
+    'alarms.status.notDue': 'Not due',
+    'alarms.status.skipping': 'Skipping {when}. {status}',
+    'alarms.missedAt': 'Missed {when}',
+    // Entries kept as they were stored.
+    'alarms.kept.newer': 'An alarm from a newer version of Tavrin, kept unchanged',
+    'alarms.kept.newerId': 'An alarm from a newer version of Tavrin ({id}), kept unchanged',
+    'alarms.kept.unreadable': 'An entry this page cannot read, kept unchanged',
+    'alarms.kept.delete': 'Delete the entry that cannot be read',
+    // A stored list that cannot be read.
+    'alarms.blocked.notJson':
+      'The stored alarms list is not a list this page can read (it is not valid JSON). It is kept unchanged and no alarm rings until you replace it. Copy it first if you need it.',
+    'alarms.blocked.notArray':
+      'The stored alarms list is not a list this page can read (it is not a JSON array). It is kept unchanged and no alarm rings until you replace it. Copy it first if you need it.',
+    'alarms.blocked.raw': 'Stored alarms list',
+    'alarms.blocked.replace': 'Replace with an empty list',
+
+    // The alarm editor. The time field's example and the weekday boxes come from Intl.
+    'editor.newTitle': 'New alarm',
+    'editor.editTitle': 'Edit alarm',
+    'editor.time': 'Time',
+    'editor.label': 'Label',
+    'editor.repeat': 'Repeat on (none: once)',
+    'editor.snooze': 'Snooze minutes',
+    'editor.save': 'Save',
+    'editor.cancel': 'Cancel',
+
+    // The ringing view.
+    'ring.alarms': 'Alarms',
+    'ring.count': { one: '{count} alarm', other: '{count} alarms' },
+    'ring.setFor': 'set for {time}',
+    'ring.snoozed': 'snoozed',
+    'ring.late': { one: '{count} minute late', other: '{count} minutes late' },
+    'ring.snooze': 'Snooze',
+    'ring.snoozeFor': { one: 'Snooze {count} min', other: 'Snooze {count} min' },
+    'ring.snoozeKeys': 'S or Space',
+    'ring.dismiss': 'Dismiss',
+    'ring.dismissKeys': 'Enter',
+
+    // Notices over the clock (announced by screen readers).
+    'notice.missed': { one: 'Missed alarm', other: 'Missed alarms' },
+    'notice.missedItem': '{label} — {when}',
+    'notice.ok': 'OK',
+    'notice.clearMissed': 'Clear missed alarms',
+    'notice.blocked': 'The stored alarms list cannot be read, so no alarm will ring. It is kept as it is.',
+    'notice.openAlarms': 'Open alarms',
+    'notice.later': 'Later',
+
+    // Errors. {length} and {limit} are numbers, written the language's way.
+    'errors.time': 'Enter a time such as {time24} or {time12}.',
+    'errors.snooze': { one: 'Snooze must be {min} to {count} minute.', other: 'Snooze must be {min} to {count} minutes.' },
+    'errors.tooLong':
+      'The alarms list is too long to store ({length} characters, at most {limit}). Delete an alarm or shorten a label.',
+    'errors.notSaved':
+      'Not saved: the alarms list would need {length} characters and at most {limit} can be stored. Shorten the label or delete an alarm.',
+    'errors.notKept': 'This browser does not keep the alarms; they last until the page is closed.',
+  });
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));
