@@ -1,8 +1,9 @@
 # The two commands of the README; each installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all setup build run test bench format clean
+.PHONY: all setup build run test bench install uninstall package format clean
 
 all: build
 
@@ -21,6 +22,17 @@ test: build
 
 bench: build
 	@bench/run.sh $(BUILD)/tavrin
+
+# For the current user, no root: see README "Installing". PREFIX, AUTOSTART=1, PURGE=1 apply.
+install: build
+	@PREFIX="$(PREFIX)" AUTOSTART="$(AUTOSTART)" scripts/install.sh install $(BUILD)
+
+uninstall:
+	@PREFIX="$(PREFIX)" PURGE="$(PURGE)" scripts/install.sh uninstall
+
+# The portable archive, $(BUILD)/tavrin-VERSION-linux-ARCH.tar.gz.
+package: build
+	@cmake --build $(BUILD) --target portable
 
 format:
 	@clang-format -i src/*.cpp src/*.h tests/unit/*.cpp

@@ -11,6 +11,7 @@ packages=(
     xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps dbus
     python3 python3-gi gir1.2-glib-2.0 python3-xlib
     chromium
+    desktop-file-utils appstream
 )
 
 missing=()
