@@ -38,6 +38,27 @@ function singleNumber(tag, category) {
 test('each catalogue file registers the language of its name, and the shipped languages all have one', () => {
   for (const [f, tags] of Object.entries(fileTags)) assert.deepEqual(tags, [f.replace(/\.js$/, '')], f);
   assert.ok(en, 'the English catalogue');
+  const shipped = i18n.languages.map((l) => l.tag).sort();
+  assert.deepEqual(Object.keys(i18n.catalogs).sort(), shipped);
+});
+
+// Texts that may read the same as in English: key names and words the language shares. Any
+// other text equal to the English one is most likely a key added without its translation.
+const SAME_AS_ENGLISH = {
+  '*': ['notice.missedItem', 'notice.ok', 'ring.dismissKeys'],
+  nl: ['alarms.repeatSnooze', 'editor.label', 'ring.snooze', 'ring.snoozeFor', 'notice.later'],
+  pl: ['alarms.untitled'],
+  tr: ['alarms.untitled'],
+};
+
+test('no catalogue keeps an English text it should translate', () => {
+  for (const tag of others) {
+    const allowed = SAME_AS_ENGLISH['*'].concat(SAME_AS_ENGLISH[tag] || []);
+    const same = Object.keys(en).filter(
+      (k) => !allowed.includes(k) && JSON.stringify(i18n.catalogs[tag][k]) === JSON.stringify(en[k]),
+    );
+    assert.deepEqual(same, [], `${tag}: texts still in English`);
+  }
 });
 
 test('English: every text is filled, and plural texts have the forms English grammar needs', () => {
@@ -75,7 +96,9 @@ for (const tag of others) {
         assert.ok(typeof text === 'string' && text.trim() !== '', `${tag} ${key}.${category}`);
         let have = placeholders(text);
         // "eine Minute", "دقيقتان": a form for a single number may name it in words.
-        if (singleNumber(tag, category) && !have.includes('{count}')) have = placeholders(text + '{count}');
+        if (want.includes('{count}') && !have.includes('{count}') && singleNumber(tag, category)) have = placeholders(text + '{count}');
+        // The count is always given: a language whose "one" also means 21 needs to write it.
+        if (!want.includes('{count}')) have = have.filter((p) => p !== '{count}');
         assert.deepEqual(have, want, `${tag} ${key}.${category}`);
       }
     }
