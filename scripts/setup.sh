@@ -12,6 +12,7 @@ packages=(
     python3 python3-gi gir1.2-glib-2.0 python3-xlib
     chromium
     desktop-file-utils appstream
+    locales
 )
 
 missing=()
@@ -34,6 +35,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The clock page speaks the system's language: a test starts the program in German, which the
+# toolkit (and so the web engine) only takes up when that locale is generated.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "Generating the de_DE.UTF-8 locale"
+    $sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
 fi
 
 # Playwright's core library drives Debian's chromium; it never downloads a browser of its own.
