@@ -71,7 +71,7 @@
     'alarms.status.snoozed': 'Posticipata a {when}',
     'alarms.status.off': 'Disattivata',
     'alarms.status.notDue': 'Non programmata',
-    'alarms.status.skipping': 'Salta {when}. {status}',
+    'alarms.status.skipping': 'Verrà saltata: {when}. {status}',
     'alarms.missedAt': 'Persa: {when}',
     'alarms.kept.newer': 'Una sveglia di una versione più recente di Tavrin, conservata così com’è',
     'alarms.kept.newerId': 'Una sveglia di una versione più recente di Tavrin ({id}), conservata così com’è',

@@ -92,7 +92,7 @@
     'ring.alarms': '알람',
     'ring.count': { other: '알람 {count}개' },
     'ring.setFor': '{time}에 설정됨',
-    'ring.snoozed': '다시 알림',
+    'ring.snoozed': '다시 울림',
     'ring.late': { other: '{count}분 늦음' },
     'ring.snooze': '다시 알림',
     'ring.snoozeFor': { other: '{count}분 후 다시 알림' },

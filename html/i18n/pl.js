@@ -72,7 +72,7 @@
     'alarms.status.snoozed': 'Drzemka do {when}',
     'alarms.status.off': 'Wyłączony',
     'alarms.status.notDue': 'Nieplanowany',
-    'alarms.status.skipping': 'Pominięcie: {when}. {status}',
+    'alarms.status.skipping': 'Zostanie pominięty: {when}. {status}',
     'alarms.missedAt': 'Przegapiony: {when}',
     'alarms.kept.newer': 'Alarm z nowszej wersji Tavrin, zachowany bez zmian',
     'alarms.kept.newerId': 'Alarm z nowszej wersji Tavrin ({id}), zachowany bez zmian',

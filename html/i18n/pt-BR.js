@@ -87,7 +87,7 @@
     'editor.newTitle': 'Novo alarme',
     'editor.editTitle': 'Editar alarme',
     'editor.time': 'Horário',
-    'editor.label': 'Nome',
+    'editor.label': 'Etiqueta',
     'editor.repeat': 'Repetir (nenhum dia: uma vez)',
     'editor.snooze': 'Minutos de soneca',
     'editor.save': 'Salvar',
@@ -123,9 +123,9 @@
       other: 'A soneca deve ser de {min} a {count} minutos.',
     },
     'errors.tooLong':
-      'A lista de alarmes é longa demais para ser salva ({length} caracteres, no máximo {limit}). Exclua um alarme ou encurte um nome.',
+      'A lista de alarmes é longa demais para ser salva ({length} caracteres, no máximo {limit}). Exclua um alarme ou encurte uma etiqueta.',
     'errors.notSaved':
-      'Não salvo: a lista de alarmes precisaria de {length} caracteres e no máximo {limit} podem ser salvos. Encurte o nome ou exclua um alarme.',
+      'Não salvo: a lista de alarmes precisaria de {length} caracteres e no máximo {limit} podem ser salvos. Encurte a etiqueta ou exclua um alarme.',
     'errors.notKept': 'Este navegador não guarda os alarmes; eles duram até a página ser fechada.',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -101,8 +101,8 @@
       many: '{count} будильников',
       other: '{count} будильника',
     },
-    'ring.setFor': 'на {time}',
-    'ring.snoozed': 'после паузы',
+    'ring.setFor': 'установлен на {time}',
+    'ring.snoozed': 'отложенный сигнал',
     'ring.late': {
       one: 'опоздание на {count} минуту',
       few: 'опоздание на {count} минуты',

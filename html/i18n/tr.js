@@ -97,7 +97,7 @@
     'ring.snooze': 'Ertele',
     'ring.snoozeFor': { one: '{count} dk ertele', other: '{count} dk ertele' },
     'ring.snoozeKeys': 'S veya Boşluk',
-    'ring.dismiss': 'Kapat',
+    'ring.dismiss': 'Durdur',
     'ring.dismissKeys': 'Enter',
 
     'notice.missed': { one: 'Kaçırılan alarm', other: 'Kaçırılan alarmlar' },

@@ -101,8 +101,8 @@
       many: '{count} будильників',
       other: '{count} будильника',
     },
-    'ring.setFor': 'на {time}',
-    'ring.snoozed': 'після відкладення',
+    'ring.setFor': 'встановлено на {time}',
+    'ring.snoozed': 'відкладений сигнал',
     'ring.late': {
       one: 'запізнення на {count} хвилину',
       few: 'запізнення на {count} хвилини',

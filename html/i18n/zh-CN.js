@@ -92,7 +92,7 @@
     'ring.alarms': '闹钟',
     'ring.count': { other: '{count} 个闹钟' },
     'ring.setFor': '设定为 {time}',
-    'ring.snoozed': '稍后提醒',
+    'ring.snoozed': '再次响铃',
     'ring.late': { other: '晚了 {count} 分钟' },
     'ring.snooze': '稍后提醒',
     'ring.snoozeFor': { other: '{count} 分钟后提醒' },
