@@ -8,101 +8,119 @@
 // {kept, why: 'newer' | 'unreadable'} and are written back untouched, in place. Keys of a readable
 // item that its kind does not know are kept in `extra` and written back too.
 (function (T) {
-    'use strict';
+  'use strict';
 
-    function isPlainObject(x) {
-        return x !== null && typeof x === 'object' && !Array.isArray(x);
+  function isPlainObject(x) {
+    return x !== null && typeof x === 'object' && !Array.isArray(x);
+  }
+
+  function validId(x) {
+    return typeof x === 'string' && /^[A-Za-z0-9_-]{1,32}$/.test(x);
+  }
+
+  function idOf(entry) {
+    if (entry.kept === undefined) return entry.id;
+    return isPlainObject(entry.kept) && typeof entry.kept.id === 'string' ? entry.kept.id : null;
+  }
+
+  // The first "<prefix><n>" that no entry (kept ones included) uses.
+  function newId(entries, prefix) {
+    var taken = {};
+    entries.forEach(function (e) {
+      var id = idOf(e);
+      if (id !== null) taken[id] = true;
+    });
+    for (var n = 1; ; n++) {
+      if (!taken[prefix + n]) return prefix + n;
     }
+  }
 
-    function validId(x) {
-        return typeof x === 'string' && /^[A-Za-z0-9_-]{1,32}$/.test(x);
+  // Text -> {ok: true, entries} or {ok: false, reason: 'empty' | 'not-json' | 'not-array'}.
+  // A caller that gets ok false must leave the stored text alone and say so.
+  function parse(text, kind) {
+    if (typeof text !== 'string' || text.trim() === '') return { ok: false, reason: 'empty' };
+    var value;
+    try {
+      value = JSON.parse(text);
+    } catch (e) {
+      return { ok: false, reason: 'not-json' };
     }
-
-    function idOf(entry) {
-        if (entry.kept === undefined) return entry.id;
-        return isPlainObject(entry.kept) && typeof entry.kept.id === 'string' ? entry.kept.id : null;
-    }
-
-    // The first "<prefix><n>" that no entry (kept ones included) uses.
-    function newId(entries, prefix) {
-        var taken = {};
-        entries.forEach(function (e) {
-            var id = idOf(e);
-            if (id !== null) taken[id] = true;
-        });
-        for (var n = 1; ; n++) {
-            if (!taken[prefix + n]) return prefix + n;
+    if (!Array.isArray(value)) return { ok: false, reason: 'not-array' };
+    var entries = value.map(function (item) {
+      if (!isPlainObject(item)) return { kept: item, why: 'unreadable' };
+      if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > kind.version) {
+        return { kept: item, why: 'newer' };
+      }
+      var fields = item.v === kind.version ? kind.read(item) : null;
+      if (!fields) return { kept: item, why: 'unreadable' };
+      var entry = { id: validId(item.id) ? item.id : null };
+      Object.keys(fields).forEach(function (k) {
+        entry[k] = fields[k];
+      });
+      Object.keys(item).forEach(function (k) {
+        if (k !== 'v' && k !== 'id' && kind.keys.indexOf(k) < 0) {
+          entry.extra = entry.extra || {};
+          entry.extra[k] = item[k];
         }
-    }
+      });
+      return entry;
+    });
+    // Ids are mended once all are known, so a made-up id never takes one that a later item has.
+    var seen = {};
+    entries.forEach(function (e) {
+      if (e.kept !== undefined && idOf(e) !== null) seen[idOf(e)] = true;
+    });
+    entries.forEach(function (e) {
+      if (e.kept === undefined && e.id !== null && !seen[e.id]) seen[e.id] = true;
+      else if (e.kept === undefined) e.id = null;
+    });
+    entries.forEach(function (e) {
+      if (e.kept === undefined && e.id === null) e.id = newId(entries, kind.prefix);
+    });
+    return { ok: true, entries: entries };
+  }
 
-    // Text -> {ok: true, entries} or {ok: false, reason: 'empty' | 'not-json' | 'not-array'}.
-    // A caller that gets ok false must leave the stored text alone and say so.
-    function parse(text, kind) {
-        if (typeof text !== 'string' || text.trim() === '') return { ok: false, reason: 'empty' };
-        var value;
-        try {
-            value = JSON.parse(text);
-        } catch (e) {
-            return { ok: false, reason: 'not-json' };
+  function serialise(entries, kind) {
+    return JSON.stringify(
+      entries.map(function (e) {
+        if (e.kept !== undefined) return e.kept;
+        var out = { v: kind.version, id: e.id };
+        var fields = kind.write(e);
+        Object.keys(fields).forEach(function (k) {
+          out[k] = fields[k];
+        });
+        if (e.extra) {
+          Object.keys(e.extra).forEach(function (k) {
+            if (!(k in out)) out[k] = e.extra[k];
+          });
         }
-        if (!Array.isArray(value)) return { ok: false, reason: 'not-array' };
-        var entries = value.map(function (item) {
-            if (!isPlainObject(item)) return { kept: item, why: 'unreadable' };
-            if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > kind.version) {
-                return { kept: item, why: 'newer' };
-            }
-            var fields = item.v === kind.version ? kind.read(item) : null;
-            if (!fields) return { kept: item, why: 'unreadable' };
-            var entry = { id: validId(item.id) ? item.id : null };
-            Object.keys(fields).forEach(function (k) { entry[k] = fields[k]; });
-            Object.keys(item).forEach(function (k) {
-                if (k !== 'v' && k !== 'id' && kind.keys.indexOf(k) < 0) {
-                    entry.extra = entry.extra || {};
-                    entry.extra[k] = item[k];
-                }
-            });
-            return entry;
-        });
-        // Ids are mended once all are known, so a made-up id never takes one that a later item has.
-        var seen = {};
-        entries.forEach(function (e) {
-            if (e.kept !== undefined && idOf(e) !== null) seen[idOf(e)] = true;
-        });
-        entries.forEach(function (e) {
-            if (e.kept === undefined && e.id !== null && !seen[e.id]) seen[e.id] = true;
-            else if (e.kept === undefined) e.id = null;
-        });
-        entries.forEach(function (e) {
-            if (e.kept === undefined && e.id === null) e.id = newId(entries, kind.prefix);
-        });
-        return { ok: true, entries: entries };
-    }
-
-    function serialise(entries, kind) {
-        return JSON.stringify(entries.map(function (e) {
-            if (e.kept !== undefined) return e.kept;
-            var out = { v: kind.version, id: e.id };
-            var fields = kind.write(e);
-            Object.keys(fields).forEach(function (k) { out[k] = fields[k]; });
-            if (e.extra) {
-                Object.keys(e.extra).forEach(function (k) { if (!(k in out)) out[k] = e.extra[k]; });
-            }
-            return out;
-        }));
-    }
-
-    // The entries this page can show and change.
-    function live(entries) {
-        return entries.filter(function (e) { return e.kept === undefined; });
-    }
-
-    // How many entries were kept without being understood, by reason: {newer, unreadable}.
-    function keptCount(entries) {
-        var out = { newer: 0, unreadable: 0 };
-        entries.forEach(function (e) { if (e.kept !== undefined) out[e.why]++; });
         return out;
-    }
+      })
+    );
+  }
 
-    T.listStore = { parse: parse, serialise: serialise, live: live, keptCount: keptCount, newId: newId,
-        isPlainObject: isPlainObject };
+  // The entries this page can show and change.
+  function live(entries) {
+    return entries.filter(function (e) {
+      return e.kept === undefined;
+    });
+  }
+
+  // How many entries were kept without being understood, by reason: {newer, unreadable}.
+  function keptCount(entries) {
+    var out = { newer: 0, unreadable: 0 };
+    entries.forEach(function (e) {
+      if (e.kept !== undefined) out[e.why]++;
+    });
+    return out;
+  }
+
+  T.listStore = {
+    parse: parse,
+    serialise: serialise,
+    live: live,
+    keptCount: keptCount,
+    newId: newId,
+    isPlainObject: isPlainObject,
+  };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

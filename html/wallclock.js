@@ -10,23 +10,23 @@
 // - wall advanced more: a suspend or a clock set forward. The two look the same from here, and a
 //   kitchen timer must count the time the machine slept, so this counts as time that passed.
 (function (T) {
-    'use strict';
+  'use strict';
 
-    // Differences below this are the two clocks' own drift and timer slack, not a change.
-    var TOLERANCE = 1500;
+  // Differences below this are the two clocks' own drift and timer slack, not a change.
+  var TOLERANCE = 1500;
 
-    function create(wall, mono) {
-        var last = { wall: wall, mono: mono };
-        return {
-            // The step by which the wall clock was set back since the last reading, as a negative
-            // number of ms, or 0.
-            observe: function (nowWall, nowMono) {
-                var shift = (nowWall - last.wall) - (nowMono - last.mono);
-                last = { wall: nowWall, mono: nowMono };
-                return shift < -TOLERANCE ? Math.round(shift) : 0;
-            },
-        };
-    }
+  function create(wall, mono) {
+    var last = { wall: wall, mono: mono };
+    return {
+      // The step by which the wall clock was set back since the last reading, as a negative
+      // number of ms, or 0.
+      observe: function (nowWall, nowMono) {
+        var shift = nowWall - last.wall - (nowMono - last.mono);
+        last = { wall: nowWall, mono: nowMono };
+        return shift < -TOLERANCE ? Math.round(shift) : 0;
+      },
+    };
+  }
 
-    T.wallClock = { TOLERANCE: TOLERANCE, create: create };
+  T.wallClock = { TOLERANCE: TOLERANCE, create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));
