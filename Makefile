@@ -34,8 +34,9 @@ uninstall:
 package: build
 	@cmake --build $(BUILD) --target portable
 
-format:
+format: setup
 	@clang-format -i src/*.cpp src/*.h tests/unit/*.cpp
+	@scripts/lint_page.sh --fix
 
 clean:
 	rm -rf $(BUILD)

@@ -68,6 +68,8 @@ async function metrics(cdp) {
 async function open(context, url) {
   const page = await context.newPage();
   await page.addInitScript(observer);
+  // As the bench's probe does: asks the clock page to keep its own tick lags (window.tavrinStats).
+  await page.addInitScript(() => { window.benchProbeConfig = {}; });
   await page.goto(url);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });

@@ -21,221 +21,296 @@
 // snooze 10, handled = the time of reading) and unknown keys are kept and written back.
 // An item with a higher version, or one that cannot be read, is kept exactly and written back
 // in its place, so an older page never destroys what a newer one (or a hand edit) wrote.
-var TavrinAlarmStore = (function () {
-    'use strict';
+(function (T) {
+  'use strict';
 
-    var VERSION = 1;
-    var LIMIT = 32767;
-    var MAX_SNOOZE = 30;
-    var DEFAULT_SNOOZE = 10;
-    var KNOWN = ['v', 'id', 'time', 'label', 'days', 'enabled', 'snooze', 'skipNext', 'snoozeUntil', 'handled',
-        'missed'];
-    // Widest values the fields that change without an edit can take, to size a list before it grows.
-    var WIDEST = { enabled: false, skipNext: '9999-12-31', snoozeUntil: 9999999999999, handled: 9999999999999,
-        missed: 9999999999999 };
+  var VERSION = 1;
+  var LIMIT = 32767;
+  var MAX_SNOOZE = 30;
+  var DEFAULT_SNOOZE = 10;
+  var KNOWN = ['v', 'id', 'time', 'label', 'days', 'enabled', 'snooze', 'skipNext', 'snoozeUntil', 'handled', 'missed'];
+  // Widest values the fields that change without an edit can take, to size a list before it grows.
+  var WIDEST = {
+    enabled: false,
+    skipNext: '9999-12-31',
+    snoozeUntil: 9999999999999,
+    handled: 9999999999999,
+    missed: 9999999999999,
+  };
 
-    // A set of names with no inherited members, so ids such as "constructor" are names like any other.
-    function nameSet() {
-        return Object.create(null);
+  // A set of names with no inherited members, so ids such as "constructor" are names like any other.
+  function nameSet() {
+    return Object.create(null);
+  }
+
+  // Sets an own property even for the name "__proto__", which plain assignment takes as the prototype.
+  function put(obj, key, value) {
+    Object.defineProperty(obj, key, { value: value, enumerable: true, writable: true, configurable: true });
+  }
+
+  function isPlainObject(x) {
+    return x !== null && typeof x === 'object' && !Array.isArray(x);
+  }
+
+  function isStamp(x) {
+    return typeof x === 'number' && isFinite(x) && x >= 0;
+  }
+
+  function validTime(text) {
+    return typeof text === 'string' && /^([01]\d|2[0-3]):[0-5]\d$/.test(text);
+  }
+
+  function validDate(text) {
+    var m = typeof text === 'string' && /^(\d{4})-(\d\d)-(\d\d)$/.exec(text);
+    if (!m) return false;
+    var d = new Date(Date.UTC(+m[1], +m[2] - 1, +m[3]));
+    return d.getUTCFullYear() === +m[1] && d.getUTCMonth() === +m[2] - 1 && d.getUTCDate() === +m[3];
+  }
+
+  function isWeekday(d) {
+    return typeof d === 'number' && d % 1 === 0 && d >= 0 && d <= 6;
+  }
+
+  function uniqueSorted(days) {
+    return days
+      .filter(function (d, i) {
+        return days.indexOf(d) === i;
+      })
+      .sort(function (a, b) {
+        return a - b;
+      });
+  }
+
+  function validId(x) {
+    return typeof x === 'string' && /^[A-Za-z0-9_-]{1,32}$/.test(x);
+  }
+
+  function newId(taken) {
+    for (var n = 1; ; n++) {
+      if (!taken['a' + n]) return 'a' + n;
     }
+  }
 
-    // Sets an own property even for the name "__proto__", which plain assignment takes as the prototype.
-    function put(obj, key, value) {
-        Object.defineProperty(obj, key, { value: value, enumerable: true, writable: true, configurable: true });
+  // One stored item -> an alarm, or {kept, why} when it must be carried over untouched.
+  function readItem(item, now, taken, used) {
+    if (!isPlainObject(item)) return { kept: item, why: 'unreadable' };
+    if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > VERSION) {
+      return { kept: item, why: 'newer' };
     }
-
-    function isPlainObject(x) {
-        return x !== null && typeof x === 'object' && !Array.isArray(x);
+    if (item.v !== VERSION || !validTime(item.time)) return { kept: item, why: 'unreadable' };
+    var days = item.days === undefined ? [] : item.days;
+    if (!Array.isArray(days) || !days.every(isWeekday)) {
+      return { kept: item, why: 'unreadable' };
     }
-
-    function isStamp(x) {
-        return typeof x === 'number' && isFinite(x) && x >= 0;
+    var label = item.label === undefined ? '' : item.label;
+    var enabled = item.enabled === undefined ? true : item.enabled;
+    var snooze = item.snooze === undefined ? DEFAULT_SNOOZE : item.snooze;
+    if (
+      typeof label !== 'string' ||
+      typeof enabled !== 'boolean' ||
+      !(typeof snooze === 'number' && snooze % 1 === 0 && snooze >= 1 && snooze <= MAX_SNOOZE)
+    ) {
+      return { kept: item, why: 'unreadable' };
     }
-
-    function validTime(text) {
-        return typeof text === 'string' && /^([01]\d|2[0-3]):[0-5]\d$/.test(text);
-    }
-
-    function validDate(text) {
-        var m = typeof text === 'string' && /^(\d{4})-(\d\d)-(\d\d)$/.exec(text);
-        if (!m) return false;
-        var d = new Date(Date.UTC(+m[1], +m[2] - 1, +m[3]));
-        return d.getUTCFullYear() === +m[1] && d.getUTCMonth() === +m[2] - 1 && d.getUTCDate() === +m[3];
-    }
-
-    function isWeekday(d) {
-        return typeof d === 'number' && d % 1 === 0 && d >= 0 && d <= 6;
-    }
-
-    function uniqueSorted(days) {
-        return days.filter(function (d, i) { return days.indexOf(d) === i; }).sort(function (a, b) { return a - b; });
-    }
-
-    function validId(x) {
-        return typeof x === 'string' && /^[A-Za-z0-9_-]{1,32}$/.test(x);
-    }
-
-    function newId(taken) {
-        for (var n = 1; ; n++) {
-            if (!taken['a' + n]) return 'a' + n;
-        }
-    }
-
-    // One stored item -> an alarm, or {kept, why} when it must be carried over untouched.
-    function readItem(item, now, taken, used) {
-        if (!isPlainObject(item)) return { kept: item, why: 'unreadable' };
-        if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > VERSION) {
-            return { kept: item, why: 'newer' };
-        }
-        if (item.v !== VERSION || !validTime(item.time)) return { kept: item, why: 'unreadable' };
-        var days = item.days === undefined ? [] : item.days;
-        if (!Array.isArray(days) || !days.every(isWeekday)) {
-            return { kept: item, why: 'unreadable' };
-        }
-        var label = item.label === undefined ? '' : item.label;
-        var enabled = item.enabled === undefined ? true : item.enabled;
-        var snooze = item.snooze === undefined ? DEFAULT_SNOOZE : item.snooze;
-        if (typeof label !== 'string' || typeof enabled !== 'boolean' ||
-            !(typeof snooze === 'number' && snooze % 1 === 0 && snooze >= 1 && snooze <= MAX_SNOOZE)) {
-            return { kept: item, why: 'unreadable' };
-        }
-        var id = validId(item.id) && !used[item.id] ? item.id : newId(taken);
-        taken[id] = true;
-        used[id] = true;
-        var alarm = {
-            v: VERSION,
-            id: id,
-            time: item.time,
-            label: label,
-            days: uniqueSorted(days),
-            enabled: enabled,
-            snooze: snooze,
-            skipNext: validDate(item.skipNext) ? item.skipNext : null,
-            snoozeUntil: isStamp(item.snoozeUntil) ? item.snoozeUntil : null,
-            handled: isStamp(item.handled) ? item.handled : now,
-            missed: isStamp(item.missed) ? item.missed : null,
-        };
-        var extra = null;
-        Object.keys(item).forEach(function (k) {
-            if (KNOWN.indexOf(k) < 0) {
-                extra = extra || {};
-                put(extra, k, item[k]);
-            }
-        });
-        if (extra) alarm.extra = extra;
-        return alarm;
-    }
-
-    // Text as handed over by the program (or from local storage) -> {ok: true, entries} or
-    // {ok: false, reason: 'empty'|'not-json'|'not-array'}. Entries are alarms or {kept, why}.
-    function parse(text, now) {
-        if (typeof text !== 'string' || text.trim() === '') return { ok: false, reason: 'empty' };
-        var value;
-        try {
-            value = JSON.parse(text);
-        } catch (e) {
-            return { ok: false, reason: 'not-json' };
-        }
-        if (!Array.isArray(value)) return { ok: false, reason: 'not-array' };
-        // Every id in the list is reserved first, so an id made up for one item never takes another's.
-        var taken = nameSet();
-        value.forEach(function (item) {
-            if (isPlainObject(item) && validId(item.id)) taken[item.id] = true;
-        });
-        var used = nameSet();
-        var entries = value.map(function (item) {
-            return readItem(item, Math.floor(now), taken, used);
-        });
-        return { ok: true, entries: entries };
-    }
-
-    function itemOf(entry, widest) {
-        if (entry.kept !== undefined) return entry.kept;
-        var out = {};
-        KNOWN.forEach(function (k) {
-            out[k] = widest && k in WIDEST ? WIDEST[k] : entry[k];
-        });
-        if (entry.extra) {
-            Object.keys(entry.extra).forEach(function (k) {
-                if (KNOWN.indexOf(k) < 0) put(out, k, entry.extra[k]);
-            });
-        }
-        return out;
-    }
-
-    function serialise(entries) {
-        return JSON.stringify(entries.map(function (e) { return itemOf(e, false); }));
-    }
-
-    // The length the list can reach without another edit (rings, snoozes, skips and misses change
-    // only fixed-width fields): an edit is accepted only if this fits, so later writes always fit too.
-    function projectedLength(entries) {
-        return JSON.stringify(entries.map(function (e) { return itemOf(e, true); })).length;
-    }
-
-    function fits(entries) {
-        var length = projectedLength(entries);
-        return { ok: length <= LIMIT, length: length, limit: LIMIT };
-    }
-
-    // A time as typed: "7:30", "07:30", "0730", "7.30", "7:30 pm", "7pm" -> "HH:MM", or null.
-    function parseTimeText(text) {
-        var s = String(text || '').trim().toLowerCase().replace(/\s+/g, ' ');
-        var m = /^(\d{1,2})(?:[:.h ]?(\d{2}))? ?(am|pm|a\.m\.|p\.m\.|a|p)?$/.exec(s);
-        if (!m) return null;
-        var h = Number(m[1]);
-        var min = m[2] === undefined ? 0 : Number(m[2]);
-        if (m[2] === undefined && !m[3]) return null; // a bare number is too ambiguous
-        if (min > 59) return null;
-        if (m[3]) {
-            if (h < 1 || h > 12) return null;
-            var pm = m[3].charAt(0) === 'p';
-            h = (h % 12) + (pm ? 12 : 0);
-        } else if (h > 23) {
-            return null;
-        }
-        return (h < 10 ? '0' : '') + h + ':' + (min < 10 ? '0' : '') + min;
-    }
-
-    // What the editor collected -> {ok: true, value: {time, label, days, snooze}} or {ok: false, errors}.
-    function validateDraft(draft) {
-        var errors = {};
-        var time = parseTimeText(draft.time);
-        if (!time) errors.time = 'Enter a time such as 07:30 or 7:30 pm.';
-        var snoozeText = String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze).trim();
-        var snooze = /^\d{1,2}$/.test(snoozeText) ? Number(snoozeText) : NaN;
-        if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'Snooze must be 1 to 30 minutes.';
-        var days = uniqueSorted((draft.days || []).filter(isWeekday));
-        if (Object.keys(errors).length) return { ok: false, errors: errors };
-        return { ok: true, value: { time: time, label: String(draft.label || ''), days: days, snooze: snooze } };
-    }
-
-    // A new alarm from validated editor values, switched on, counting from `now`.
-    function makeAlarm(value, entries, now) {
-        var taken = nameSet();
-        entries.forEach(function (e) {
-            var id = e.kept !== undefined ? (isPlainObject(e.kept) ? e.kept.id : null) : e.id;
-            if (typeof id === 'string') taken[id] = true;
-        });
-        return {
-            v: VERSION, id: newId(taken), time: value.time, label: value.label, days: value.days.slice(),
-            enabled: true, snooze: value.snooze, skipNext: null, snoozeUntil: null, handled: Math.floor(now),
-            missed: null,
-        };
-    }
-
-    return {
-        VERSION: VERSION,
-        LIMIT: LIMIT,
-        DEFAULT_SNOOZE: DEFAULT_SNOOZE,
-        parse: parse,
-        serialise: serialise,
-        projectedLength: projectedLength,
-        fits: fits,
-        parseTimeText: parseTimeText,
-        validateDraft: validateDraft,
-        makeAlarm: makeAlarm,
+    var id = validId(item.id) && !used[item.id] ? item.id : newId(taken);
+    taken[id] = true;
+    used[id] = true;
+    var alarm = {
+      v: VERSION,
+      id: id,
+      time: item.time,
+      label: label,
+      days: uniqueSorted(days),
+      enabled: enabled,
+      snooze: snooze,
+      skipNext: validDate(item.skipNext) ? item.skipNext : null,
+      snoozeUntil: isStamp(item.snoozeUntil) ? item.snoozeUntil : null,
+      handled: isStamp(item.handled) ? item.handled : now,
+      missed: isStamp(item.missed) ? item.missed : null,
     };
-})();
+    var extra = null;
+    Object.keys(item).forEach(function (k) {
+      if (KNOWN.indexOf(k) < 0) {
+        extra = extra || {};
+        put(extra, k, item[k]);
+      }
+    });
+    if (extra) alarm.extra = extra;
+    return alarm;
+  }
 
-if (typeof module !== 'undefined') module.exports = TavrinAlarmStore;
+  // Text as handed over by the program (or from local storage) -> {ok: true, entries} or
+  // {ok: false, reason: 'empty'|'not-json'|'not-array'}. Entries are alarms or {kept, why}.
+  function parse(text, now) {
+    if (typeof text !== 'string' || text.trim() === '') return { ok: false, reason: 'empty' };
+    var value;
+    try {
+      value = JSON.parse(text);
+    } catch (e) {
+      return { ok: false, reason: 'not-json' };
+    }
+    if (!Array.isArray(value)) return { ok: false, reason: 'not-array' };
+    // Every id in the list is reserved first, so an id made up for one item never takes another's.
+    var taken = nameSet();
+    value.forEach(function (item) {
+      if (isPlainObject(item) && validId(item.id)) taken[item.id] = true;
+    });
+    var used = nameSet();
+    var entries = value.map(function (item) {
+      return readItem(item, Math.floor(now), taken, used);
+    });
+    return { ok: true, entries: entries };
+  }
+
+  function itemOf(entry, widest) {
+    if (entry.kept !== undefined) return entry.kept;
+    var out = {};
+    KNOWN.forEach(function (k) {
+      out[k] = widest && k in WIDEST ? WIDEST[k] : entry[k];
+    });
+    if (entry.extra) {
+      Object.keys(entry.extra).forEach(function (k) {
+        if (KNOWN.indexOf(k) < 0) put(out, k, entry.extra[k]);
+      });
+    }
+    return out;
+  }
+
+  function serialise(entries) {
+    return JSON.stringify(
+      entries.map(function (e) {
+        return itemOf(e, false);
+      })
+    );
+  }
+
+  // The length the list can reach without another edit (rings, snoozes, skips and misses change
+  // only fixed-width fields): an edit is accepted only if this fits, so later writes always fit too.
+  function projectedLength(entries) {
+    return JSON.stringify(
+      entries.map(function (e) {
+        return itemOf(e, true);
+      })
+    ).length;
+  }
+
+  function fits(entries) {
+    var length = projectedLength(entries);
+    return { ok: length <= LIMIT, length: length, limit: LIMIT };
+  }
+
+  // A time as typed: "7:30", "07:30", "0730", "7.30", "7:30 pm", "7pm" -> "HH:MM", or null.
+  function parseTimeText(text) {
+    var s = String(text || '')
+      .trim()
+      .toLowerCase()
+      .replace(/\s+/g, ' ');
+    var m = /^(\d{1,2})(?:[:.h ]?(\d{2}))? ?(am|pm|a\.m\.|p\.m\.|a|p)?$/.exec(s);
+    if (!m) return null;
+    var h = Number(m[1]);
+    var min = m[2] === undefined ? 0 : Number(m[2]);
+    if (m[2] === undefined && !m[3]) return null; // a bare number is too ambiguous
+    if (min > 59) return null;
+    if (m[3]) {
+      if (h < 1 || h > 12) return null;
+      var pm = m[3].charAt(0) === 'p';
+      h = (h % 12) + (pm ? 12 : 0);
+    } else if (h > 23) {
+      return null;
+    }
+    return T.timefmt.hhmm(h, min);
+  }
+
+  // What the editor collected -> {ok: true, value: {time, label, days, snooze}} or {ok: false, errors}.
+  function validateDraft(draft) {
+    var errors = {};
+    var time = parseTimeText(draft.time);
+    if (!time) errors.time = 'Enter a time such as 07:30 or 7:30 pm.';
+    var snoozeText = String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze).trim();
+    var snooze = /^\d{1,2}$/.test(snoozeText) ? Number(snoozeText) : NaN;
+    if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'Snooze must be 1 to 30 minutes.';
+    var days = uniqueSorted((draft.days || []).filter(isWeekday));
+    if (Object.keys(errors).length) return { ok: false, errors: errors };
+    return { ok: true, value: { time: time, label: String(draft.label || ''), days: days, snooze: snooze } };
+  }
+
+  // A new alarm from validated editor values, switched on, counting from `now`.
+  function makeAlarm(value, entries, now) {
+    var taken = nameSet();
+    entries.forEach(function (e) {
+      var id = e.kept !== undefined ? (isPlainObject(e.kept) ? e.kept.id : null) : e.id;
+      if (typeof id === 'string') taken[id] = true;
+    });
+    return {
+      v: VERSION,
+      id: newId(taken),
+      time: value.time,
+      label: value.label,
+      days: value.days.slice(),
+      enabled: true,
+      snooze: value.snooze,
+      skipNext: null,
+      snoozeUntil: null,
+      handled: Math.floor(now),
+      missed: null,
+    };
+  }
+
+  // A copy of alarm a with changes applied.
+  function edited(a, changes) {
+    var copy = {};
+    Object.keys(a).forEach(function (k) {
+      copy[k] = a[k];
+    });
+    Object.keys(changes).forEach(function (k) {
+      copy[k] = changes[k];
+    });
+    return copy;
+  }
+
+  // The list with the alarm of that id changed; every other entry as it was.
+  function withChanges(entries, id, changes) {
+    return entries.map(function (e) {
+      return e.id === id ? edited(e, changes) : e;
+    });
+  }
+
+  // The list after the editor saved validated values, for a new alarm (editing 'new') or the alarm
+  // of that id: {entries, id}, or null when that alarm is gone. An alarm moved to another time or
+  // days, or switched on again, counts from now: nothing before now rings, no skip or snooze remains.
+  function applyDraft(entries, editing, value, now) {
+    if (editing === 'new') {
+      var made = makeAlarm(value, entries, now);
+      return { entries: entries.concat([made]), id: made.id };
+    }
+    var a = null;
+    entries.forEach(function (e) {
+      if (e.kept === undefined && e.id === editing) a = e;
+    });
+    if (!a) return null;
+    var moved = a.time !== value.time || a.days.join() !== value.days.join();
+    var changes = { time: value.time, label: value.label, days: value.days, snooze: value.snooze, enabled: true };
+    if (moved || !a.enabled) {
+      changes.handled = Math.floor(now);
+      changes.skipNext = null;
+      changes.snoozeUntil = null;
+    }
+    return { entries: withChanges(entries, a.id, changes), id: a.id };
+  }
+
+  T.alarmStore = {
+    VERSION: VERSION,
+    LIMIT: LIMIT,
+    DEFAULT_SNOOZE: DEFAULT_SNOOZE,
+    parse: parse,
+    serialise: serialise,
+    projectedLength: projectedLength,
+    fits: fits,
+    parseTimeText: parseTimeText,
+    validateDraft: validateDraft,
+    makeAlarm: makeAlarm,
+    edited: edited,
+    withChanges: withChanges,
+    applyDraft: applyDraft,
+  };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -1,258 +1,265 @@
 // When alarms fall due. Pure: no DOM, wall-clock instants in, decisions out.
 // Every instant is milliseconds since the epoch; every calendar date is the local one.
-var TavrinSchedule = (function () {
-    'use strict';
+(function (T) {
+  'use strict';
 
-    var MINUTE = 60 * 1000;
-    var HOUR = 60 * MINUTE;
-    var DAY = 24 * HOUR;
-    // An alarm that fell due this long ago or less still rings; an older one is reported missed.
-    var RING_WINDOW = 15 * MINUTE;
-    // A clock put back by at most this much (a time service's small step) rings nothing again.
-    var SETBACK_SLACK = MINUTE;
-    // How far back or ahead the search for an allowed weekday goes; covers a day the zone skipped.
-    var SEARCH_DAYS = 15;
+  var MINUTE = 60 * 1000;
+  var HOUR = 60 * MINUTE;
+  var DAY = 24 * HOUR;
+  // An alarm that fell due this long ago or less still rings; an older one is reported missed.
+  var RING_WINDOW = 15 * MINUTE;
+  // A clock put back by at most this much (a time service's small step) rings nothing again.
+  var SETBACK_SLACK = MINUTE;
+  // How far back or ahead the search for an allowed weekday goes; covers a day the zone skipped.
+  var SEARCH_DAYS = 15;
 
-    function pad2(n) {
-        return (n < 10 ? '0' : '') + n;
+  function parseTime(text) {
+    var m = /^([01]\d|2[0-3]):([0-5]\d)$/.exec(text || '');
+    return m ? { h: Number(m[1]), m: Number(m[2]) } : null;
+  }
+
+  function dateOf(ms) {
+    var d = new Date(ms);
+    return { y: d.getFullYear(), m: d.getMonth(), d: d.getDate() };
+  }
+
+  // Calendar arithmetic in UTC so that no zone rule can shift the day.
+  function addDays(p, n) {
+    var u = new Date(Date.UTC(p.y, p.m, p.d + n));
+    return { y: u.getUTCFullYear(), m: u.getUTCMonth(), d: u.getUTCDate() };
+  }
+
+  function weekdayOf(p) {
+    return new Date(Date.UTC(p.y, p.m, p.d)).getUTCDay();
+  }
+
+  function dateKey(p) {
+    if (typeof p === 'number') p = dateOf(p);
+    var pad2 = T.timefmt.pad2;
+    return p.y + '-' + pad2(p.m + 1) + '-' + pad2(p.d);
+  }
+
+  // The local wall time of an instant, as a number that orders like the wall time.
+  function wallStamp(ms) {
+    var d = new Date(ms);
+    return Date.UTC(
+      d.getFullYear(),
+      d.getMonth(),
+      d.getDate(),
+      d.getHours(),
+      d.getMinutes(),
+      d.getSeconds(),
+      d.getMilliseconds()
+    );
+  }
+
+  // The first instant whose local date is p and whose local time is h:m or later; null when the
+  // zone skipped that date or everything after h:m on it. On a spring-forward day a time inside
+  // the gap thus maps to the end of the gap; on a fall-back day a repeated time maps to its first pass.
+  function occurrenceOn(p, h, m) {
+    var x = new Date(p.y, p.m, p.d, h, m).getTime();
+    var lx = new Date(x);
+    if (
+      lx.getFullYear() === p.y &&
+      lx.getMonth() === p.m &&
+      lx.getDate() === p.d &&
+      lx.getHours() === h &&
+      lx.getMinutes() === m
+    ) {
+      return x; // the Date constructor takes the earlier of two passes
     }
-
-    function parseTime(text) {
-        var m = /^([01]\d|2[0-3]):([0-5]\d)$/.exec(text || '');
-        return m ? { h: Number(m[1]), m: Number(m[2]) } : null;
+    // h:m does not exist that day: the constructor went past the gap; find where the gap ends.
+    var target = Date.UTC(p.y, p.m, p.d, h, m);
+    var lo = x - 2 * DAY;
+    var hi = x;
+    while (hi - lo > 1) {
+      var mid = Math.floor((lo + hi) / 2);
+      if (wallStamp(mid) >= target) hi = mid;
+      else lo = mid;
     }
+    var r = dateOf(hi);
+    return r.y === p.y && r.m === p.m && r.d === p.d ? hi : null;
+  }
 
-    function dateOf(ms) {
-        var d = new Date(ms);
-        return { y: d.getFullYear(), m: d.getMonth(), d: d.getDate() };
+  // Where a clock change repeats h:m on date p, its second pass; else null. The offset after a
+  // fall-back is smaller, so the same wall time comes again later by the difference.
+  function secondPassOn(p, h, m, first) {
+    if (first === null) return null;
+    var offsetAfter = wallStamp(first + DAY) - (first + DAY);
+    var t = Date.UTC(p.y, p.m, p.d, h, m) - offsetAfter;
+    return t > first && wallStamp(t) === wallStamp(first) ? t : null;
+  }
+
+  function isOnce(alarm) {
+    return !alarm.days || alarm.days.length === 0;
+  }
+
+  function allowed(alarm, p) {
+    return isOnce(alarm) || alarm.days.indexOf(weekdayOf(p)) >= 0;
+  }
+
+  // A repeated wall hour counts once: an occurrence is its first pass, or its second pass when
+  // `ref` (the instant the alarm was last handled) lies between the two, that is, the alarm was
+  // set or switched on during the repeated hour after its first pass had gone by.
+
+  // The first occurrence strictly after the instant `after`, or null.
+  function nextOccurrence(alarm, after) {
+    var t = parseTime(alarm.time);
+    if (!t) return null;
+    var start = dateOf(after);
+    for (var i = 0; i <= SEARCH_DAYS; i++) {
+      var p = addDays(start, i);
+      if (!allowed(alarm, p)) continue;
+      var at = occurrenceOn(p, t.h, t.m);
+      if (at === null) continue;
+      if (at > after) return at;
+      var again = secondPassOn(p, t.h, t.m, at);
+      if (again !== null && at < after && after < again) return again;
     }
+    return null;
+  }
 
-    // Calendar arithmetic in UTC so that no zone rule can shift the day.
-    function addDays(p, n) {
-        var u = new Date(Date.UTC(p.y, p.m, p.d + n));
-        return { y: u.getUTCFullYear(), m: u.getUTCMonth(), d: u.getUTCDate() };
+  // The last occurrence at or before `now`, or null; `ref` as above.
+  function latestOccurrence(alarm, now, ref) {
+    var t = parseTime(alarm.time);
+    if (!t) return null;
+    var start = dateOf(now);
+    for (var i = 0; i <= SEARCH_DAYS; i++) {
+      var p = addDays(start, -i);
+      if (!allowed(alarm, p)) continue;
+      var at = occurrenceOn(p, t.h, t.m);
+      if (at === null) continue;
+      var again = secondPassOn(p, t.h, t.m, at);
+      if (again !== null && again <= now && typeof ref === 'number' && at < ref && ref < again) return again;
+      if (at <= now) return at;
     }
+    return null;
+  }
 
-    function weekdayOf(p) {
-        return new Date(Date.UTC(p.y, p.m, p.d)).getUTCDay();
+  // Whether the alarm fell due at exactly this instant (either pass of a repeated hour).
+  function isOccurrence(alarm, instant) {
+    var t = parseTime(alarm.time);
+    if (!t) return false;
+    var p = dateOf(instant);
+    var at = occurrenceOn(p, t.h, t.m);
+    return at === instant || (at !== null && secondPassOn(p, t.h, t.m, at) === instant);
+  }
+
+  function verdict(late) {
+    return late <= RING_WINDOW ? 'ring' : 'missed';
+  }
+
+  // What the alarm does at `now`. Returns {event, at, late, source, changes}:
+  // event is null, 'ring', 'missed' or 'skipped'; at the instant it fell due; late = now - at;
+  // source 'snooze' or 'schedule'; changes the fields to store back into the alarm.
+  // One event per call: call again after applying the changes until event is null.
+  //
+  // `handled` marks the instant up to which occurrences have rung, been missed or been skipped,
+  // so a repeated wall hour never rings one twice.
+  function check(alarm, now) {
+    var changes = {};
+    var handled = typeof alarm.handled === 'number' ? alarm.handled : now;
+    var enabled = alarm.enabled;
+    if (handled > now + SETBACK_SLACK) {
+      // The clock went back (a clock that ran ahead was put right): what was rung, missed or
+      // skipped at an instant that is now in the future has not really happened and falls due
+      // again at its time. A one-time alarm that switched itself off then is on again.
+      if (isOnce(alarm) && !enabled && isOccurrence(alarm, handled)) {
+        enabled = true;
+        changes.enabled = true;
+      }
+      if (typeof alarm.missed === 'number' && alarm.missed > now) changes.missed = null;
+      handled = now;
+      changes.handled = now;
     }
-
-    function dateKey(p) {
-        if (typeof p === 'number') p = dateOf(p);
-        return p.y + '-' + pad2(p.m + 1) + '-' + pad2(p.d);
+    if (typeof alarm.snoozeUntil === 'number' && now >= alarm.snoozeUntil) {
+      changes.snoozeUntil = null;
+      var lateS = now - alarm.snoozeUntil;
+      return { event: verdict(lateS), at: alarm.snoozeUntil, late: lateS, source: 'snooze', changes: changes };
     }
+    if (!enabled) return { event: null, changes: changes };
 
-    // The local wall time of an instant, as a number that orders like the wall time.
-    function wallStamp(ms) {
-        var d = new Date(ms);
-        return Date.UTC(d.getFullYear(), d.getMonth(), d.getDate(), d.getHours(), d.getMinutes(),
-            d.getSeconds(), d.getMilliseconds());
+    var at = null;
+    if (isOnce(alarm)) {
+      var n = nextOccurrence(alarm, handled);
+      if (n !== null && n <= now) at = n;
+    } else {
+      var l = latestOccurrence(alarm, now, handled);
+      if (l !== null && l > handled) at = l;
     }
+    if (at === null) return { event: null, changes: changes };
 
-    // The first instant whose local date is p and whose local time is h:m or later; null when the
-    // zone skipped that date or everything after h:m on it. On a spring-forward day a time inside
-    // the gap thus maps to the end of the gap; on a fall-back day a repeated time maps to its first pass.
-    function occurrenceOn(p, h, m) {
-        var x = new Date(p.y, p.m, p.d, h, m).getTime();
-        var lx = new Date(x);
-        if (lx.getFullYear() === p.y && lx.getMonth() === p.m && lx.getDate() === p.d &&
-            lx.getHours() === h && lx.getMinutes() === m) {
-            return x; // the Date constructor takes the earlier of two passes
-        }
-        // h:m does not exist that day: the constructor went past the gap; find where the gap ends.
-        var target = Date.UTC(p.y, p.m, p.d, h, m);
-        var lo = x - 2 * DAY;
-        var hi = x;
-        while (hi - lo > 1) {
-            var mid = Math.floor((lo + hi) / 2);
-            if (wallStamp(mid) >= target) hi = mid;
-            else lo = mid;
-        }
-        var r = dateOf(hi);
-        return r.y === p.y && r.m === p.m && r.d === p.d ? hi : null;
+    changes.handled = at;
+    if (isOnce(alarm)) changes.enabled = false;
+    var late = now - at;
+    if (alarm.skipNext) {
+      var k = dateKey(at);
+      if (alarm.skipNext === k) {
+        changes.skipNext = null;
+        return { event: 'skipped', at: at, late: late, source: 'schedule', changes: changes };
+      }
+      if (alarm.skipNext < k) changes.skipNext = null; // its date passed while nothing ran
     }
+    return { event: verdict(late), at: at, late: late, source: 'schedule', changes: changes };
+  }
 
-    // Where a clock change repeats h:m on date p, its second pass; else null. The offset after a
-    // fall-back is smaller, so the same wall time comes again later by the difference.
-    function secondPassOn(p, h, m, first) {
-        if (first === null) return null;
-        var offsetAfter = wallStamp(first + DAY) - (first + DAY);
-        var t = Date.UTC(p.y, p.m, p.d, h, m) - offsetAfter;
-        return t > first && wallStamp(t) === wallStamp(first) ? t : null;
+  // The earliest instant at which check() can report something; Infinity when never.
+  // A clock that jumps back, or a change of zone, makes this stale: recompute then.
+  function dueAt(alarm) {
+    var due = Infinity;
+    if (typeof alarm.snoozeUntil === 'number') due = alarm.snoozeUntil;
+    if (alarm.enabled) {
+      var n = nextOccurrence(alarm, typeof alarm.handled === 'number' ? alarm.handled : -Infinity);
+      if (n !== null && n < due) due = n;
     }
+    return due;
+  }
 
-    function isOnce(alarm) {
-        return !alarm.days || alarm.days.length === 0;
+  // For display: when the alarm rings next. {at, snoozed, skipped} where skipped is the
+  // occurrence being skipped (or null); at is null when it will not ring.
+  function nextRing(alarm, now) {
+    var handled = typeof alarm.handled === 'number' ? Math.min(alarm.handled, now + DAY) : now;
+    var from = Math.max(handled, now);
+    var at = null;
+    var skipped = null;
+    if (alarm.enabled) {
+      at = nextOccurrence(alarm, from);
+      if (at !== null && alarm.skipNext && alarm.skipNext === dateKey(at)) {
+        skipped = at;
+        at = nextOccurrence(alarm, at);
+      }
     }
+    var snoozed = typeof alarm.snoozeUntil === 'number' && (at === null || alarm.snoozeUntil <= at);
+    if (snoozed) at = alarm.snoozeUntil;
+    return { at: at, snoozed: snoozed, skipped: skipped };
+  }
 
-    function allowed(alarm, p) {
-        return isOnce(alarm) || alarm.days.indexOf(weekdayOf(p)) >= 0;
-    }
+  function snooze(alarm, now) {
+    return { snoozeUntil: now + (alarm.snooze || 10) * MINUTE };
+  }
 
-    // A repeated wall hour counts once: an occurrence is its first pass, or its second pass when
-    // `ref` (the instant the alarm was last handled) lies between the two, that is, the alarm was
-    // set or switched on during the repeated hour after its first pass had gone by.
+  // Skips the coming occurrence of a repeating alarm; null for a one-time alarm.
+  function skipNext(alarm, now) {
+    if (isOnce(alarm)) return null;
+    var handled = typeof alarm.handled === 'number' ? Math.min(alarm.handled, now + DAY) : now;
+    var n = nextOccurrence(alarm, Math.max(handled, now));
+    return n === null ? null : { skipNext: dateKey(n) };
+  }
 
-    // The first occurrence strictly after the instant `after`, or null.
-    function nextOccurrence(alarm, after) {
-        var t = parseTime(alarm.time);
-        if (!t) return null;
-        var start = dateOf(after);
-        for (var i = 0; i <= SEARCH_DAYS; i++) {
-            var p = addDays(start, i);
-            if (!allowed(alarm, p)) continue;
-            var at = occurrenceOn(p, t.h, t.m);
-            if (at === null) continue;
-            if (at > after) return at;
-            var again = secondPassOn(p, t.h, t.m, at);
-            if (again !== null && at < after && after < again) return again;
-        }
-        return null;
-    }
-
-    // The last occurrence at or before `now`, or null; `ref` as above.
-    function latestOccurrence(alarm, now, ref) {
-        var t = parseTime(alarm.time);
-        if (!t) return null;
-        var start = dateOf(now);
-        for (var i = 0; i <= SEARCH_DAYS; i++) {
-            var p = addDays(start, -i);
-            if (!allowed(alarm, p)) continue;
-            var at = occurrenceOn(p, t.h, t.m);
-            if (at === null) continue;
-            var again = secondPassOn(p, t.h, t.m, at);
-            if (again !== null && again <= now && typeof ref === 'number' && at < ref && ref < again) return again;
-            if (at <= now) return at;
-        }
-        return null;
-    }
-
-    // Whether the alarm fell due at exactly this instant (either pass of a repeated hour).
-    function isOccurrence(alarm, instant) {
-        var t = parseTime(alarm.time);
-        if (!t) return false;
-        var p = dateOf(instant);
-        var at = occurrenceOn(p, t.h, t.m);
-        return at === instant || (at !== null && secondPassOn(p, t.h, t.m, at) === instant);
-    }
-
-    function verdict(late) {
-        return late <= RING_WINDOW ? 'ring' : 'missed';
-    }
-
-    // What the alarm does at `now`. Returns {event, at, late, source, changes}:
-    // event is null, 'ring', 'missed' or 'skipped'; at the instant it fell due; late = now - at;
-    // source 'snooze' or 'schedule'; changes the fields to store back into the alarm.
-    // One event per call: call again after applying the changes until event is null.
-    //
-    // `handled` marks the instant up to which occurrences have rung, been missed or been skipped,
-    // so a repeated wall hour never rings one twice.
-    function check(alarm, now) {
-        var changes = {};
-        var handled = typeof alarm.handled === 'number' ? alarm.handled : now;
-        var enabled = alarm.enabled;
-        if (handled > now + SETBACK_SLACK) {
-            // The clock went back (a clock that ran ahead was put right): what was rung, missed or
-            // skipped at an instant that is now in the future has not really happened and falls due
-            // again at its time. A one-time alarm that switched itself off then is on again.
-            if (isOnce(alarm) && !enabled && isOccurrence(alarm, handled)) {
-                enabled = true;
-                changes.enabled = true;
-            }
-            if (typeof alarm.missed === 'number' && alarm.missed > now) changes.missed = null;
-            handled = now;
-            changes.handled = now;
-        }
-        if (typeof alarm.snoozeUntil === 'number' && now >= alarm.snoozeUntil) {
-            changes.snoozeUntil = null;
-            var lateS = now - alarm.snoozeUntil;
-            return { event: verdict(lateS), at: alarm.snoozeUntil, late: lateS, source: 'snooze', changes: changes };
-        }
-        if (!enabled) return { event: null, changes: changes };
-
-        var at = null;
-        if (isOnce(alarm)) {
-            var n = nextOccurrence(alarm, handled);
-            if (n !== null && n <= now) at = n;
-        } else {
-            var l = latestOccurrence(alarm, now, handled);
-            if (l !== null && l > handled) at = l;
-        }
-        if (at === null) return { event: null, changes: changes };
-
-        changes.handled = at;
-        if (isOnce(alarm)) changes.enabled = false;
-        var late = now - at;
-        if (alarm.skipNext) {
-            var k = dateKey(at);
-            if (alarm.skipNext === k) {
-                changes.skipNext = null;
-                return { event: 'skipped', at: at, late: late, source: 'schedule', changes: changes };
-            }
-            if (alarm.skipNext < k) changes.skipNext = null; // its date passed while nothing ran
-        }
-        return { event: verdict(late), at: at, late: late, source: 'schedule', changes: changes };
-    }
-
-    // The earliest instant at which check() can report something; Infinity when never.
-    // A clock that jumps back, or a change of zone, makes this stale: recompute then.
-    function dueAt(alarm) {
-        var due = Infinity;
-        if (typeof alarm.snoozeUntil === 'number') due = alarm.snoozeUntil;
-        if (alarm.enabled) {
-            var n = nextOccurrence(alarm, typeof alarm.handled === 'number' ? alarm.handled : -Infinity);
-            if (n !== null && n < due) due = n;
-        }
-        return due;
-    }
-
-    // For display: when the alarm rings next. {at, snoozed, skipped} where skipped is the
-    // occurrence being skipped (or null); at is null when it will not ring.
-    function nextRing(alarm, now) {
-        var handled = typeof alarm.handled === 'number' ? Math.min(alarm.handled, now + DAY) : now;
-        var from = Math.max(handled, now);
-        var at = null;
-        var skipped = null;
-        if (alarm.enabled) {
-            at = nextOccurrence(alarm, from);
-            if (at !== null && alarm.skipNext && alarm.skipNext === dateKey(at)) {
-                skipped = at;
-                at = nextOccurrence(alarm, at);
-            }
-        }
-        var snoozed = typeof alarm.snoozeUntil === 'number' && (at === null || alarm.snoozeUntil <= at);
-        if (snoozed) at = alarm.snoozeUntil;
-        return { at: at, snoozed: snoozed, skipped: skipped };
-    }
-
-    function snooze(alarm, now) {
-        return { snoozeUntil: now + (alarm.snooze || 10) * MINUTE };
-    }
-
-    // Skips the coming occurrence of a repeating alarm; null for a one-time alarm.
-    function skipNext(alarm, now) {
-        if (isOnce(alarm)) return null;
-        var handled = typeof alarm.handled === 'number' ? Math.min(alarm.handled, now + DAY) : now;
-        var n = nextOccurrence(alarm, Math.max(handled, now));
-        return n === null ? null : { skipNext: dateKey(n) };
-    }
-
-    return {
-        MINUTE: MINUTE,
-        RING_WINDOW: RING_WINDOW,
-        parseTime: parseTime,
-        dateKey: dateKey,
-        occurrenceOn: occurrenceOn,
-        nextOccurrence: nextOccurrence,
-        latestOccurrence: latestOccurrence,
-        isOccurrence: isOccurrence,
-        check: check,
-        dueAt: dueAt,
-        nextRing: nextRing,
-        snooze: snooze,
-        skipNext: skipNext,
-        isOnce: isOnce,
-    };
-})();
-
-if (typeof module !== 'undefined') module.exports = TavrinSchedule;
+  T.schedule = {
+    MINUTE: MINUTE,
+    RING_WINDOW: RING_WINDOW,
+    parseTime: parseTime,
+    dateKey: dateKey,
+    occurrenceOn: occurrenceOn,
+    nextOccurrence: nextOccurrence,
+    latestOccurrence: latestOccurrence,
+    isOccurrence: isOccurrence,
+    check: check,
+    dueAt: dueAt,
+    nextRing: nextRing,
+    snooze: snooze,
+    skipNext: skipNext,
+    isOnce: isOnce,
+  };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

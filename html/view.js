@@ -1,13 +1,15 @@
-'use strict';
-// Rendering of the clock page. It writes the DOM and nothing else: main.js decides what to
-// show and when. Each setter writes only what differs from what is already shown, so a tick
-// touches one or two text nodes.
-
-var TavrinView = (function () {
+// The clock face's view: digits, date line, analog hands, bottom panel, controls and the face's
+// fit to the window. It writes the DOM and nothing else: clock.js decides what to show and when.
+// Each setter writes only what differs from what is already shown, so a tick touches one or two
+// text nodes.
+(function (T) {
+  'use strict';
   var SVG = 'http://www.w3.org/2000/svg';
 
   function create(doc) {
-    var $ = function (id) { return doc.getElementById(id); };
+    var $ = function (id) {
+      return doc.getElementById(id);
+    };
     var root = doc.documentElement;
     var shown = Object.create(null);
 
@@ -35,16 +37,29 @@ var TavrinView = (function () {
     }
 
     var el = {
-      stage: $('stage'), face: $('face'), digital: $('digital'), analog: $('analog'),
-      time: $('clock-time'), hh: $('clock-hh'), sep: $('clock-sep'), mm: $('clock-mm'), ss: $('clock-ss'),
-      period: $('clock-period'), date: $('date-line'),
-      zone: $('zone-panel'), zonePlace: $('zone-place'), zoneTime: $('zone-time'),
-      zoneOffset: $('zone-offset'), zoneDay: $('zone-day'),
-      controls: $('controls'), hour24: $('btn-24h'), analogBtn: $('btn-analog'), zoneBtn: $('btn-zone'),
-      dimBtn: $('btn-dim'), fullBtn: $('btn-full'), alarmBtn: $('btn-alarms'),
-      picker: $('picker'), search: $('picker-search'), list: $('picker-list'), pickerEmpty: $('picker-empty'),
-      pickerClear: $('picker-clear'), pickerClose: $('picker-close'),
-      dim: $('dimming'), dimOn: $('dim-on'), dimFrom: $('dim-from'), dimUntil: $('dim-until'), dimClose: $('dim-close'),
+      stage: $('stage'),
+      face: $('face'),
+      digital: $('digital'),
+      analog: $('analog'),
+      time: $('clock-time'),
+      hh: $('clock-hh'),
+      sep: $('clock-sep'),
+      mm: $('clock-mm'),
+      ss: $('clock-ss'),
+      period: $('clock-period'),
+      date: $('date-line'),
+      zone: $('zone-panel'),
+      zonePlace: $('zone-place'),
+      zoneTime: $('zone-time'),
+      zoneOffset: $('zone-offset'),
+      zoneDay: $('zone-day'),
+      controls: $('controls'),
+      hour24: $('btn-24h'),
+      analogBtn: $('btn-analog'),
+      zoneBtn: $('btn-zone'),
+      dimBtn: $('btn-dim'),
+      fullBtn: $('btn-full'),
+      alarmBtn: $('btn-alarms'),
     };
 
     // The analog face: marks are drawn once, the hands turn.
@@ -62,7 +77,9 @@ var TavrinView = (function () {
       marks.appendChild(line);
     }
     var hands = {
-      hour: svg.querySelector('.hand.hour'), minute: svg.querySelector('.hand.minute'), second: svg.querySelector('.hand.second'),
+      hour: svg.querySelector('.hand.hour'),
+      minute: svg.querySelector('.hand.minute'),
+      second: svg.querySelector('.hand.second'),
     };
 
     function renderTime(p) {
@@ -96,13 +113,11 @@ var TavrinView = (function () {
     }
 
     function setHour12(twelve) {
-      setClass('h12', twelve);
       el.hour24.setAttribute('aria-pressed', String(!twelve));
     }
 
     function renderZone(summary) {
       setHidden(el.zone, !summary);
-      setClass('has-zone', !!summary);
       if (!summary) return;
       setText('zplace', el.zonePlace, summary.place);
       setText('ztime', el.zoneTime, summary.time);
@@ -120,10 +135,18 @@ var TavrinView = (function () {
       }
     }
 
-    function setDim(on) { setClass('dim', on); }
-    function setIdle(idle) { setClass('idle', idle); }
-    function setAlarmButton(visible) { setHidden(el.alarmBtn, !visible); }
-    function setReady() { root.dataset.ready = '1'; }
+    function setDim(on) {
+      setClass('dim', on);
+    }
+    function setIdle(idle) {
+      setClass('idle', idle);
+    }
+    function setAlarmButton(visible) {
+      setHidden(el.alarmBtn, !visible);
+    }
+    function setReady() {
+      root.dataset.ready = '1';
+    }
 
     // Scale the face to the window: the digits are measured once per size or mode, never per tick.
     function fit() {
@@ -165,94 +188,28 @@ var TavrinView = (function () {
       root.dataset.fit = w + 'x' + h;
     }
 
-    // The picker's list. Options are rebuilt as the filter changes; moving the highlight only
-    // touches the two options concerned.
-    var options = [];
-    var active = -1;
-    function renderPicker(zones, describe, currentZone) {
-      var frag = doc.createDocumentFragment();
-      options = [];
-      for (var i = 0; i < zones.length; i++) {
-        var d = describe(zones[i]);
-        var li = doc.createElement('li');
-        li.id = 'zone-option-' + i;
-        li.setAttribute('role', 'option');
-        li.setAttribute('aria-selected', 'false');
-        li.dataset.zone = zones[i];
-        if (zones[i] === currentZone) li.className = 'current';
-        var city = doc.createElement('span');
-        city.className = 'city';
-        city.textContent = d.place;
-        var region = doc.createElement('span');
-        region.className = 'region';
-        region.textContent = d.region;
-        var off = doc.createElement('span');
-        off.className = 'offset';
-        off.textContent = d.offset;
-        li.appendChild(city);
-        li.appendChild(region);
-        li.appendChild(off);
-        frag.appendChild(li);
-        options.push(li);
-      }
-      el.list.replaceChildren(frag);
-      setHidden(el.pickerEmpty, zones.length > 0);
-      active = -1;
-    }
-    function setActive(index) {
-      if (active >= 0 && options[active]) options[active].setAttribute('aria-selected', 'false');
-      active = options.length ? Math.max(0, Math.min(index, options.length - 1)) : -1;
-      if (active < 0) {
-        el.search.removeAttribute('aria-activedescendant');
-        return;
-      }
-      var li = options[active];
-      li.setAttribute('aria-selected', 'true');
-      el.search.setAttribute('aria-activedescendant', li.id);
-      li.scrollIntoView({ block: 'nearest' });
-    }
-    function activeIndex() { return active; }
-    function optionCount() { return options.length; }
-    function zoneAt(index) { return options[index] ? options[index].dataset.zone : null; }
-    function showPicker(open) {
-      setHidden(el.picker, !open);
-      setClass('sheet-open', open || !el.dim.hidden);
-    }
-    function showDimming(open) {
-      setHidden(el.dim, !open);
-      setClass('sheet-open', open || !el.picker.hidden);
-    }
-
-    function renderDimSettings(settings, hourLabel) {
-      if (!el.dimFrom.options.length) {
-        for (var h = 0; h < 24; h++) {
-          el.dimFrom.add(new Option(hourLabel(h), String(h)));
-          el.dimUntil.add(new Option(hourLabel(h), String(h)));
-        }
-      }
-      el.dimOn.checked = settings.on;
-      el.dimFrom.value = String(settings.from);
-      el.dimUntil.value = String(settings.until);
-      el.dimFrom.disabled = !settings.on;
-      el.dimUntil.disabled = !settings.on;
-      el.dimBtn.setAttribute('aria-pressed', String(settings.on));
-    }
-    function relabelHours(hourLabel) {
-      for (var h = 0; h < el.dimFrom.options.length; h++) {
-        el.dimFrom.options[h].text = hourLabel(h);
-        el.dimUntil.options[h].text = hourLabel(h);
-      }
+    function size() {
+      return { width: root.clientWidth, height: root.clientHeight };
     }
 
     return {
-      el: el, renderTime: renderTime, setDateTime: setDateTime, renderDate: renderDate, renderAnalog: renderAnalog,
-      setFace: setFace, setHour12: setHour12, renderZone: renderZone, setDrift: setDrift, setDim: setDim,
-      setIdle: setIdle, setAlarmButton: setAlarmButton, setReady: setReady, fit: fit,
-      renderPicker: renderPicker, setActive: setActive, activeIndex: activeIndex, optionCount: optionCount,
-      zoneAt: zoneAt, showPicker: showPicker, showDimming: showDimming,
-      renderDimSettings: renderDimSettings, relabelHours: relabelHours,
+      el: el,
+      renderTime: renderTime,
+      setDateTime: setDateTime,
+      renderDate: renderDate,
+      renderAnalog: renderAnalog,
+      setFace: setFace,
+      setHour12: setHour12,
+      renderZone: renderZone,
+      setDrift: setDrift,
+      setDim: setDim,
+      setIdle: setIdle,
+      setAlarmButton: setAlarmButton,
+      setReady: setReady,
+      fit: fit,
+      size: size,
     };
   }
 
-  return { create: create };
-})();
+  T.faceView = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

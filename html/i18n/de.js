@@ -104,7 +104,8 @@
     'notice.missedItem': '{label} – {when}',
     'notice.ok': 'OK',
     'notice.clearMissed': 'Verpasste Wecker ausblenden',
-    'notice.blocked': 'Die gespeicherte Weckerliste kann nicht gelesen werden, daher klingelt kein Wecker. Sie bleibt unverändert.',
+    'notice.blocked':
+      'Die gespeicherte Weckerliste kann nicht gelesen werden, daher klingelt kein Wecker. Sie bleibt unverändert.',
     'notice.openAlarms': 'Wecker öffnen',
     'notice.later': 'Später',
 
@@ -117,6 +118,7 @@
       'Die Weckerliste ist zu lang zum Speichern ({length} Zeichen, höchstens {limit}). Lösche einen Wecker oder kürze eine Bezeichnung.',
     'errors.notSaved':
       'Nicht gespeichert: Die Weckerliste bräuchte {length} Zeichen, höchstens {limit} können gespeichert werden. Kürze die Bezeichnung oder lösche einen Wecker.',
-    'errors.notKept': 'Dieser Browser speichert die Wecker nicht; sie bleiben nur erhalten, bis die Seite geschlossen wird.',
+    'errors.notKept':
+      'Dieser Browser speichert die Wecker nicht; sie bleiben nur erhalten, bis die Seite geschlossen wird.',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -124,7 +124,10 @@
 
     // Errors. {length} and {limit} are numbers, written the language's way.
     'errors.time': 'Enter a time such as {time24} or {time12}.',
-    'errors.snooze': { one: 'Snooze must be {min} to {count} minute.', other: 'Snooze must be {min} to {count} minutes.' },
+    'errors.snooze': {
+      one: 'Snooze must be {min} to {count} minute.',
+      other: 'Snooze must be {min} to {count} minutes.',
+    },
     'errors.tooLong':
       'The alarms list is too long to store ({length} characters, at most {limit}). Delete an alarm or shorten a label.',
     'errors.notSaved':

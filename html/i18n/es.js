@@ -112,7 +112,8 @@
     'notice.missedItem': '{label} — {when}',
     'notice.ok': 'Aceptar',
     'notice.clearMissed': 'Borrar las alarmas perdidas',
-    'notice.blocked': 'No se puede leer la lista de alarmas guardada, así que no sonará ninguna alarma. Se conserva tal cual.',
+    'notice.blocked':
+      'No se puede leer la lista de alarmas guardada, así que no sonará ninguna alarma. Se conserva tal cual.',
     'notice.openAlarms': 'Abrir alarmas',
     'notice.later': 'Más tarde',
 

@@ -103,7 +103,11 @@
       other: '{count} minutes de retard',
     },
     'ring.snooze': 'Rappel',
-    'ring.snoozeFor': { one: 'Rappel {count}\u00a0min', many: 'Rappel {count}\u00a0min', other: 'Rappel {count}\u00a0min' },
+    'ring.snoozeFor': {
+      one: 'Rappel {count}\u00a0min',
+      many: 'Rappel {count}\u00a0min',
+      other: 'Rappel {count}\u00a0min',
+    },
     'ring.snoozeKeys': 'S ou Espace',
     'ring.dismiss': 'Arrêter',
     'ring.dismissKeys': 'Entrée',

@@ -112,7 +112,8 @@
     'notice.missedItem': '{label} — {when}',
     'notice.ok': 'OK',
     'notice.clearMissed': 'Cancella le sveglie perse',
-    'notice.blocked': 'L’elenco delle sveglie salvato non è leggibile, quindi nessuna sveglia suonerà. Resta così com’è.',
+    'notice.blocked':
+      'L’elenco delle sveglie salvato non è leggibile, quindi nessuna sveglia suonerà. Resta così com’è.',
     'notice.openAlarms': 'Apri sveglie',
     'notice.later': 'Più tardi',
 

@@ -104,7 +104,8 @@
     'notice.missedItem': '{label} — {when}',
     'notice.ok': 'OK',
     'notice.clearMissed': 'Gemiste wekkers wissen',
-    'notice.blocked': 'De opgeslagen lijst met wekkers is onleesbaar, dus er gaat geen wekker af. De lijst blijft zoals hij is.',
+    'notice.blocked':
+      'De opgeslagen lijst met wekkers is onleesbaar, dus er gaat geen wekker af. De lijst blijft zoals hij is.',
     'notice.openAlarms': 'Wekkers openen',
     'notice.later': 'Later',
 

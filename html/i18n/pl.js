@@ -124,7 +124,8 @@
     'notice.missedItem': '{label} — {when}',
     'notice.ok': 'OK',
     'notice.clearMissed': 'Wyczyść przegapione alarmy',
-    'notice.blocked': 'Nie można odczytać zapisanej listy alarmów, więc żaden alarm nie zadzwoni. Lista zostaje bez zmian.',
+    'notice.blocked':
+      'Nie można odczytać zapisanej listy alarmów, więc żaden alarm nie zadzwoni. Lista zostaje bez zmian.',
     'notice.openAlarms': 'Otwórz alarmy',
     'notice.later': 'Później',
 

@@ -112,7 +112,8 @@
     'notice.missedItem': '{label} — {when}',
     'notice.ok': 'OK',
     'notice.clearMissed': 'Limpar alarmes perdidos',
-    'notice.blocked': 'Não é possível ler a lista de alarmes salva, então nenhum alarme vai tocar. Ela é mantida como está.',
+    'notice.blocked':
+      'Não é possível ler a lista de alarmes salva, então nenhum alarme vai tocar. Ela é mantida como está.',
     'notice.openAlarms': 'Abrir alarmes',
     'notice.later': 'Mais tarde',
 

@@ -104,7 +104,8 @@
     'notice.missedItem': '{label} — {when}',
     'notice.ok': 'Tamam',
     'notice.clearMissed': 'Kaçırılan alarmları temizle',
-    'notice.blocked': 'Kayıtlı alarm listesi okunamıyor, bu yüzden hiçbir alarm çalmayacak. Liste olduğu gibi saklanıyor.',
+    'notice.blocked':
+      'Kayıtlı alarm listesi okunamıyor, bu yüzden hiçbir alarm çalmayacak. Liste olduğu gibi saklanıyor.',
     'notice.openAlarms': 'Alarmları aç',
     'notice.later': 'Sonra',
 

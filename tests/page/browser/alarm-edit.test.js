@@ -33,9 +33,11 @@ test('keyboard alone: add a weekly alarm, and Esc closes the view', async () => 
   const clock = await openAlarms();
   const { page } = clock;
   try {
-    await assert.doesNotReject(ui.add(page).evaluate((b) => {
-      if (document.activeElement !== b) throw new Error('focus is not on Add alarm');
-    }));
+    await assert.doesNotReject(
+      ui.add(page).evaluate((b) => {
+        if (document.activeElement !== b) throw new Error('focus is not on Add alarm');
+      })
+    );
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'alarm-time');
     await page.keyboard.type('6:45 am');
@@ -50,8 +52,16 @@ test('keyboard alone: add a weekly alarm, and Esc closes the view', async () => 
     await clock.waitForPost(/^alarms:/);
     const [alarm] = await lastStored(clock);
     assert.deepEqual(
-      { time: alarm.time, label: alarm.label, days: alarm.days, enabled: alarm.enabled, snooze: alarm.snooze, v: alarm.v },
-      { time: '06:45', label: 'Gym', days: [1, 3], enabled: true, snooze: 10, v: 1 });
+      {
+        time: alarm.time,
+        label: alarm.label,
+        days: alarm.days,
+        enabled: alarm.enabled,
+        snooze: alarm.snooze,
+        v: alarm.v,
+      },
+      { time: '06:45', label: 'Gym', days: [1, 3], enabled: true, snooze: 10, v: 1 }
+    );
     assert.equal(alarm.handled, Date.parse(NOON));
     await assert.doesNotReject(ui.rows(page).filter({ hasText: 'Gym' }).waitFor());
     assert.match(await ui.rows(page).innerText(), /06:45[\s\S]*Mon, Wed[\s\S]*Next: Wed 12 Jun 06:45/);
@@ -88,8 +98,13 @@ test('edit keeps the id, delete removes, the switch and skip-next are stored', a
     await ui.save(page).click();
     await clock.waitForPost(/^alarms:/);
     let list = await lastStored(clock);
-    assert.deepEqual(list.map((a) => [a.id, a.time, a.label, a.days, a.snooze]),
-      [['a1', '07:15', 'Early shift', [1, 2, 3, 4], 30], ['k7', '09:00', 'Bins', [4], 5]]);
+    assert.deepEqual(
+      list.map((a) => [a.id, a.time, a.label, a.days, a.snooze]),
+      [
+        ['a1', '07:15', 'Early shift', [1, 2, 3, 4], 30],
+        ['k7', '09:00', 'Bins', [4], 5],
+      ]
+    );
     assert.equal(list[0].handled, Date.parse(NOON), 'a moved alarm counts from the edit');
 
     await ui.enabled(page, '09:00 Bins').uncheck();
@@ -108,7 +123,10 @@ test('edit keeps the id, delete removes, the switch and skip-next are stored', a
 
     await ui.remove(page, '07:15 Early shift').click();
     list = await lastStored(clock);
-    assert.deepEqual(list.map((a) => a.id), ['k7']);
+    assert.deepEqual(
+      list.map((a) => a.id),
+      ['k7']
+    );
     assert.equal(await ui.rows(page).count(), 1);
     assert.deepEqual(clock.errors, []);
   } finally {
@@ -146,10 +164,15 @@ test('wrong input is explained and nothing is stored', async () => {
 
 test('a label is shown as text, never as markup', async () => {
   const label = '<img src=x onerror=alert(1)>';
-  const clock = await openAlarms({ alarms: JSON.stringify([storedAlarm({ label, time: '12:00', days: [], handled: Date.parse(NOON) - 1000 })]) });
+  const clock = await openAlarms({
+    alarms: JSON.stringify([storedAlarm({ label, time: '12:00', days: [], handled: Date.parse(NOON) - 1000 })]),
+  });
   const { page } = clock;
   let dialogs = 0;
-  page.on('dialog', (d) => { dialogs += 1; d.dismiss(); });
+  page.on('dialog', (d) => {
+    dialogs += 1;
+    d.dismiss();
+  });
   try {
     await assert.doesNotReject(ui.rows(page).first().waitFor());
     assert.equal(await page.locator('#alarms-layer img').count(), 0);
@@ -168,8 +191,16 @@ test('an edit that would make the list too long is refused with a message; nothi
   const base = storedAlarm({ label: '', handled: Date.parse(NOON) });
   // Fill the list with one long label so that a second alarm fits only with a short label; sizes
   // count the widest values later rings can write.
-  const widest = (fields) => JSON.stringify({ ...base, enabled: false, skipNext: '9999-12-31', snoozeUntil: 9999999999999,
-    handled: 9999999999999, missed: 9999999999999, ...fields }).length;
+  const widest = (fields) =>
+    JSON.stringify({
+      ...base,
+      enabled: false,
+      skipNext: '9999-12-31',
+      snoozeUntil: 9999999999999,
+      handled: 9999999999999,
+      missed: 9999999999999,
+      ...fields,
+    }).length;
   const second = widest({ id: 'a2', time: '08:00', label: 'Short', days: [] }) + 1;
   const label = 'z'.repeat(32767 - 2 - widest({}) - second - 10);
   const clock = await openAlarms({ alarms: JSON.stringify([{ ...base, label }]) });
@@ -179,7 +210,12 @@ test('an edit that would make the list too long is refused with a message; nothi
     await ui.time(page).fill('08:00');
     await ui.label(page).fill('A label long enough to pass the limit of the stored list');
     await ui.save(page).click();
-    await assert.doesNotReject(ui.message(page).filter({ hasText: /Not saved/ }).waitFor());
+    await assert.doesNotReject(
+      ui
+        .message(page)
+        .filter({ hasText: /Not saved/ })
+        .waitFor()
+    );
     assert.match(await ui.message(page).innerText(), /32,767/);
     assert.equal(await ui.editor(page).count(), 1, 'the editor stays open with the text');
     assert.equal((await storedLists(clock)).length, 0);
@@ -223,7 +259,9 @@ test('a stored list that is not a JSON array is kept until the user replaces it'
 
 test('items of a newer version stay as written, in their place, through edits', async () => {
   const newer = { v: 2, id: 'n1', rule: 'FREQ=MONTHLY', label: 'Rent' };
-  const clock = await openAlarms({ alarms: JSON.stringify([newer, storedAlarm({ id: 'a1', extraFromLater: [1] }), 'by hand']) });
+  const clock = await openAlarms({
+    alarms: JSON.stringify([newer, storedAlarm({ id: 'a1', extraFromLater: [1] }), 'by hand']),
+  });
   const { page } = clock;
   try {
     assert.equal(await ui.rows(page).count(), 3);

@@ -49,8 +49,18 @@ async function lastStored(clock) {
 // A version-1 item as the page writes it.
 function storedAlarm(fields) {
   return {
-    v: 1, id: 'a1', time: '07:30', label: 'Wake up', days: [1, 2, 3, 4, 5], enabled: true, snooze: 10,
-    skipNext: null, snoozeUntil: null, handled: Date.parse('2024-06-01T00:00:00Z'), missed: null, ...fields,
+    v: 1,
+    id: 'a1',
+    time: '07:30',
+    label: 'Wake up',
+    days: [1, 2, 3, 4, 5],
+    enabled: true,
+    snooze: 10,
+    skipNext: null,
+    snoozeUntil: null,
+    handled: Date.parse('2024-06-01T00:00:00Z'),
+    missed: null,
+    ...fields,
   };
 }
 

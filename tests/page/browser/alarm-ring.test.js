@@ -24,7 +24,8 @@ const MIN = 60 * 1000;
 async function openRinging(fields = {}, options = {}) {
   const alarm = storedAlarm({ handled: at('07:00:00'), ...fields });
   const clock = await openPausedAt(browser, server, at(options.start || '07:29:58'), {
-    alarms: JSON.stringify([alarm]), ...options,
+    alarms: JSON.stringify([alarm]),
+    ...options,
   });
   await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
   return clock;
@@ -36,11 +37,16 @@ async function ringNow(clock) {
 }
 
 const posts = async (clock, text) => (await clock.posted()).filter((m) => m === text).length;
-const flashing = (page) => page.evaluate(() =>
-  document.getAnimations().filter((a) => a.animationName === 'alarm-flash' && a.playState === 'running').length);
+const flashing = (page) =>
+  page.evaluate(
+    () => document.getAnimations().filter((a) => a.animationName === 'alarm-flash' && a.playState === 'running').length
+  );
 
 test('rings on time: the program is told, the window shows it, dimming lifts; Enter dismisses', async () => {
-  const clock = await openRinging({}, { storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 8 } }) } });
+  const clock = await openRinging(
+    {},
+    { storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 8 } }) } }
+  );
   const { page } = clock;
   const isDim = () => page.evaluate(() => document.documentElement.classList.contains('dim'));
   try {
@@ -80,10 +86,14 @@ test('rings on time: the program is told, the window shows it, dimming lifts; En
   }
 });
 
-test('S, Space or the button snooze for the alarm\'s own length; Enter or the button dismiss', async (t) => {
+test("S, Space or the button snooze for the alarm's own length; Enter or the button dismiss", async (t) => {
   const ways = [
-    ['Space', 'snooze'], ['s', 'snooze'], ['Shift+S', 'snooze'], ['Snooze button', 'snooze'],
-    ['Enter', 'dismiss'], ['Dismiss button', 'dismiss'],
+    ['Space', 'snooze'],
+    ['s', 'snooze'],
+    ['Shift+S', 'snooze'],
+    ['Snooze button', 'snooze'],
+    ['Enter', 'dismiss'],
+    ['Dismiss button', 'dismiss'],
   ];
   for (const [how, effect] of ways) {
     await t.test(how, async () => {
@@ -193,7 +203,10 @@ test('in New York: inside the skipped hour it rings when the gap ends; the repea
   const nyOptions = { timezoneId: 'America/New_York', locale: 'en-US' };
   await t.test('spring forward, 02:30', async () => {
     const alarm = storedAlarm({ time: '02:30', days: [0], handled: Date.parse('2024-03-09T12:00:00-05:00') });
-    const clock = await openPausedAt(browser, server, '2024-03-10T01:59:58-05:00', { ...nyOptions, alarms: JSON.stringify([alarm]) });
+    const clock = await openPausedAt(browser, server, '2024-03-10T01:59:58-05:00', {
+      ...nyOptions,
+      alarms: JSON.stringify([alarm]),
+    });
     try {
       await clock.page.clock.runFor(3000);
       await ui.ringing(clock.page).waitFor();
@@ -205,7 +218,10 @@ test('in New York: inside the skipped hour it rings when the gap ends; the repea
   });
   await t.test('fall back, 01:30', async () => {
     const alarm = storedAlarm({ time: '01:30', days: [0], handled: Date.parse('2024-11-02T12:00:00-04:00') });
-    const clock = await openPausedAt(browser, server, '2024-11-03T01:29:58-04:00', { ...nyOptions, alarms: JSON.stringify([alarm]) });
+    const clock = await openPausedAt(browser, server, '2024-11-03T01:29:58-04:00', {
+      ...nyOptions,
+      alarms: JSON.stringify([alarm]),
+    });
     const { page } = clock;
     try {
       await page.clock.runFor(3000);
@@ -285,7 +301,7 @@ test('nothing of the alarms part runs between ticks unless one rings', async () 
     assert.equal((await storedLists(clock)).length, 0, 'nothing stored while nothing happens');
     await page.clock.runFor(62 * 1000);
     await ui.ringing(page).waitFor();
-    assert.ok(await page.evaluate(() => window.__alarmTimers) > 0, 'the 10-minute stop is a timer');
+    assert.ok((await page.evaluate(() => window.__alarmTimers)) > 0, 'the 10-minute stop is a timer');
   } finally {
     await clock.close();
   }

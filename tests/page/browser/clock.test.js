@@ -24,10 +24,12 @@ async function text(locator) {
 }
 
 test('time and date shown, changing exactly at each second boundary', async () => {
-  const c = await openClock(browser, server, { time: MORNING.getTime() + 500, paused: true });
+  const c = await openClock(browser, server, { time: MORNING.getTime() + 500, paused: true, benchStats: true });
   const { page } = c;
   assert.deepEqual(
-    [await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))], ['08', '41', '27']);
+    [await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))],
+    ['08', '41', '27']
+  );
   assert.equal(await text(ui.dateLine(page)), 'Thursday 12 June');
   assert.equal(await ui.time(page).getAttribute('datetime'), '2025-06-12T08:41');
 
@@ -40,13 +42,19 @@ test('time and date shown, changing exactly at each second boundary', async () =
   // Across midnight the date line follows.
   await page.clock.fastForward(new Date('2025-06-12T23:59:59+02:00').getTime() - (MORNING.getTime() + 1000));
   await page.clock.runFor(1000);
-  assert.deepEqual([await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))], ['00', '00', '00']);
+  assert.deepEqual(
+    [await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))],
+    ['00', '00', '00']
+  );
   assert.equal(await text(ui.dateLine(page)), 'Friday 13 June');
 
   // The system clock set back an hour: the display follows at the next second, not an hour later.
   await page.clock.setSystemTime(new Date('2025-06-12T23:00:00+02:00'));
   await page.clock.runFor(1000);
-  assert.deepEqual([await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))], ['23', '00', '01']);
+  assert.deepEqual(
+    [await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))],
+    ['23', '00', '01']
+  );
   assert.equal(await text(ui.dateLine(page)), 'Thursday 12 June');
 
   const marks = await page.evaluate(() => ({
@@ -59,9 +67,11 @@ test('time and date shown, changing exactly at each second boundary', async () =
   assert.deepEqual(c.errors, []);
   await c.close();
 
-  // page.clock stands in for performance too: look for the mark on the real clock.
+  // page.clock stands in for performance too: look for the mark on the real clock. The tick
+  // lags are kept only when the bench asks.
   const real = await openClock(browser, server);
   assert.equal(await real.page.evaluate(() => performance.getEntriesByName('tavrin-first-face').length), 1);
+  assert.equal(await real.page.evaluate(() => typeof window.tavrinStats), 'undefined');
   await real.close();
 });
 
@@ -99,8 +109,10 @@ test('analog face as the other view, remembered', async () => {
   assert.equal(await ui.time(page).isVisible(), false);
   const hand = (name) => page.locator(`#analog .hand.${name}`).getAttribute('transform');
   // 08:41:27: hour hand at 8 × 30 + 41 × 0.5 degrees.
-  assert.deepEqual([await hand('hour'), await hand('minute'), await hand('second')],
-    ['rotate(260.5)', 'rotate(248.7)', 'rotate(162)']);
+  assert.deepEqual(
+    [await hand('hour'), await hand('minute'), await hand('second')],
+    ['rotate(260.5)', 'rotate(248.7)', 'rotate(162)']
+  );
   await page.clock.runFor(1000);
   assert.equal(await hand('second'), 'rotate(168)');
   await page.reload();
@@ -136,8 +148,10 @@ test('the address: tz fills the bottom panel, an unknown zone shows none', async
       assert.equal(await ui.zonePanel(page).isVisible(), true, query);
       assert.deepEqual(
         [await text(ui.zonePlace(page)), await text(ui.zoneTime(page)), await text(ui.zoneOffset(page))],
-        [place, time, offset], query);
-      assert.equal(await ui.zoneDay(page).isVisible() ? await text(ui.zoneDay(page)) : '', day, query);
+        [place, time, offset],
+        query
+      );
+      assert.equal((await ui.zoneDay(page).isVisible()) ? await text(ui.zoneDay(page)) : '', day, query);
     }
     assert.deepEqual(c.errors, [], query);
     await c.close();
@@ -146,7 +160,9 @@ test('the address: tz fills the bottom panel, an unknown zone shows none', async
 
 test('the day mark follows the other zone across its midnight', async () => {
   const c = await openClock(browser, server, {
-    query: 'tz=Asia/Tokyo', time: new Date('2025-06-12T16:59:30+02:00'), paused: true,
+    query: 'tz=Asia/Tokyo',
+    time: new Date('2025-06-12T16:59:30+02:00'),
+    paused: true,
   });
   const { page } = c;
   assert.equal(await ui.zoneDay(page).isVisible(), false);
@@ -157,9 +173,13 @@ test('the day mark follows the other zone across its midnight', async () => {
 });
 
 test('ab=1 shows the alarm button when the alarms part is there', async () => {
-  for (const [query, wanted] of [['ab=1', true], ['ab=0', false], ['', false]]) {
+  for (const [query, wanted] of [
+    ['ab=1', true],
+    ['ab=0', false],
+    ['', false],
+  ]) {
     const c = await openClock(browser, server, { query, time: MORNING, paused: true });
-    const hasAlarms = await c.page.evaluate(() => typeof TavrinAlarms !== 'undefined');
+    const hasAlarms = await c.page.evaluate(() => !!(window.Tavrin && window.Tavrin.alarms));
     assert.equal(await ui.alarmButton(c.page).isVisible(), wanted && hasAlarms, query);
     assert.deepEqual(c.errors, []);
     await c.close();
@@ -168,7 +188,7 @@ test('ab=1 shows the alarm button when the alarms part is there', async () => {
 
 test('the alarms part is wired in: one "getalarms", the button and tavrinKey open it', async (t) => {
   const probe = await openClock(browser, server, { time: MORNING, paused: true });
-  const present = await probe.page.evaluate(() => typeof TavrinAlarms !== 'undefined');
+  const present = await probe.page.evaluate(() => !!(window.Tavrin && window.Tavrin.alarms));
   await probe.close();
   if (!present) {
     t.skip('no alarms part in this page');
@@ -176,9 +196,18 @@ test('the alarms part is wired in: one "getalarms", the button and tavrinKey ope
   }
   const c = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
   const { page } = c;
-  const shown = () => ui.alarmsLayer(page).evaluate((layer) => [...layer.querySelectorAll('*')]
-    .some((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden'));
-  assert.deepEqual((await c.posted()).filter((m) => m === 'getalarms'), ['getalarms']);
+  const shown = () =>
+    ui
+      .alarmsLayer(page)
+      .evaluate((layer) =>
+        [...layer.querySelectorAll('*')].some(
+          (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden'
+        )
+      );
+  assert.deepEqual(
+    (await c.posted()).filter((m) => m === 'getalarms'),
+    ['getalarms']
+  );
   assert.equal(await shown(), false);
   await ui.alarmButton(page).click();
   assert.equal(await shown(), true, 'the button opens the alarms view');
@@ -195,13 +224,26 @@ test('the alarms part is wired in: one "getalarms", the button and tavrinKey ope
 });
 
 test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160', async () => {
-  const sizes = [[320, 240], [240, 320], [640, 360], [1100, 820], [1920, 1080], [1080, 1920], [3840, 2160], [3840, 600]];
+  const sizes = [
+    [320, 240],
+    [240, 320],
+    [640, 360],
+    [1100, 820],
+    [1920, 1080],
+    [1080, 1920],
+    [3840, 2160],
+    [3840, 600],
+  ];
   for (const analog of [false, true]) {
     const storage = { 'tavrin.clock.prefs': JSON.stringify({ analog }) };
     // 12-hour English with a long-named zone: the widest face there is.
     const c = await openClock(browser, server, {
-      locale: 'en-US', query: 'tz=America/Argentina/Buenos_Aires', storage, time: new Date('2025-12-17T10:58:58+01:00'),
-      paused: true, viewport: { width: sizes[0][0], height: sizes[0][1] },
+      locale: 'en-US',
+      query: 'tz=America/Argentina/Buenos_Aires',
+      storage,
+      time: new Date('2025-12-17T10:58:58+01:00'),
+      paused: true,
+      viewport: { width: sizes[0][0], height: sizes[0][1] },
     });
     const { page } = c;
     for (const [width, height] of sizes) {
@@ -210,7 +252,14 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
       const m = await page.evaluate((analogFace) => {
         const box = (sel) => {
           const r = document.querySelector(sel).getBoundingClientRect();
-          return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+          return {
+            left: r.left,
+            top: r.top,
+            right: r.right,
+            bottom: r.bottom,
+            width: r.width,
+            height: r.height,
+          };
         };
         return {
           face: box(analogFace ? '#analog svg' : '#clock-time'),
@@ -221,22 +270,29 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
       }, analog);
       const where = `${analog ? 'analog' : 'digital'} ${width}x${height}`;
       for (const [name, b] of Object.entries({ face: m.face, date: m.date, zone: m.zone })) {
-        assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height, `${name} inside at ${where}: ${JSON.stringify(b)}`);
+        assert.ok(
+          b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height,
+          `${name} inside at ${where}: ${JSON.stringify(b)}`
+        );
       }
       assert.ok(m.date.top >= m.face.bottom - 1 && m.zone.top >= m.date.bottom - 1, `no overlap at ${where}`);
       assert.deepEqual(m.scroll, [width, height], where);
       // Large: the face takes most of the window one way or the other.
-      assert.ok(m.face.width >= width * 0.5 || m.face.height >= height * 0.4, `large at ${where}: ${JSON.stringify(m.face)}`);
+      assert.ok(
+        m.face.width >= width * 0.5 || m.face.height >= height * 0.4,
+        `large at ${where}: ${JSON.stringify(m.face)}`
+      );
     }
     if (!analog) {
       // From 9:59 to 10:00 the digits stay the same size, and still fit.
       await page.setViewportSize({ width: 320, height: 240 });
       await page.clock.setSystemTime(new Date('2025-12-17T09:59:58+01:00'));
       await page.clock.runFor(1000);
-      const sizeAt = async () => page.evaluate(() => {
-        const r = document.querySelector('#clock-time').getBoundingClientRect();
-        return { fs: getComputedStyle(document.documentElement).getPropertyValue('--fs'), right: r.right };
-      });
+      const sizeAt = async () =>
+        page.evaluate(() => {
+          const r = document.querySelector('#clock-time').getBoundingClientRect();
+          return { fs: getComputedStyle(document.documentElement).getPropertyValue('--fs'), right: r.right };
+        });
       const atNine = await sizeAt();
       await page.clock.runFor(1000);
       assert.equal(await text(ui.hours(page)), '10');
@@ -247,8 +303,12 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
       await page.clock.setSystemTime(new Date('2025-12-17T10:58:57+01:00'));
       await page.clock.runFor(1000);
       // From 10:58:59 to 11:00:00 nothing moves: the digits keep their places.
-      const place = () => page.evaluate(() => ['#clock-hh', '#clock-mm', '#clock-ss', '#date-line']
-        .map((s) => Math.round(document.querySelector(s).getBoundingClientRect().left * 10)));
+      const place = () =>
+        page.evaluate(() =>
+          ['#clock-hh', '#clock-mm', '#clock-ss', '#date-line'].map((s) =>
+            Math.round(document.querySelector(s).getBoundingClientRect().left * 10)
+          )
+        );
       const before = await place();
       await page.clock.runFor(1000);
       const ten = await place();
@@ -256,7 +316,11 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
       assert.equal(await text(ui.hours(page)), '11');
       assert.deepEqual([before, ten], [before, before]);
       const after = await place();
-      assert.deepEqual(after.slice(0, 3).map((x, i) => Math.abs(x - before[i]) <= 60), [true, true, true], 'only the burn-in drift moves the face');
+      assert.deepEqual(
+        after.slice(0, 3).map((x, i) => Math.abs(x - before[i]) <= 60),
+        [true, true, true],
+        'only the burn-in drift moves the face'
+      );
     }
     assert.deepEqual(c.errors, []);
     await c.close();
@@ -264,12 +328,18 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
 });
 
 test('burn-in care: the face moves a few pixels a minute, within 2% of the window', async () => {
-  const c = await openClock(browser, server, { query: 'tz=Asia/Tokyo', time: MORNING, paused: true, viewport: { width: 1100, height: 820 } });
-  const { page } = c;
-  const spot = () => page.evaluate(() => {
-    const r = document.querySelector('#clock-time').getBoundingClientRect();
-    return [r.left, r.top, r.width];
+  const c = await openClock(browser, server, {
+    query: 'tz=Asia/Tokyo',
+    time: MORNING,
+    paused: true,
+    viewport: { width: 1100, height: 820 },
   });
+  const { page } = c;
+  const spot = () =>
+    page.evaluate(() => {
+      const r = document.querySelector('#clock-time').getBoundingClientRect();
+      return [r.left, r.top, r.width];
+    });
   const seen = [];
   for (let minute = 0; minute < 30; minute++) {
     seen.push(await spot());
@@ -320,7 +390,10 @@ test('full screen: a double click and the button post "fullscreen"', async () =>
   const { page } = c;
   await ui.face(page).dblclick({ position: { x: 200, y: 200 } });
   await ui.fullScreenButton(page).click();
-  assert.deepEqual((await c.posted()).filter((m) => m === 'fullscreen'), ['fullscreen', 'fullscreen']);
+  assert.deepEqual(
+    (await c.posted()).filter((m) => m === 'fullscreen'),
+    ['fullscreen', 'fullscreen']
+  );
   await c.close();
 });
 
@@ -356,8 +429,9 @@ test('controls fade after a few still seconds and come back on mouse move', asyn
   await page.mouse.move(320, 310);
   assert.equal(await idle(), false);
   // No endless animation anywhere on the page.
-  const running = await page.evaluate(() => document.getAnimations()
-    .filter((a) => a.effect && a.effect.getTiming().iterations === Infinity).length);
+  const running = await page.evaluate(
+    () => document.getAnimations().filter((a) => a.effect && a.effect.getTiming().iterations === Infinity).length
+  );
   assert.equal(running, 0);
   await c.close();
 });
@@ -366,12 +440,25 @@ test('without the program: everything shows and nothing throws', async () => {
   const cases = [
     ['plain browser', null],
     // Storage that refuses: preferences last for the session.
-    ['storage refused', () => {
-      Object.defineProperty(window, 'localStorage', { get() { throw new Error('denied'); } });
-    }],
+    [
+      'storage refused',
+      () => {
+        Object.defineProperty(window, 'localStorage', {
+          get() {
+            throw new Error('denied');
+          },
+        });
+      },
+    ],
   ];
   for (const [name, init] of cases) {
-    const c = await openClock(browser, server, { program: false, query: 'tz=Asia/Kolkata&ab=1', time: MORNING, paused: true, waitReady: false });
+    const c = await openClock(browser, server, {
+      program: false,
+      query: 'tz=Asia/Kolkata&ab=1',
+      time: MORNING,
+      paused: true,
+      waitReady: false,
+    });
     const { page } = c;
     if (init) {
       await page.addInitScript(init);

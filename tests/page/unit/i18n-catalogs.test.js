@@ -55,7 +55,7 @@ test('no catalogue keeps an English text it should translate', () => {
   for (const tag of others) {
     const allowed = SAME_AS_ENGLISH['*'].concat(SAME_AS_ENGLISH[tag] || []);
     const same = Object.keys(en).filter(
-      (k) => !allowed.includes(k) && JSON.stringify(i18n.catalogs[tag][k]) === JSON.stringify(en[k]),
+      (k) => !allowed.includes(k) && JSON.stringify(i18n.catalogs[tag][k]) === JSON.stringify(en[k])
     );
     assert.deepEqual(same, [], `${tag}: texts still in English`);
   }
@@ -96,7 +96,8 @@ for (const tag of others) {
         assert.ok(typeof text === 'string' && text.trim() !== '', `${tag} ${key}.${category}`);
         let have = placeholders(text);
         // "eine Minute", "دقيقتان": a form for a single number may name it in words.
-        if (want.includes('{count}') && !have.includes('{count}') && singleNumber(tag, category)) have = placeholders(text + '{count}');
+        if (want.includes('{count}') && !have.includes('{count}') && singleNumber(tag, category))
+          have = placeholders(text + '{count}');
         // The count is always given: a language whose "one" also means 21 needs to write it.
         if (!want.includes('{count}')) have = have.filter((p) => p !== '{count}');
         assert.deepEqual(have, want, `${tag} ${key}.${category}`);

@@ -17,12 +17,27 @@ i18n.add('en', {
   'a.only.en': 'Only in English',
   'a.sizes': 'At most {limit} characters',
 });
-i18n.add('de', { 'a.plain': 'Schließen', 'a.count': { one: '{count} Minute zu spät', other: '{count} Minuten zu spät' } });
+i18n.add('de', {
+  'a.plain': 'Schließen',
+  'a.count': { one: '{count} Minute zu spät', other: '{count} Minuten zu spät' },
+});
 i18n.add('ru', {
-  'a.count': { one: 'опоздание {count} минута', few: 'опоздание {count} минуты', many: 'опоздание {count} минут', other: 'опоздание {count} минуты' },
+  'a.count': {
+    one: 'опоздание {count} минута',
+    few: 'опоздание {count} минуты',
+    many: 'опоздание {count} минут',
+    other: 'опоздание {count} минуты',
+  },
 });
 i18n.add('ar', {
-  'a.count': { zero: 'z{count}', one: 'o{count}', two: 't{count}', few: 'f{count}', many: 'm{count}', other: 'x{count}' },
+  'a.count': {
+    zero: 'z{count}',
+    one: 'o{count}',
+    two: 't{count}',
+    few: 'f{count}',
+    many: 'm{count}',
+    other: 'x{count}',
+  },
 });
 
 function inLanguage(tag, fn) {
@@ -139,12 +154,23 @@ test('t(): placeholders, plurals by the language rules, numbers the language way
     ['ar', 'a.count', { count: 100 }, 'x' + new Intl.NumberFormat('ar').format(100)],
   ];
   for (const [tag, key, params, want] of cases) {
-    assert.equal(inLanguage(tag, () => i18n.t(key, params)), want, JSON.stringify([tag, key, params]));
+    assert.equal(
+      inLanguage(tag, () => i18n.t(key, params)),
+      want,
+      JSON.stringify([tag, key, params])
+    );
   }
 });
 
 test('the pseudo-language: every letter accented, a third longer, placeholders and numbers intact', () => {
-  const texts = ['Close', 'OK', 'Edit {name}', 'Skipping {when}. {status}', '{count} minutes late', '24-hour clock (F11)'];
+  const texts = [
+    'Close',
+    'OK',
+    'Edit {name}',
+    'Skipping {when}. {status}',
+    '{count} minutes late',
+    '24-hour clock (F11)',
+  ];
   for (const text of texts) {
     const p = i18n.pseudo(text);
     const placeholders = (s) => (s.match(/\{[A-Za-z0-9_]+\}/g) || []).sort();

@@ -10,8 +10,14 @@ const { chromium } = require('playwright-core');
 
 const CHROMIUM = process.env.TAVRIN_CHROMIUM || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
 ];
 
 function htmlDir() {
@@ -19,9 +25,15 @@ function htmlDir() {
 }
 
 const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.json': 'application/json', '.ttf': 'font/ttf', '.woff2': 'font/woff2', '.txt': 'text/plain; charset=utf-8',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.json': 'application/json',
+  '.ttf': 'font/ttf',
+  '.woff2': 'font/woff2',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
 // mounts: { '/': dir, '/fixtures/': otherDir }; the longest matching prefix wins.
@@ -52,7 +64,11 @@ async function startServer(mounts = { '/': htmlDir() }) {
   const url = `http://127.0.0.1:${server.address().port}`;
   return {
     url,
-    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(resolve); }),
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      }),
   };
 }
 
@@ -105,13 +121,23 @@ function programStub({ alarms, seed }) {
  *   time       install page.clock at this time (Date | number | string) before loading
  *   paused     with time: pause the clock there (advance with page.clock.runFor / fastForward)
  *   waitReady  wait for the first face (default true)
+ *   benchStats ask the page to keep its tick lags, as the bench does (default false)
  * Returns { page, context, errors, posted(), waitForPost(text|RegExp), close() }.
  */
 async function openClock(browser, server, options = {}) {
   const {
-    query = '', path: pagePath = '/index.html', program = true, alarms = '[]', storage = null,
-    locale = 'en-GB', timezoneId = 'Europe/Paris', viewport = { width: 1100, height: 820 },
-    time, paused = false, waitReady = true,
+    query = '',
+    path: pagePath = '/index.html',
+    program = true,
+    alarms = '[]',
+    storage = null,
+    locale = 'en-GB',
+    timezoneId = 'Europe/Paris',
+    viewport = { width: 1100, height: 820 },
+    time,
+    paused = false,
+    waitReady = true,
+    benchStats = false,
   } = options;
   const context = await browser.newContext({ locale, timezoneId, viewport });
   const page = await context.newPage();
@@ -122,6 +148,11 @@ async function openClock(browser, server, options = {}) {
     if (msg.type() === 'error' && !/Failed to load resource/.test(msg.text())) errors.push(new Error(msg.text()));
   });
   await page.addInitScript(programStub, { alarms: program ? alarms : undefined, seed: storage });
+  // What the bench's probe defines before the page starts: the page then keeps its tick lags.
+  if (benchStats)
+    await page.addInitScript(() => {
+      window.benchProbeConfig = {};
+    });
   if (time !== undefined) {
     const t = new Date(time).getTime();
     // The installed clock runs on its own until paused: start it a little early.
@@ -140,12 +171,14 @@ async function openClock(browser, server, options = {}) {
     context,
     errors,
     posted: () => page.evaluate(() => (window.__tavrinPosted || []).slice()),
-    waitForPost: (expected) => page.waitForFunction(
-      ({ source, flags, text }) => (window.__tavrinPosted || []).some((m) =>
-        (source !== null ? new RegExp(source, flags).test(m) : m === text)),
-      expected instanceof RegExp
-        ? { source: expected.source, flags: expected.flags, text: null }
-        : { source: null, flags: '', text: expected }),
+    waitForPost: (expected) =>
+      page.waitForFunction(
+        ({ source, flags, text }) =>
+          (window.__tavrinPosted || []).some((m) => (source !== null ? new RegExp(source, flags).test(m) : m === text)),
+        expected instanceof RegExp
+          ? { source: expected.source, flags: expected.flags, text: null }
+          : { source: null, flags: '', text: expected }
+      ),
     close: () => context.close(),
   };
 }

@@ -4,11 +4,31 @@ const path = require('node:path');
 const { startServer, launchBrowser, openClock } = require('./page.js');
 
 const shots = [
-  { name: 'clock-digital-1100x820.png', viewport: { width: 1100, height: 820 }, query: 'tz=America/Argentina/Buenos_Aires&ab=1', controls: true },
-  { name: 'clock-digital-1920x1080.png', viewport: { width: 1920, height: 1080 }, query: 'tz=Asia/Kolkata', locale: 'en-US' },
+  {
+    name: 'clock-digital-1100x820.png',
+    viewport: { width: 1100, height: 820 },
+    query: 'tz=America/Argentina/Buenos_Aires&ab=1',
+    controls: true,
+  },
+  {
+    name: 'clock-digital-1920x1080.png',
+    viewport: { width: 1920, height: 1080 },
+    query: 'tz=Asia/Kolkata',
+    locale: 'en-US',
+  },
   { name: 'clock-analog-1100x820.png', viewport: { width: 1100, height: 820 }, query: 'tz=Asia/Tokyo', analog: true },
-  { name: 'clock-analog-1920x1080.png', viewport: { width: 1920, height: 1080 }, query: 'tz=America/New_York', analog: true },
-  { name: 'clock-picker-1100x820.png', viewport: { width: 1100, height: 820 }, query: 'tz=Asia/Kathmandu', picker: 'ka' },
+  {
+    name: 'clock-analog-1920x1080.png',
+    viewport: { width: 1920, height: 1080 },
+    query: 'tz=America/New_York',
+    analog: true,
+  },
+  {
+    name: 'clock-picker-1100x820.png',
+    viewport: { width: 1100, height: 820 },
+    query: 'tz=Asia/Kathmandu',
+    picker: 'ka',
+  },
 ];
 
 (async () => {
@@ -19,8 +39,13 @@ const shots = [
     for (const s of shots) {
       const storage = { 'tavrin.clock.prefs': JSON.stringify({ analog: !!s.analog }) };
       const c = await openClock(browser, server, {
-        viewport: s.viewport, query: s.query, locale: s.locale || 'en-GB', timezoneId: 'Europe/Paris',
-        time: new Date('2025-06-12T08:41:27+02:00'), paused: true, storage,
+        viewport: s.viewport,
+        query: s.query,
+        locale: s.locale || 'en-GB',
+        timezoneId: 'Europe/Paris',
+        time: new Date('2025-06-12T08:41:27+02:00'),
+        paused: true,
+        storage,
       });
       await c.page.evaluate(() => document.fonts.ready);
       if (s.picker !== undefined) {

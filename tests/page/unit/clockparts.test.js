@@ -1,10 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
+const { load } = require('./load.js');
 
-const htmlDir = process.env.TAVRIN_HTML || path.join(__dirname, '..', '..', '..', 'html');
-const fmt = require(path.join(htmlDir, 'clockfmt.js'));
+const T = load('timefmt', 'zones', 'address', 'screencare');
 
 const MINUS = '\u2212';
 const at = (iso) => Date.parse(iso);
@@ -35,28 +34,42 @@ test('the bottom panel: offset from local time and the day mark', () => {
     ['2025-04-05T16:00:00Z', 'Australia/Sydney', 'UTC', '+10 h', '+1 day'],
   ];
   for (const [iso, zone, localZone, offset, day] of cases) {
-    const s = fmt.zoneSummary(at(iso), zone, { locale: 'en-GB', hour12: false, localZone });
+    const s = T.zones.zoneSummary(at(iso), zone, { locale: 'en-GB', hour12: false, localZone });
     assert.equal(s.offset, offset, `${zone} against ${localZone} at ${iso}`);
     assert.equal(s.day, day, `day mark of ${zone} against ${localZone} at ${iso}`);
   }
 });
 
-test('the bottom panel: the zone\'s own time, in the clock\'s hour format', () => {
+test("the bottom panel: the zone's own time, in the clock's hour format", () => {
   const t = at('2025-01-15T18:35:00Z');
-  assert.equal(fmt.zoneSummary(t, 'Asia/Kathmandu', { locale: 'en-GB', hour12: false, localZone: 'UTC' }).time, '00:20');
-  assert.equal(fmt.zoneSummary(t, 'Asia/Kathmandu', { locale: 'en-US', hour12: true, localZone: 'UTC' }).time, '12:20 AM');
-  assert.equal(fmt.zoneSummary(t, 'Australia/Eucla', { locale: 'en-GB', hour12: false, localZone: 'UTC' }).time, '03:20');
+  assert.equal(
+    T.zones.zoneSummary(t, 'Asia/Kathmandu', { locale: 'en-GB', hour12: false, localZone: 'UTC' }).time,
+    '00:20'
+  );
+  assert.equal(
+    T.zones.zoneSummary(t, 'Asia/Kathmandu', { locale: 'en-US', hour12: true, localZone: 'UTC' }).time,
+    '12:20 AM'
+  );
+  assert.equal(
+    T.zones.zoneSummary(t, 'Australia/Eucla', { locale: 'en-GB', hour12: false, localZone: 'UTC' }).time,
+    '03:20'
+  );
 });
 
 test('offsets in force, DST included', () => {
-  assert.equal(fmt.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'America/New_York'), -240);
-  assert.equal(fmt.zoneOffsetMinutes(at('2025-12-01T00:00:00Z'), 'America/New_York'), -300);
-  assert.equal(fmt.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'Asia/Kathmandu'), 345);
-  assert.equal(fmt.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'Australia/Lord_Howe'), 630);
-  assert.equal(fmt.zoneOffsetMinutes(at('2025-01-01T00:00:00Z'), 'Australia/Lord_Howe'), 660);
-  assert.deepEqual(
-    [0, 330, 345, -210, -600, 60].map(fmt.utcLabel),
-    ['UTC', 'UTC+5:30', 'UTC+5:45', `UTC${MINUS}3:30`, `UTC${MINUS}10`, 'UTC+1']);
+  assert.equal(T.zones.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'America/New_York'), -240);
+  assert.equal(T.zones.zoneOffsetMinutes(at('2025-12-01T00:00:00Z'), 'America/New_York'), -300);
+  assert.equal(T.zones.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'Asia/Kathmandu'), 345);
+  assert.equal(T.zones.zoneOffsetMinutes(at('2025-07-01T00:00:00Z'), 'Australia/Lord_Howe'), 630);
+  assert.equal(T.zones.zoneOffsetMinutes(at('2025-01-01T00:00:00Z'), 'Australia/Lord_Howe'), 660);
+  assert.deepEqual([0, 330, 345, -210, -600, 60].map(T.zones.utcLabel), [
+    'UTC',
+    'UTC+5:30',
+    'UTC+5:45',
+    `UTC${MINUS}3:30`,
+    `UTC${MINUS}10`,
+    'UTC+1',
+  ]);
 });
 
 test('place names from zone ids', () => {
@@ -72,8 +85,8 @@ test('place names from zone ids', () => {
     ['Etc/GMT-14', 'UTC+14', 'Etc'],
   ];
   for (const [zone, place, region] of cases) {
-    assert.equal(fmt.placeName(zone), place, zone);
-    assert.equal(fmt.regionName(zone), region, zone);
+    assert.equal(T.zones.placeName(zone), place, zone);
+    assert.equal(T.zones.regionName(zone), region, zone);
   }
 });
 
@@ -88,30 +101,45 @@ test('12 or 24 hours as the locale says, and the digits split for display', () =
     ['ja-JP', false, '21', ':', '', false],
   ];
   for (const [locale, twelve, hour, sep, period, first] of cases) {
-    assert.equal(fmt.uses12Hour(locale), twelve, locale);
-    const p = fmt.timeParts(t, { locale, hour12: twelve, timeZone: 'UTC' });
-    assert.deepEqual([p.hour, p.minute, p.second, p.separator, p.dayPeriod, p.periodFirst],
-      [hour, '05', '07', sep, period, first], locale);
+    assert.equal(T.timefmt.uses12Hour(locale), twelve, locale);
+    const p = T.timefmt.timeParts(t, { locale, hour12: twelve, timeZone: 'UTC' });
+    assert.deepEqual(
+      [p.hour, p.minute, p.second, p.separator, p.dayPeriod, p.periodFirst],
+      [hour, '05', '07', sep, period, first],
+      locale
+    );
   }
   // The user's choice wins over the locale: hours padded in 24-hour mode, not in 12-hour mode.
-  assert.equal(fmt.timeParts(at('2025-01-15T09:05:07Z'), { locale: 'en-US', hour12: false, timeZone: 'UTC' }).hour, '09');
-  assert.equal(fmt.timeParts(at('2025-01-15T00:05:07Z'), { locale: 'en-GB', hour12: true, timeZone: 'UTC' }).hour, '12');
-  assert.equal(fmt.timeParts(at('2025-01-15T00:05:07Z'), { locale: 'en-GB', hour12: false, timeZone: 'UTC' }).hour, '00');
+  assert.equal(
+    T.timefmt.timeParts(at('2025-01-15T09:05:07Z'), { locale: 'en-US', hour12: false, timeZone: 'UTC' }).hour,
+    '09'
+  );
+  assert.equal(
+    T.timefmt.timeParts(at('2025-01-15T00:05:07Z'), { locale: 'en-GB', hour12: true, timeZone: 'UTC' }).hour,
+    '12'
+  );
+  assert.equal(
+    T.timefmt.timeParts(at('2025-01-15T00:05:07Z'), { locale: 'en-GB', hour12: false, timeZone: 'UTC' }).hour,
+    '00'
+  );
 });
 
-test('the date line: weekday, day and month in the locale\'s words', () => {
+test("the date line: weekday, day and month in the locale's words", () => {
   const t = at('2025-12-15T10:00:00Z');
-  assert.equal(fmt.dateLine(t, { locale: 'en-GB', timeZone: 'UTC' }), 'Monday 15 December');
-  assert.equal(fmt.dateLine(t, { locale: 'en-US', timeZone: 'UTC' }), 'Monday, December 15');
-  assert.equal(fmt.dateLine(t, { locale: 'de-DE', timeZone: 'UTC' }), 'Montag, 15. Dezember');
+  assert.equal(T.timefmt.dateLine(t, { locale: 'en-GB', timeZone: 'UTC' }), 'Monday 15 December');
+  assert.equal(T.timefmt.dateLine(t, { locale: 'en-US', timeZone: 'UTC' }), 'Monday, December 15');
+  assert.equal(T.timefmt.dateLine(t, { locale: 'de-DE', timeZone: 'UTC' }), 'Montag, 15. Dezember');
   // Late evening in New York is already the next day in UTC.
-  assert.equal(fmt.dateLine(at('2025-12-16T02:00:00Z'), { locale: 'en-GB', timeZone: 'America/New_York' }), 'Monday 15 December');
+  assert.equal(
+    T.timefmt.dateLine(at('2025-12-16T02:00:00Z'), { locale: 'en-GB', timeZone: 'America/New_York' }),
+    'Monday 15 December'
+  );
 });
 
 test('the zone search: city or region, case and underscores aside', () => {
-  const zones = fmt.zoneList(Intl.supportedValuesOf('timeZone'));
+  const zones = T.zones.zoneList(Intl.supportedValuesOf('timeZone'));
   assert.ok(zones.includes('UTC'));
-  assert.ok(zones.includes('Asia/Kolkata'), 'current names replace the engine\'s old ones');
+  assert.ok(zones.includes('Asia/Kolkata'), "current names replace the engine's old ones");
   assert.ok(!zones.includes('Asia/Calcutta'));
   assert.deepEqual([...zones].sort(), zones);
   const cases = [
@@ -125,23 +153,24 @@ test('the zone search: city or region, case and underscores aside', () => {
     ['utc', 'UTC'],
     ['lon', 'Europe/London'],
   ];
-  for (const [query, first] of cases) assert.equal(fmt.filterZones(zones, query)[0], first, query);
-  const argentina = fmt.filterZones(zones, 'argentina');
+  for (const [query, first] of cases) assert.equal(T.zones.filterZones(zones, query)[0], first, query);
+  const argentina = T.zones.filterZones(zones, 'argentina');
   assert.ok(argentina.length > 5 && argentina.every((z) => z.startsWith('America/Argentina/')));
-  assert.ok(fmt.filterZones(zones, 'europe').every((z) => z.startsWith('Europe/')));
-  assert.deepEqual(fmt.filterZones(zones, 'atlantis'), []);
-  assert.deepEqual(fmt.filterZones(zones, ''), zones);
+  assert.ok(T.zones.filterZones(zones, 'europe').every((z) => z.startsWith('Europe/')));
+  assert.deepEqual(T.zones.filterZones(zones, 'atlantis'), []);
+  assert.deepEqual(T.zones.filterZones(zones, ''), zones);
 });
 
 test('zones: known to the engine, and what the program accepts', () => {
-  for (const z of ['Asia/Kolkata', 'America/Argentina/Buenos_Aires', 'Etc/GMT+5', 'UTC']) assert.ok(fmt.isKnownZone(z), z);
+  for (const z of ['Asia/Kolkata', 'America/Argentina/Buenos_Aires', 'Etc/GMT+5', 'UTC'])
+    assert.ok(T.zones.isKnownZone(z), z);
   for (const z of ['', 'Mars/Olympus_Mons', 'Europe/Paris ', 'Europe/../Paris', 'x'.repeat(65), 'Local']) {
-    assert.ok(!fmt.isKnownZone(z), JSON.stringify(z));
+    assert.ok(!T.zones.isKnownZone(z), JSON.stringify(z));
   }
-  assert.ok(fmt.isPostableZone(''));
-  assert.ok(fmt.isPostableZone('America/Port-au-Prince'));
-  assert.ok(!fmt.isPostableZone('Europe/Paris.'));
-  assert.ok(!fmt.isPostableZone('x'.repeat(65)));
+  assert.ok(T.zones.isPostableZone(''));
+  assert.ok(T.zones.isPostableZone('America/Port-au-Prince'));
+  assert.ok(!T.zones.isPostableZone('Europe/Paris.'));
+  assert.ok(!T.zones.isPostableZone('x'.repeat(65)));
 });
 
 test('the address keys tz and ab', () => {
@@ -153,11 +182,11 @@ test('the address keys tz and ab', () => {
     ['?ab=1', '', true],
     ['?ab=0&tz=', '', false],
   ];
-  for (const [search, tz, ab] of cases) assert.deepEqual(fmt.readAddress(search), { tz, ab }, search);
-  assert.equal(fmt.withZone('?tz=Asia/Tokyo&ab=1', 'Etc/GMT+5'), '?tz=Etc/GMT%2B5&ab=1');
-  assert.equal(fmt.withZone('?tz=Asia/Tokyo&ab=1', ''), '?ab=1');
-  assert.equal(fmt.withZone('', ''), '');
-  assert.equal(fmt.readAddress(fmt.withZone('', 'Etc/GMT-14')).tz, 'Etc/GMT-14');
+  for (const [search, tz, ab] of cases) assert.deepEqual(T.address.read(search), { tz, ab }, search);
+  assert.equal(T.address.withZone('?tz=Asia/Tokyo&ab=1', 'Etc/GMT+5'), '?tz=Etc/GMT%2B5&ab=1');
+  assert.equal(T.address.withZone('?tz=Asia/Tokyo&ab=1', ''), '?ab=1');
+  assert.equal(T.address.withZone('', ''), '');
+  assert.equal(T.address.read(T.address.withZone('', 'Etc/GMT-14')).tz, 'Etc/GMT-14');
 });
 
 test('night dimming hours', () => {
@@ -170,16 +199,21 @@ test('night dimming hours', () => {
     [0, 0, []],
   ];
   for (const [from, until, dimmed] of cases) {
-    for (let h = 0; h < 24; h++) assert.equal(fmt.isDimHour(h, from, until), dimmed.includes(h), `${h} in ${from}-${until}`);
+    for (let h = 0; h < 24; h++)
+      assert.equal(T.screenCare.isDimHour(h, from, until), dimmed.includes(h), `${h} in ${from}-${until}`);
   }
 });
 
 test('burn-in drift: a few pixels a minute, never past 1% either way', () => {
-  for (const [w, h] of [[320, 240], [1100, 820], [3840, 2160]]) {
-    let prev = fmt.drift(0, w, h);
+  for (const [w, h] of [
+    [320, 240],
+    [1100, 820],
+    [3840, 2160],
+  ]) {
+    let prev = T.screenCare.drift(0, w, h);
     const seen = new Set();
     for (let m = 1; m < 24 * 60; m++) {
-      const d = fmt.drift(m, w, h);
+      const d = T.screenCare.drift(m, w, h);
       assert.ok(Math.abs(d.x) <= w * 0.01 && Math.abs(d.y) <= h * 0.01, `${w}x${h} minute ${m}`);
       assert.ok(Math.abs(d.x - prev.x) <= 3 && Math.abs(d.y - prev.y) <= 3, `step at minute ${m}`);
       seen.add(`${d.x},${d.y}`);

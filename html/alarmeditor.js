@@ -1,0 +1,118 @@
+// The alarm editor's form: time, label, repeat days and snooze length, with the errors shown
+// beside their fields. It writes and reads the DOM and nothing else; alarms.js decides.
+(function (T) {
+  'use strict';
+
+  var WEEKDAYS = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
+  var WD = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
+
+  // text: the alarms wording; on: {save(form), cancel}.
+  function create(doc, text, on) {
+    var h = function (tag, attrs, children) {
+      return T.dom.h(doc, tag, attrs, children);
+    };
+
+    // The form for a new alarm (a null) or for editing a.
+    function build(a) {
+      var dayBoxes = T.alarmText.WEEK_ORDER.map(function (d) {
+        var boxId = 'alarm-day-' + d;
+        return h('span', { class: 'alarm-day' }, [
+          h('input', {
+            type: 'checkbox',
+            id: boxId,
+            value: String(d),
+            'aria-label': WEEKDAYS[d],
+            checked: !!a && a.days.indexOf(d) >= 0,
+          }),
+          h('label', { for: boxId, text: WD[d] }),
+        ]);
+      });
+      var form = h('form', { class: 'alarm-editor', 'aria-labelledby': 'alarm-editor-title', novalidate: true }, [
+        h('h3', { id: 'alarm-editor-title', text: a ? 'Edit alarm' : 'New alarm' }),
+        h('div', { class: 'alarm-field' }, [
+          h('label', { for: 'alarm-time', text: 'Time' }),
+          h('input', {
+            id: 'alarm-time',
+            type: 'text',
+            inputmode: 'numeric',
+            autocomplete: 'off',
+            spellcheck: 'false',
+            placeholder: '07:30',
+            'aria-describedby': 'alarm-time-error',
+            value: a ? a.time : '',
+          }),
+          h('span', { id: 'alarm-time-error', class: 'alarm-error' }),
+        ]),
+        h('div', { class: 'alarm-field' }, [
+          h('label', { for: 'alarm-label', text: 'Label' }),
+          h('input', { id: 'alarm-label', type: 'text', autocomplete: 'off', value: a ? a.label : '' }),
+        ]),
+        h('fieldset', { class: 'alarm-days' }, [
+          h('legend', { text: 'Repeat on (none: once)' }),
+          h('div', { class: 'alarm-day-row' }, dayBoxes),
+        ]),
+        h('div', { class: 'alarm-field' }, [
+          h('label', { for: 'alarm-snooze', text: 'Snooze minutes' }),
+          h('input', {
+            id: 'alarm-snooze',
+            type: 'number',
+            min: '1',
+            max: '30',
+            step: '1',
+            'aria-describedby': 'alarm-snooze-error',
+            value: String(a ? a.snooze : T.alarmStore.DEFAULT_SNOOZE),
+          }),
+          h('span', { id: 'alarm-snooze-error', class: 'alarm-error' }),
+        ]),
+        h('div', { class: 'alarm-editor-buttons' }, [
+          h('button', { type: 'submit', text: 'Save' }),
+          h('button', { type: 'button', on: { click: on.cancel }, text: 'Cancel' }),
+        ]),
+      ]);
+      form.addEventListener('submit', function (ev) {
+        ev.preventDefault();
+        on.save(form);
+      });
+      return form;
+    }
+
+    // What the user typed, as the store's validateDraft takes it.
+    function read(form) {
+      var q = function (s) {
+        return form.querySelector(s);
+      };
+      var days = Array.prototype.map.call(form.querySelectorAll('.alarm-day input:checked'), function (i) {
+        return Number(i.value);
+      });
+      return {
+        time: q('#alarm-time').value,
+        label: q('#alarm-label').value,
+        days: days,
+        snooze: q('#alarm-snooze').value,
+      };
+    }
+
+    // errors: {time, snooze} texts ('' or missing: fine). Focuses the first field in error.
+    function showErrors(form, errors) {
+      var first = null;
+      ['time', 'snooze'].forEach(function (f) {
+        var input = form.querySelector('#alarm-' + f);
+        var error = errors[f] || '';
+        form.querySelector('#alarm-' + f + '-error').textContent = error;
+        if (error) {
+          input.setAttribute('aria-invalid', 'true');
+          if (!first) first = input;
+        } else input.removeAttribute('aria-invalid');
+      });
+      if (first) first.focus();
+    }
+
+    function focusLabel(form) {
+      form.querySelector('#alarm-label').focus();
+    }
+
+    return { build: build, read: read, showErrors: showErrors, focusLabel: focusLabel };
+  }
+
+  T.alarmEditor = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -1,0 +1,268 @@
+// The alarms view: the dialog with the list of alarms, its message line, the slot for the
+// editor and the button that adds one. It writes the DOM and nothing else; alarms.js decides.
+(function (T) {
+  'use strict';
+
+  // text: the alarms wording; on: {close, add, replace, remove(entry), setEnabled(id, on),
+  // edit(id), toggleSkip(id)}.
+  function create(doc, text, on) {
+    var h = function (tag, attrs, children) {
+      return T.dom.h(doc, tag, attrs, children);
+    };
+    var sheet = null;
+
+    function open() {
+      sheet = h('div', {
+        class: 'alarms-sheet',
+        role: 'dialog',
+        'aria-modal': 'true',
+        'aria-labelledby': 'alarms-title',
+      });
+      sheet.addEventListener('click', function (ev) {
+        if (ev.target === sheet) on.close();
+      });
+      sheet.appendChild(
+        h('div', { class: 'alarms-card' }, [
+          h('div', { class: 'alarms-head' }, [
+            h('h2', { id: 'alarms-title', text: 'Alarms' }),
+            h('button', {
+              type: 'button',
+              class: 'alarms-close',
+              'data-key': 'close',
+              on: { click: on.close },
+              text: 'Close',
+            }),
+          ]),
+          h('p', { class: 'alarms-message', role: 'status', 'aria-live': 'polite' }),
+          h('div', { class: 'alarms-body' }),
+          h('div', { class: 'alarms-editor-slot' }),
+          h('div', { class: 'alarms-actions' }, [
+            h('button', {
+              type: 'button',
+              class: 'alarms-add',
+              'data-key': 'add',
+              on: { click: on.add },
+              text: 'Add alarm',
+            }),
+          ]),
+        ])
+      );
+      return sheet;
+    }
+
+    function close() {
+      if (sheet) sheet.remove();
+      sheet = null;
+    }
+
+    function say(message, isError) {
+      if (!sheet) return;
+      var p = sheet.querySelector('.alarms-message');
+      p.textContent = message;
+      p.classList.toggle('error', !!isError);
+    }
+
+    // model: {loaded, blocked ({text, reason} or null), entries, now}. The focus stays on the
+    // control it was on when that control is drawn again.
+    function render(model) {
+      if (!sheet) return;
+      var focusKey = sheet.contains(doc.activeElement) && doc.activeElement.getAttribute('data-key');
+      var body = sheet.querySelector('.alarms-body');
+      var parts = [];
+      if (!model.loaded) {
+        parts.push(h('p', { class: 'alarms-empty', text: 'Waiting for the stored alarms\u2026' }));
+      } else if (model.blocked) {
+        parts.push(
+          h('div', { class: 'alarms-blocked' }, [
+            h('p', {
+              text:
+                'The stored alarms list is not a list this page can read' +
+                (model.blocked.reason === 'not-json' ? ' (it is not valid JSON)' : ' (it is not a JSON array)') +
+                '. It is kept unchanged and no alarm rings until you replace it. Copy it first if you need it.',
+            }),
+            h('label', { for: 'alarms-raw', text: 'Stored alarms list' }),
+            h('textarea', { id: 'alarms-raw', readonly: true, rows: '4', spellcheck: 'false' }),
+            h('button', {
+              type: 'button',
+              'data-key': 'replace',
+              on: { click: on.replace },
+              text: 'Replace with an empty list',
+            }),
+          ])
+        );
+      } else {
+        var list = h(
+          'ul',
+          { class: 'alarms-list', 'aria-label': 'Alarms list' },
+          model.entries.map(function (e, i) {
+            return renderEntry(e, i, model.now);
+          })
+        );
+        parts.push(list);
+        if (!model.entries.length) parts.push(h('p', { class: 'alarms-empty', text: 'No alarms yet.' }));
+      }
+      body.replaceChildren.apply(body, parts);
+      var raw = body.querySelector('#alarms-raw');
+      if (raw) raw.value = model.blocked.text;
+      sheet.querySelector('.alarms-add').disabled = !model.loaded || !!model.blocked;
+      if (focusKey) {
+        var again = sheet.querySelector('[data-key="' + focusKey + '"]');
+        if (again) again.focus();
+        else focusIn(null);
+      }
+    }
+
+    function renderEntry(e, index, now) {
+      if (e.kept !== undefined) {
+        var id = e.kept && typeof e.kept === 'object' && typeof e.kept.id === 'string' ? e.kept.id : '';
+        return h('li', { class: 'alarm-row alarm-kept' }, [
+          h('div', { class: 'alarm-main' }, [
+            h('span', {
+              class: 'alarm-label',
+              text:
+                e.why === 'newer'
+                  ? 'An alarm from a newer version of Tavrin' + (id ? ' (' + id + ')' : '') + ', kept unchanged'
+                  : 'An entry this page cannot read, kept unchanged',
+            }),
+          ]),
+          h('div', { class: 'alarm-buttons' }, [
+            h('button', {
+              type: 'button',
+              'data-key': 'kept:' + index,
+              on: {
+                click: function () {
+                  on.remove(e);
+                },
+              },
+              'aria-label': 'Delete the entry that cannot be read',
+              text: 'Delete',
+            }),
+          ]),
+        ]);
+      }
+      var name = text.name(e);
+      var next = T.schedule.nextRing(e, now);
+      var status;
+      if (next.snoozed) status = 'Snoozed until ' + text.instant(next.at);
+      else if (!e.enabled) status = 'Off';
+      else if (next.at === null) status = 'Not due';
+      else status = 'Next: ' + text.instant(next.at);
+      if (next.skipped !== null && !next.snoozed) status = 'Skipping ' + text.instant(next.skipped) + '. ' + status;
+      var toggleId = 'alarm-on-' + e.id;
+      var repeating = !T.schedule.isOnce(e);
+      return h('li', { class: 'alarm-row' + (e.enabled ? '' : ' off'), 'data-id': e.id }, [
+        h('div', { class: 'alarm-main' }, [
+          h('time', { class: 'alarm-time', datetime: e.time, text: text.time(e.time) }),
+          h('span', { class: 'alarm-label', text: e.label }),
+          h('span', {
+            class: 'alarm-repeat',
+            text: text.repeat(e.days) + ' \u00b7 snooze ' + e.snooze + ' min',
+          }),
+          h('span', { class: 'alarm-status', text: status }),
+          typeof e.missed === 'number'
+            ? h('span', { class: 'alarm-missed-at', text: 'Missed ' + text.instant(e.missed) })
+            : null,
+        ]),
+        h('div', { class: 'alarm-buttons' }, [
+          h('span', { class: 'alarm-switch' }, [
+            h('input', {
+              type: 'checkbox',
+              id: toggleId,
+              'data-key': 'on:' + e.id,
+              checked: e.enabled,
+              'aria-label': 'Alarm ' + name + ' on',
+              on: {
+                change: function () {
+                  on.setEnabled(e.id, this.checked);
+                },
+              },
+            }),
+            h('label', { for: toggleId, text: 'On' }),
+          ]),
+          h('button', {
+            type: 'button',
+            'data-key': 'edit:' + e.id,
+            'aria-label': 'Edit ' + name,
+            on: {
+              click: function () {
+                on.edit(e.id);
+              },
+            },
+            text: 'Edit',
+          }),
+          repeating && e.enabled
+            ? h('button', {
+                type: 'button',
+                'data-key': 'skip:' + e.id,
+                'aria-label': (e.skipNext ? 'Do not skip ' : 'Skip next ') + name,
+                on: {
+                  click: function () {
+                    on.toggleSkip(e.id);
+                  },
+                },
+                text: e.skipNext ? 'Do not skip' : 'Skip next',
+              })
+            : null,
+          h('button', {
+            type: 'button',
+            'data-key': 'delete:' + e.id,
+            'aria-label': 'Delete ' + name,
+            on: {
+              click: function () {
+                on.remove(e);
+              },
+            },
+            text: 'Delete',
+          }),
+        ]),
+      ]);
+    }
+
+    // The editor in place of the add button, or (form null) the add button again.
+    function setEditor(form) {
+      if (!sheet) return;
+      var slot = sheet.querySelector('.alarms-editor-slot');
+      if (form) slot.replaceChildren(form);
+      else slot.replaceChildren();
+      sheet.querySelector('.alarms-actions').hidden = !!form;
+    }
+
+    // Focus the control the selector names, or the first one that makes sense.
+    function focusIn(selector) {
+      if (!sheet) return;
+      var target = selector ? sheet.querySelector(selector) : null;
+      if (!target) {
+        target =
+          sheet.querySelector('.alarms-list input, .alarms-list button, .alarms-blocked button') ||
+          sheet.querySelector('.alarms-add:not([disabled])') ||
+          sheet.querySelector('button');
+      }
+      if (target) target.focus();
+    }
+
+    // After a row is deleted, the focus goes to the row now in its place.
+    function focusRow(index) {
+      if (!sheet) return;
+      var rows = sheet.querySelectorAll('.alarms-list > li');
+      var row = rows[Math.min(index, rows.length - 1)];
+      var target = row && row.querySelector('input, button');
+      if (target) target.focus();
+      else focusIn('.alarms-add');
+    }
+
+    return {
+      open: open,
+      close: close,
+      say: say,
+      render: render,
+      setEditor: setEditor,
+      focusIn: focusIn,
+      focusRow: focusRow,
+      element: function () {
+        return sheet;
+      },
+    };
+  }
+
+  T.alarmListView = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -1,0 +1,66 @@
+// The notices beside the clock: missed alarms and a stored list that cannot be read. The live
+// region exists before its content, so screen readers announce a missed alarm. It writes the
+// DOM and nothing else; alarms.js decides.
+(function (T) {
+  'use strict';
+
+  // text: the alarms wording; on: {clearMissed, open, later}.
+  function create(doc, root, text, on) {
+    var h = function (tag, attrs, children) {
+      return T.dom.h(doc, tag, attrs, children);
+    };
+    var notices = h('div', { class: 'alarm-notices', role: 'status', 'aria-live': 'polite' });
+    root.appendChild(notices);
+
+    // missed: the alarms with a missed occurrence; showBlocked: tell that the list cannot be read.
+    function render(missed, showBlocked) {
+      if (!missed.length && !showBlocked) {
+        if (notices.firstChild) notices.replaceChildren();
+        return;
+      }
+      var parts = [];
+      if (missed.length) {
+        parts.push(
+          h('div', { class: 'alarm-notice alarm-missed' }, [
+            h('p', { text: missed.length === 1 ? 'Missed alarm' : 'Missed alarms' }),
+            h(
+              'ul',
+              null,
+              missed.map(function (a) {
+                return h('li', { text: (a.label || 'Alarm') + ' \u2014 ' + text.instant(a.missed) });
+              })
+            ),
+            h('button', {
+              type: 'button',
+              'data-key': 'missed-ok',
+              on: { click: on.clearMissed },
+              'aria-label': 'Clear missed alarms',
+              text: 'OK',
+            }),
+          ])
+        );
+      }
+      if (showBlocked) {
+        parts.push(
+          h('div', { class: 'alarm-notice alarm-blocked' }, [
+            h('p', {
+              text: 'The stored alarms list cannot be read, so no alarm will ring. It is kept as it is.',
+            }),
+            h('button', { type: 'button', on: { click: on.open }, text: 'Open alarms' }),
+            h('button', { type: 'button', on: { click: on.later }, text: 'Later' }),
+          ])
+        );
+      }
+      notices.replaceChildren.apply(notices, parts);
+    }
+
+    return {
+      render: render,
+      contains: function (node) {
+        return notices.contains(node);
+      },
+    };
+  }
+
+  T.alarmNotices = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

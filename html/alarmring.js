@@ -1,0 +1,94 @@
+// The ringing view: the alert dialog that shows which alarms ring, with Snooze and Dismiss.
+// It writes the DOM and nothing else; alarms.js decides.
+(function (T) {
+  'use strict';
+
+  // text: the alarms wording (alarmtext.js); on: {snooze, dismiss}.
+  function create(doc, root, text, on) {
+    var h = function (tag, attrs, children) {
+      return T.dom.h(doc, tag, attrs, children);
+    };
+    var view = null;
+
+    // ringing: [{id, label, time, late, source}]; snoozeMin: the one alarm's snooze, or null.
+    function render(ringing, snoozeMin) {
+      if (!view) {
+        view = h('div', {
+          class: 'alarm-ringing',
+          role: 'alertdialog',
+          'aria-modal': 'true',
+          'aria-labelledby': 'alarm-ring-title',
+          'aria-describedby': 'alarm-ring-detail',
+        });
+        root.appendChild(view);
+      }
+      var one = ringing.length === 1 ? ringing[0] : null;
+      var detail = h(
+        'ul',
+        { id: 'alarm-ring-detail', class: 'alarm-ring-detail' },
+        ringing.map(function (g) {
+          var bits = [];
+          if (!one && g.label) bits.push(g.label);
+          bits.push(g.source === 'snooze' ? 'snoozed' : 'set for ' + text.time(g.time));
+          var late = text.late(g.late);
+          if (late) bits.push(late);
+          return h('li', { text: bits.join(' \u00b7 ') });
+        })
+      );
+      view.replaceChildren(
+        h('div', { class: 'alarm-ring-body' }, [
+          h('p', { class: 'alarm-ring-time' }, [
+            h('time', { datetime: one ? one.time : null, text: one ? text.time(one.time) : 'Alarms' }),
+          ]),
+          h('h2', {
+            id: 'alarm-ring-title',
+            class: 'alarm-ring-title',
+            text: one ? one.label || 'Alarm' : ringing.length + ' alarms',
+          }),
+          detail,
+          h('div', { class: 'alarm-ring-buttons' }, [
+            h(
+              'button',
+              {
+                type: 'button',
+                class: 'alarm-snooze',
+                'aria-keyshortcuts': 'S Space',
+                on: { click: on.snooze },
+              },
+              [
+                h('span', { text: snoozeMin ? 'Snooze ' + snoozeMin + ' min' : 'Snooze' }),
+                h('small', { text: 'S or Space' }),
+              ]
+            ),
+            h(
+              'button',
+              {
+                type: 'button',
+                class: 'alarm-dismiss',
+                'aria-keyshortcuts': 'Enter',
+                on: { click: on.dismiss },
+              },
+              [h('span', { text: 'Dismiss' }), h('small', { text: 'Enter' })]
+            ),
+          ]),
+        ])
+      );
+    }
+
+    function remove() {
+      if (!view) return;
+      view.remove();
+      view = null;
+    }
+
+    return {
+      render: render,
+      remove: remove,
+      element: function () {
+        return view;
+      },
+    };
+  }
+
+  T.alarmRingView = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -1,0 +1,143 @@
+// The ticking clock: when to draw (once a second, on the second boundary, catching up after
+// a stall) and what the face shows at each tick and each new minute. Writes through the face
+// view only.
+(function (T) {
+  'use strict';
+
+  var LAG_RING = 3600;
+
+  // opts: face (the face view), state ({locale, hour12, zone, prefs}, read at every draw),
+  // isRinging(), onTick(now) after each drawing, stats (optional {lags, next}: each tick's
+  // lag behind its second is recorded there, for the bench).
+  function create(opts) {
+    var face = opts.face;
+    var state = opts.state;
+    var stats = opts.stats || null;
+    var onTick = opts.onTick || function () {};
+    var fmt = T.timefmt;
+    var timer = 0;
+    var target = 0;
+    var lastMinute = -1;
+    var lastDay = '';
+
+    // Everything that changes at most once a minute.
+    function renderMinute(now) {
+      var f = fmt.fields(now);
+      var stamp = fmt.isoMinute(f);
+      face.setDateTime(stamp);
+      var day = stamp.slice(0, 10);
+      if (day !== lastDay) {
+        lastDay = day;
+        face.renderDate(fmt.dateLine(now, { locale: state.locale }));
+      }
+      renderZone(now);
+      var size = face.size();
+      var d = T.screenCare.drift(Math.floor(now / 60000), size.width, size.height);
+      face.setDrift(d.x, d.y);
+      applyDim(f.hour);
+    }
+
+    function renderZone(now) {
+      if (!state.zone) {
+        face.renderZone(null);
+        return;
+      }
+      var s = T.zones.zoneSummary(now, state.zone, { locale: state.locale, hour12: state.hour12 });
+      s.datetime = fmt.isoMinute(fmt.fields(now, state.zone));
+      face.renderZone(s);
+    }
+
+    function applyDim(hour) {
+      if (hour === undefined) hour = new Date(Date.now()).getHours();
+      var dim = state.prefs.dim;
+      face.setDim(!opts.isRinging() && dim.on && T.screenCare.isDimHour(hour, dim.from, dim.until));
+    }
+
+    function render(now) {
+      var minute = Math.floor(now / 60000);
+      if (minute !== lastMinute) {
+        lastMinute = minute;
+        renderMinute(now);
+      }
+      if (state.prefs.analog) {
+        var f = fmt.fields(now);
+        var label = 'Analog clock, ' + fmt.shortTime(now, { locale: state.locale, hour12: state.hour12 });
+        face.renderAnalog(f.hour, f.minute, f.second, label);
+      } else {
+        face.renderTime(fmt.timeParts(now, { locale: state.locale, hour12: state.hour12 }));
+      }
+    }
+
+    // Each tick is timed to the next whole second from the wall clock, so the display never
+    // drifts the way a fixed interval does.
+    function schedule() {
+      var now = Date.now();
+      target = Math.floor(now / 1000) * 1000 + 1000;
+      timer = setTimeout(tick, target - now);
+    }
+    function tick() {
+      timer = 0;
+      var now = Date.now();
+      if (now < target && now >= target - 1000) {
+        // Woken a little early: wait for the boundary itself. (Further back, the clock was set back.)
+        timer = setTimeout(tick, target - now);
+        return;
+      }
+      render(now);
+      if (stats) {
+        stats.lags[stats.next] = Date.now() - Math.floor(now / 1000) * 1000;
+        stats.next = (stats.next + 1) % LAG_RING;
+      }
+      onTick(now);
+      schedule();
+    }
+
+    // Start ticking after the first face is drawn.
+    function start() {
+      onTick(Date.now());
+      schedule();
+    }
+
+    // Draw now and tick from here: at start, and when the page comes back from a stall.
+    function refresh() {
+      if (timer) clearTimeout(timer);
+      timer = 0;
+      lastMinute = -1;
+      var now = Date.now();
+      render(now);
+      onTick(now);
+      schedule();
+    }
+
+    // Everything drawn again, as after a change of face, hours or size.
+    function redraw() {
+      lastMinute = -1;
+      lastDay = '';
+      render(Date.now());
+      face.fit();
+    }
+
+    function resized() {
+      face.fit();
+      lastMinute = -1;
+      render(Date.now());
+    }
+
+    function zoneChanged() {
+      renderZone(Date.now());
+      face.fit();
+    }
+
+    return {
+      render: render,
+      start: start,
+      refresh: refresh,
+      redraw: redraw,
+      resized: resized,
+      zoneChanged: zoneChanged,
+      applyDim: applyDim,
+    };
+  }
+
+  T.clock = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

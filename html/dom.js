@@ -1,0 +1,59 @@
+// Small DOM helpers every view shares: building elements (text always goes in as text, never
+// as markup), the one focus trap of every dialog, and giving the focus back when one closes.
+(function (T) {
+  'use strict';
+
+  // h(doc, 'button', {type: 'button', text: 'OK', on: {click: f}}, [children]).
+  function h(doc, tag, attrs, children) {
+    var e = doc.createElement(tag);
+    if (attrs) {
+      Object.keys(attrs).forEach(function (k) {
+        var v = attrs[k];
+        if (v === null || v === undefined || v === false) return;
+        if (k === 'text') e.textContent = v;
+        else if (k === 'on')
+          Object.keys(v).forEach(function (t) {
+            e.addEventListener(t, v[t]);
+          });
+        else if (k === 'checked' || k === 'disabled' || k === 'value') e[k] = v;
+        else e.setAttribute(k, v === true ? '' : v);
+      });
+    }
+    (children || []).forEach(function (c) {
+      if (c === null || c === undefined || c === false) return;
+      e.appendChild(typeof c === 'string' ? doc.createTextNode(c) : c);
+    });
+    return e;
+  }
+
+  // Tab and Shift+Tab go round the controls of a dialog and never leave it; a focus that
+  // sits outside comes back in at the nearer end.
+  function trapFocus(ev, container) {
+    var doc = container.ownerDocument;
+    var items = Array.prototype.filter.call(
+      container.querySelectorAll('button, input, textarea, select'),
+      function (e) {
+        return !e.disabled && e.getClientRects().length > 0;
+      }
+    );
+    if (!items.length) return;
+    var first = items[0];
+    var last = items[items.length - 1];
+    var inside = container.contains(doc.activeElement);
+    if (ev.shiftKey && (doc.activeElement === first || !inside)) {
+      last.focus();
+      ev.preventDefault();
+    } else if (!ev.shiftKey && (doc.activeElement === last || !inside)) {
+      first.focus();
+      ev.preventDefault();
+    }
+  }
+
+  // Back to what had the focus before a dialog opened; when that is gone, to nothing.
+  function restoreFocus(doc, target) {
+    if (target && target !== doc.body && doc.contains(target)) target.focus();
+    else if (doc.activeElement && doc.activeElement !== doc.body) doc.activeElement.blur();
+  }
+
+  T.dom = { h: h, trapFocus: trapFocus, restoreFocus: restoreFocus };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

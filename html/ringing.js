@@ -1,0 +1,154 @@
+// What rings now: starting and ending the ringing of alarms that fell due, snooze and dismiss,
+// the ten-minute limit, the tone and the keys that answer. Draws through the ringing view.
+(function (T) {
+  'use strict';
+
+  var RING_LIMIT = 10 * 60 * 1000;
+
+  // opts: doc, root, text (the alarms wording), post(text), now(), onRingingChange(ringing),
+  // alarms: {find(id), changed() after alarms were changed here, redraw(), sheetOpen(), focusSheet()}.
+  function create(opts) {
+    var doc = opts.doc;
+    var win = doc.defaultView;
+    var root = opts.root;
+    var clock = opts.now;
+    var alarms = opts.alarms;
+    var ringing = []; // {id, label, time, at, late, source, started, timer}
+    var ringFocus = null;
+    var view = T.alarmRingView.create(doc, root, opts.text, { snooze: snoozeAll, dismiss: dismissAll });
+    var tone = T.alarmTone.create(win, isRinging);
+
+    function isRinging() {
+      return ringing.length > 0;
+    }
+
+    // rings: [{alarm, r}] where r is what the schedule said.
+    function start(rings, now) {
+      var first = ringing.length === 0;
+      rings.forEach(function (x) {
+        ringing = ringing.filter(function (g) {
+          if (g.id !== x.alarm.id) return true;
+          win.clearTimeout(g.timer);
+          return false;
+        });
+        var entry = {
+          id: x.alarm.id,
+          label: x.alarm.label,
+          time: x.alarm.time,
+          at: x.r.at,
+          late: x.r.late,
+          source: x.r.source,
+          started: now,
+          timer: 0,
+        };
+        // Also measured from the page's own timer, in case the wall clock is set back meanwhile.
+        entry.timer = win.setTimeout(function () {
+          expire(clock(), entry);
+        }, RING_LIMIT);
+        ringing.push(entry);
+      });
+      opts.post('alarm');
+      if (first) {
+        ringFocus = doc.activeElement;
+        opts.onRingingChange(true);
+        tone.start();
+      }
+      render();
+      if (first) view.element().querySelector('.alarm-snooze').focus();
+    }
+
+    // Ends the ringing of entries that rang unanswered for 10 minutes: they count as missed.
+    function expire(now, only) {
+      if (!ringing.length) return;
+      var stale = ringing.filter(function (g) {
+        return g === only || now - g.started >= RING_LIMIT;
+      });
+      if (!stale.length) return;
+      stale.forEach(function (g) {
+        var a = alarms.find(g.id);
+        if (a) a.missed = g.at;
+      });
+      stop(stale);
+      alarms.changed();
+    }
+
+    function stop(which) {
+      which.forEach(function (g) {
+        win.clearTimeout(g.timer);
+      });
+      ringing = ringing.filter(function (g) {
+        return which.indexOf(g) < 0;
+      });
+      if (ringing.length) {
+        render();
+        return;
+      }
+      tone.stop();
+      view.remove();
+      opts.onRingingChange(false);
+      var back = ringFocus;
+      ringFocus = null;
+      if (alarms.sheetOpen()) alarms.focusSheet();
+      else if (back && back !== doc.body && doc.contains(back)) back.focus();
+      else if (doc.activeElement && root.contains(doc.activeElement)) doc.activeElement.blur();
+    }
+
+    function snoozeAll() {
+      if (!ringing.length) return;
+      var now = clock();
+      var shown = ringing.slice();
+      shown.forEach(function (g) {
+        var a = alarms.find(g.id);
+        if (a) a.snoozeUntil = T.schedule.snooze(a, now).snoozeUntil;
+      });
+      stop(shown);
+      alarms.changed();
+    }
+
+    function dismissAll() {
+      if (!ringing.length) return;
+      stop(ringing.slice());
+      alarms.redraw();
+    }
+
+    function render() {
+      var one = ringing.length === 1 ? ringing[0] : null;
+      var snoozeMin = one ? (alarms.find(one.id) || { snooze: T.alarmStore.DEFAULT_SNOOZE }).snooze : null;
+      view.render(ringing, snoozeMin);
+    }
+
+    // Keys while an alarm rings; true when the key was the ringing view's.
+    function handleKey(ev) {
+      if (!ringing.length) return false;
+      var plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
+      var k = ev.key;
+      if (plain && (k === 's' || k === 'S' || k === ' ' || k === 'Spacebar' || k === 'Enter')) {
+        ev.preventDefault();
+        // A key held down since before the ring must not answer it.
+        if (ev.repeat) return true;
+        if (k === 'Enter') dismissAll();
+        else snoozeAll();
+        return true;
+      }
+      if (k === 'Tab' && view.element()) {
+        T.dom.trapFocus(ev, view.element());
+        return true;
+      }
+      return false;
+    }
+
+    doc.addEventListener('pointerdown', tone.userInput, true);
+    doc.addEventListener('keydown', tone.userInput, true);
+
+    return {
+      start: start,
+      expire: expire,
+      isRinging: isRinging,
+      handleKey: handleKey,
+      element: view.element,
+      audioState: tone.state,
+    };
+  }
+
+  T.ringing = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

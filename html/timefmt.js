@@ -1,0 +1,131 @@
+// Time and date text for the clock page, all through Intl: the digits, the date line, short
+// times, the calendar fields of a moment in a zone. Pure: no DOM, runs in node.
+(function (T) {
+  'use strict';
+
+  // Building an Intl formatter costs far more than using one: keep them.
+  var formatters = new Map();
+  function formatter(locale, options) {
+    var key = (locale || '') + '|' + JSON.stringify(options);
+    var f = formatters.get(key);
+    if (!f) {
+      f = new Intl.DateTimeFormat(locale, options);
+      formatters.set(key, f);
+    }
+    return f;
+  }
+
+  function pad2(n) {
+    return (n < 10 ? '0' : '') + n;
+  }
+
+  // "HH:MM", the form alarms are stored in and <time datetime> takes.
+  function hhmm(hour, minute) {
+    return pad2(hour) + ':' + pad2(minute);
+  }
+
+  // "YYYY-MM-DDTHH:MM" from calendar fields, for <time datetime>.
+  function isoMinute(f) {
+    return f.year + '-' + pad2(f.month) + '-' + pad2(f.day) + 'T' + hhmm(f.hour, f.minute);
+  }
+
+  function uses12Hour(locale) {
+    var o = formatter(locale, { hour: 'numeric' }).resolvedOptions();
+    if (o.hourCycle) return o.hourCycle === 'h11' || o.hourCycle === 'h12';
+    return !!o.hour12;
+  }
+
+  // The digits of the clock, split so that each part can sit in its own box.
+  function timeParts(epochMs, opts) {
+    opts = opts || {};
+    var options = {
+      hour: opts.hour12 ? 'numeric' : '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+      hourCycle: opts.hour12 ? 'h12' : 'h23',
+    };
+    if (opts.timeZone) options.timeZone = opts.timeZone;
+    var parts = formatter(opts.locale, options).formatToParts(epochMs);
+    var out = { hour: '', minute: '', second: '', dayPeriod: '', periodFirst: false, separator: ':' };
+    var seenHour = false;
+    var sepTaken = false;
+    for (var i = 0; i < parts.length; i++) {
+      var p = parts[i];
+      if (p.type === 'hour') {
+        out.hour = p.value;
+        seenHour = true;
+      } else if (p.type === 'minute') out.minute = p.value;
+      else if (p.type === 'second') out.second = p.value;
+      else if (p.type === 'dayPeriod') {
+        out.dayPeriod = p.value;
+        out.periodFirst = !seenHour;
+      } else if (p.type === 'literal' && seenHour && !sepTaken && out.minute === '') {
+        out.separator = p.value.trim() || ':';
+        sepTaken = true;
+      }
+    }
+    return out;
+  }
+
+  // Hours and minutes only, as one string (the bottom panel, the picker's list).
+  function shortTime(epochMs, opts) {
+    opts = opts || {};
+    var options = {
+      hour: opts.hour12 ? 'numeric' : '2-digit',
+      minute: '2-digit',
+      hourCycle: opts.hour12 ? 'h12' : 'h23',
+    };
+    if (opts.timeZone) options.timeZone = opts.timeZone;
+    return formatter(opts.locale, options).format(epochMs);
+  }
+
+  function dateLine(epochMs, opts) {
+    opts = opts || {};
+    var options = { weekday: 'long', day: 'numeric', month: 'long' };
+    if (opts.timeZone) options.timeZone = opts.timeZone;
+    return formatter(opts.locale, options).format(epochMs);
+  }
+
+  // Calendar fields of a moment in a zone (the engine's own zone when none is named).
+  function fields(epochMs, timeZone) {
+    if (!timeZone) {
+      var d = new Date(epochMs);
+      return {
+        year: d.getFullYear(),
+        month: d.getMonth() + 1,
+        day: d.getDate(),
+        hour: d.getHours(),
+        minute: d.getMinutes(),
+        second: d.getSeconds(),
+      };
+    }
+    var parts = formatter('en-US', {
+      timeZone: timeZone,
+      hourCycle: 'h23',
+      year: 'numeric',
+      month: 'numeric',
+      day: 'numeric',
+      hour: 'numeric',
+      minute: 'numeric',
+      second: 'numeric',
+    }).formatToParts(epochMs);
+    var f = {};
+    for (var i = 0; i < parts.length; i++) {
+      if (parts[i].type !== 'literal') f[parts[i].type] = parseInt(parts[i].value, 10);
+    }
+    if (f.hour === 24) f.hour = 0;
+    return { year: f.year, month: f.month, day: f.day, hour: f.hour, minute: f.minute, second: f.second };
+  }
+
+  T.timefmt = {
+    formatter: formatter,
+    pad2: pad2,
+    hhmm: hhmm,
+    isoMinute: isoMinute,
+    uses12Hour: uses12Hour,
+    timeParts: timeParts,
+    shortTime: shortTime,
+    dateLine: dateLine,
+    fields: fields,
+  };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));
