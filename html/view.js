@@ -13,15 +13,18 @@
     var root = doc.documentElement;
     var shown = Object.create(null);
 
-    // The text node of an element, created once; later writes change its data only.
+    // The text node of an element (fit() measures with it).
     function textOf(el) {
       if (!el.firstChild || el.firstChild.nodeType !== 3) el.textContent = ' ';
       return el.firstChild;
     }
+    // Replaces the element's text node rather than writing its `.data`: in WebKitGTK a text
+    // node's data change schedules its repaint through the display-refresh monitor, which then
+    // runs for about 20 frames (24 wake-ups a second more for a clock); a new node does not.
     function setText(key, el, value) {
       if (shown[key] === value) return false;
       shown[key] = value;
-      textOf(el).data = value;
+      el.textContent = value;
       return true;
     }
     function setAttr(key, el, name, value) {
