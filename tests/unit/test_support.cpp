@@ -3,17 +3,43 @@
 #include "settings.h"
 
 #include <wx/dir.h>
+#include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
 
-#include <fstream>
-#include <sstream>
-
-#include <stdlib.h>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 
 TempDir::TempDir()
 {
-    char pattern[] = "/tmp/tavrin-test-XXXXXX";
-    m_path = wxString(mkdtemp(pattern));
+    // Making the folder is the atomic test that the name is free; only a clash is retried.
+    const wxString base = wxFileName::GetTempDir();
+    std::random_device seed;
+    std::mt19937 random(seed() ^ static_cast<unsigned>(wxGetProcessId()));
+    wxString name, reason = "no temporary folder";
+    for (int attempt = 0; attempt < 100 && !base.empty(); ++attempt)
+    {
+        name = wxFileName(base, wxString::Format("tavrin-test-%08x", unsigned(random()))).GetFullPath();
+        wxLogNull quiet;
+        if (wxFileName::Mkdir(name, 0700))
+        {
+            m_path = name;
+            break;
+        }
+        reason = wxSysErrorMsgStr(wxSysErrorCode());
+        if (!wxFileName::Exists(name))
+            break;
+    }
+    if (m_path.empty())
+    {
+        // Going on would point the settings at the current folder, and the destructor would
+        // remove whatever a path built from nothing names.
+        std::fprintf(stderr, "Cannot make a temporary folder \"%s\": %s\n", static_cast<const char*>(name.utf8_str()),
+                     static_cast<const char*>(reason.utf8_str()));
+        std::abort();
+    }
     SetExeDirForTesting(m_path);
 }
 
@@ -52,14 +78,19 @@ void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogR
 
 std::string ReadBytes(const wxString& path)
 {
-    std::ifstream in(path.fn_str(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    wxFile in;
+    std::string bytes;
+    if (wxFileName::FileExists(path) && in.Open(path))
+    {
+        bytes.resize(static_cast<size_t>(in.Length()));
+        if (in.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            bytes.clear();
+    }
+    return bytes;
 }
 
 void WriteBytes(const wxString& path, const std::string& bytes)
 {
-    std::ofstream out(path.fn_str(), std::ios::binary | std::ios::trunc);
-    out << bytes;
+    wxFile out(path, wxFile::write);
+    out.Write(bytes.data(), bytes.size());
 }
