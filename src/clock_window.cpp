@@ -8,13 +8,13 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
+#include <wx/wxcrt.h>
 
 #ifdef __WXGTK__
 #include "engine_tuning.h"
 #include "webview_gtk.h"
 #endif
 
-#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -27,13 +27,15 @@ bool IsUnreadableLocalPage(const wxString& url, wxString& description)
     if (!url.Lower().StartsWith("file:"))
         return false;
     const wxString path = wxFileName::URLToFileName(url.BeforeFirst('?').BeforeFirst('#')).GetFullPath();
-    FILE* file = std::fopen(path.fn_str(), "rb");
+    // The library's own fopen takes the path as it is, wide on Windows.
+    FILE* file = wxFopen(path, "rb");
     if (file)
     {
         std::fclose(file);
         return false;
     }
-    description = wxSysErrorMsgStr(errno);
+    // errno on POSIX; the system's own error code on Windows, which the CRT sets as well.
+    description = wxSysErrorMsgStr(wxSysErrorCode());
     return true;
 }
 
@@ -217,7 +219,9 @@ void TavrinFrame::RunScript(const wxString& script)
 
 void TavrinFrame::RingAlarm()
 {
+#ifdef __WXGTK__
     const bool wasActive = IsActive();
+#endif
     wxBell();
     if (IsIconized())
         Iconize(false);
