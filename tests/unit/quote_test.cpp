@@ -116,9 +116,9 @@ TEST(QuoteOracle, NodeReadsBackWhatWasQuoted)
     }
     EXPECT_EQ(n, texts.size());
     if (!HasFailure())
-        std::remove(script.fn_str());
-    std::remove(expected.fn_str());
-    std::remove(actual.fn_str());
+        wxRemoveFile(script);
+    wxRemoveFile(expected);
+    wxRemoveFile(actual);
 }
 
 } // anonymous namespace

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef __WINDOWS__
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -229,6 +231,8 @@ TEST(Save, KeepsHandWrittenEntriesAndCommentsByteForByte)
     EXPECT_EQ(ReadBytes(GetSettingsPath()), expected);
 }
 
+#ifndef __WINDOWS__
+// POSIX modes and links; the Windows save has its own tests.
 TEST(Save, KeepsPermissionsAndSymbolicLinks)
 {
     TempDir dir;
@@ -246,6 +250,7 @@ TEST(Save, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadBytes(target), "[clock]\nurl=x\ntimezone=Europe/Paris\n");
 }
+#endif
 
 TEST(Save, FailedRenameKeepsTheOldFileWhole)
 {
@@ -287,6 +292,7 @@ TEST(Save, MakesMissingFolders)
     EXPECT_EQ(ReadBytes(dir.File("a/b/tavrin.ini")), "[clock]\ntimezone=UTC\n");
 }
 
+#ifndef __WINDOWS__
 TEST(Save, ReadOnlyFolderKeepsTheFile)
 {
     TempDir dir;
@@ -318,6 +324,7 @@ TEST(Save, ReadOnlyFolderKeepsTheFile)
     wxDir::GetAllFiles(dir.Path(), &left, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
     EXPECT_EQ(left.size(), 1u);
 }
+#endif
 
 } // anonymous namespace
 
@@ -342,6 +349,7 @@ TEST(Save, ListWithNulCharacterIsRefusedNotTruncated)
 namespace
 {
 
+#ifndef __WINDOWS__
 TEST(Save, ClearsTemporariesLeftByEarlierKills)
 {
     TempDir dir;
@@ -360,5 +368,6 @@ TEST(Save, ClearsTemporariesLeftByEarlierKills)
     EXPECT_TRUE(wxFileName::Exists(fresh)); // another instance may be saving right now
     EXPECT_TRUE(wxFileName::Exists(other));
 }
+#endif
 
 } // anonymous namespace

@@ -51,7 +51,8 @@ TempDir::~TempDir()
 
 wxString TempDir::File(const wxString& name) const
 {
-    return m_path + wxFileName::GetPathSeparator() + name;
+    // In the native form, as the program builds its own paths: "a/b" becomes "a\b" on Windows.
+    return wxFileName(m_path + wxFileName::GetPathSeparator() + name).GetFullPath();
 }
 
 LogCapture::LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
