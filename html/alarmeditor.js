@@ -3,13 +3,13 @@
 (function (T) {
   'use strict';
 
-  var WEEKDAYS = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
-  var WD = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
-
   // text: the alarms wording; on: {save(form), cancel}.
   function create(doc, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
+    };
+    var t = function (key, params) {
+      return T.i18n.t(key, params);
     };
 
     // The form for a new alarm (a null) or for editing a.
@@ -21,16 +21,16 @@
             type: 'checkbox',
             id: boxId,
             value: String(d),
-            'aria-label': WEEKDAYS[d],
+            'aria-label': text.weekday(d, 'long'),
             checked: !!a && a.days.indexOf(d) >= 0,
           }),
-          h('label', { for: boxId, text: WD[d] }),
+          h('label', { for: boxId, text: text.weekday(d, 'short') }),
         ]);
       });
       var form = h('form', { class: 'alarm-editor', 'aria-labelledby': 'alarm-editor-title', novalidate: true }, [
-        h('h3', { id: 'alarm-editor-title', text: a ? 'Edit alarm' : 'New alarm' }),
+        h('h3', { id: 'alarm-editor-title', text: t(a ? 'editor.editTitle' : 'editor.newTitle') }),
         h('div', { class: 'alarm-field' }, [
-          h('label', { for: 'alarm-time', text: 'Time' }),
+          h('label', { for: 'alarm-time', text: t('editor.time') }),
           h('input', {
             id: 'alarm-time',
             type: 'text',
@@ -44,15 +44,15 @@
           h('span', { id: 'alarm-time-error', class: 'alarm-error' }),
         ]),
         h('div', { class: 'alarm-field' }, [
-          h('label', { for: 'alarm-label', text: 'Label' }),
+          h('label', { for: 'alarm-label', text: t('editor.label') }),
           h('input', { id: 'alarm-label', type: 'text', autocomplete: 'off', value: a ? a.label : '' }),
         ]),
         h('fieldset', { class: 'alarm-days' }, [
-          h('legend', { text: 'Repeat on (none: once)' }),
+          h('legend', { text: t('editor.repeat') }),
           h('div', { class: 'alarm-day-row' }, dayBoxes),
         ]),
         h('div', { class: 'alarm-field' }, [
-          h('label', { for: 'alarm-snooze', text: 'Snooze minutes' }),
+          h('label', { for: 'alarm-snooze', text: t('editor.snooze') }),
           h('input', {
             id: 'alarm-snooze',
             type: 'number',
@@ -65,8 +65,8 @@
           h('span', { id: 'alarm-snooze-error', class: 'alarm-error' }),
         ]),
         h('div', { class: 'alarm-editor-buttons' }, [
-          h('button', { type: 'submit', text: 'Save' }),
-          h('button', { type: 'button', on: { click: on.cancel }, text: 'Cancel' }),
+          h('button', { type: 'submit', text: t('editor.save') }),
+          h('button', { type: 'button', on: { click: on.cancel }, text: t('editor.cancel') }),
         ]),
       ]);
       form.addEventListener('submit', function (ev) {
@@ -92,12 +92,18 @@
       };
     }
 
-    // errors: {time, snooze} texts ('' or missing: fine). Focuses the first field in error.
+    // What each message fills in: the forms of a time the field takes, the snooze range.
+    var ERROR_PARAMS = {
+      'errors.time': { time24: '07:30', time12: '7:30 pm' },
+      'errors.snooze': { min: 1, count: T.alarmStore.MAX_SNOOZE },
+    };
+
+    // errors: {time, snooze} catalogue keys (missing: fine). Focuses the first field in error.
     function showErrors(form, errors) {
       var first = null;
       ['time', 'snooze'].forEach(function (f) {
         var input = form.querySelector('#alarm-' + f);
-        var error = errors[f] || '';
+        var error = errors[f] ? t(errors[f], ERROR_PARAMS[errors[f]]) : '';
         form.querySelector('#alarm-' + f + '-error').textContent = error;
         if (error) {
           input.setAttribute('aria-invalid', 'true');

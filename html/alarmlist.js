@@ -10,6 +10,9 @@
       return T.dom.h(doc, tag, attrs, children);
     };
     var sheet = null;
+    var t = function (key, params) {
+      return T.i18n.t(key, params);
+    };
 
     function open() {
       sheet = h('div', {
@@ -24,13 +27,13 @@
       sheet.appendChild(
         h('div', { class: 'alarms-card' }, [
           h('div', { class: 'alarms-head' }, [
-            h('h2', { id: 'alarms-title', text: 'Alarms' }),
+            h('h2', { id: 'alarms-title', text: t('alarms.title') }),
             h('button', {
               type: 'button',
               class: 'alarms-close',
               'data-key': 'close',
               on: { click: on.close },
-              text: 'Close',
+              text: t('alarms.close'),
             }),
           ]),
           h('p', { class: 'alarms-message', role: 'status', 'aria-live': 'polite' }),
@@ -42,7 +45,7 @@
               class: 'alarms-add',
               'data-key': 'add',
               on: { click: on.add },
-              text: 'Add alarm',
+              text: t('alarms.add'),
             }),
           ]),
         ])
@@ -70,36 +73,33 @@
       var body = sheet.querySelector('.alarms-body');
       var parts = [];
       if (!model.loaded) {
-        parts.push(h('p', { class: 'alarms-empty', text: 'Waiting for the stored alarms\u2026' }));
+        parts.push(h('p', { class: 'alarms-empty', text: t('alarms.waiting') }));
       } else if (model.blocked) {
         parts.push(
           h('div', { class: 'alarms-blocked' }, [
             h('p', {
-              text:
-                'The stored alarms list is not a list this page can read' +
-                (model.blocked.reason === 'not-json' ? ' (it is not valid JSON)' : ' (it is not a JSON array)') +
-                '. It is kept unchanged and no alarm rings until you replace it. Copy it first if you need it.',
+              text: t(model.blocked.reason === 'not-json' ? 'alarms.blocked.notJson' : 'alarms.blocked.notArray'),
             }),
-            h('label', { for: 'alarms-raw', text: 'Stored alarms list' }),
+            h('label', { for: 'alarms-raw', text: t('alarms.blocked.raw') }),
             h('textarea', { id: 'alarms-raw', readonly: true, rows: '4', spellcheck: 'false' }),
             h('button', {
               type: 'button',
               'data-key': 'replace',
               on: { click: on.replace },
-              text: 'Replace with an empty list',
+              text: t('alarms.blocked.replace'),
             }),
           ])
         );
       } else {
         var list = h(
           'ul',
-          { class: 'alarms-list', 'aria-label': 'Alarms list' },
+          { class: 'alarms-list', 'aria-label': t('alarms.list') },
           model.entries.map(function (e, i) {
             return renderEntry(e, i, model.now);
           })
         );
         parts.push(list);
-        if (!model.entries.length) parts.push(h('p', { class: 'alarms-empty', text: 'No alarms yet.' }));
+        if (!model.entries.length) parts.push(h('p', { class: 'alarms-empty', text: t('alarms.empty') }));
       }
       body.replaceChildren.apply(body, parts);
       var raw = body.querySelector('#alarms-raw');
@@ -120,9 +120,11 @@
             h('span', {
               class: 'alarm-label',
               text:
-                e.why === 'newer'
-                  ? 'An alarm from a newer version of Tavrin' + (id ? ' (' + id + ')' : '') + ', kept unchanged'
-                  : 'An entry this page cannot read, kept unchanged',
+                e.why !== 'newer'
+                  ? t('alarms.kept.unreadable')
+                  : id
+                    ? t('alarms.kept.newerId', { id: id })
+                    : t('alarms.kept.newer'),
             }),
           ]),
           h('div', { class: 'alarm-buttons' }, [
@@ -134,8 +136,8 @@
                   on.remove(e);
                 },
               },
-              'aria-label': 'Delete the entry that cannot be read',
-              text: 'Delete',
+              'aria-label': t('alarms.kept.delete'),
+              text: t('alarms.delete'),
             }),
           ]),
         ]);
@@ -143,11 +145,13 @@
       var name = text.name(e);
       var next = T.schedule.nextRing(e, now);
       var status;
-      if (next.snoozed) status = 'Snoozed until ' + text.instant(next.at);
-      else if (!e.enabled) status = 'Off';
-      else if (next.at === null) status = 'Not due';
-      else status = 'Next: ' + text.instant(next.at);
-      if (next.skipped !== null && !next.snoozed) status = 'Skipping ' + text.instant(next.skipped) + '. ' + status;
+      if (next.snoozed) status = t('alarms.status.snoozed', { when: text.instant(next.at) });
+      else if (!e.enabled) status = t('alarms.status.off');
+      else if (next.at === null) status = t('alarms.status.notDue');
+      else status = t('alarms.status.next', { when: text.instant(next.at) });
+      if (next.skipped !== null && !next.snoozed) {
+        status = t('alarms.status.skipping', { when: text.instant(next.skipped), status: status });
+      }
       var toggleId = 'alarm-on-' + e.id;
       var repeating = !T.schedule.isOnce(e);
       return h('li', { class: 'alarm-row' + (e.enabled ? '' : ' off'), 'data-id': e.id }, [
@@ -156,11 +160,11 @@
           h('span', { class: 'alarm-label', text: e.label }),
           h('span', {
             class: 'alarm-repeat',
-            text: text.repeat(e.days) + ' \u00b7 snooze ' + e.snooze + ' min',
+            text: t('alarms.repeatSnooze', { repeat: text.repeat(e.days), count: e.snooze }),
           }),
           h('span', { class: 'alarm-status', text: status }),
           typeof e.missed === 'number'
-            ? h('span', { class: 'alarm-missed-at', text: 'Missed ' + text.instant(e.missed) })
+            ? h('span', { class: 'alarm-missed-at', text: t('alarms.missedAt', { when: text.instant(e.missed) }) })
             : null,
         ]),
         h('div', { class: 'alarm-buttons' }, [
@@ -170,49 +174,49 @@
               id: toggleId,
               'data-key': 'on:' + e.id,
               checked: e.enabled,
-              'aria-label': 'Alarm ' + name + ' on',
+              'aria-label': t('alarms.onNamed', { name: name }),
               on: {
                 change: function () {
                   on.setEnabled(e.id, this.checked);
                 },
               },
             }),
-            h('label', { for: toggleId, text: 'On' }),
+            h('label', { for: toggleId, text: t('alarms.on') }),
           ]),
           h('button', {
             type: 'button',
             'data-key': 'edit:' + e.id,
-            'aria-label': 'Edit ' + name,
+            'aria-label': t('alarms.editNamed', { name: name }),
             on: {
               click: function () {
                 on.edit(e.id);
               },
             },
-            text: 'Edit',
+            text: t('alarms.edit'),
           }),
           repeating && e.enabled
             ? h('button', {
                 type: 'button',
                 'data-key': 'skip:' + e.id,
-                'aria-label': (e.skipNext ? 'Do not skip ' : 'Skip next ') + name,
+                'aria-label': t(e.skipNext ? 'alarms.unskipNamed' : 'alarms.skipNamed', { name: name }),
                 on: {
                   click: function () {
                     on.toggleSkip(e.id);
                   },
                 },
-                text: e.skipNext ? 'Do not skip' : 'Skip next',
+                text: t(e.skipNext ? 'alarms.unskip' : 'alarms.skip'),
               })
             : null,
           h('button', {
             type: 'button',
             'data-key': 'delete:' + e.id,
-            'aria-label': 'Delete ' + name,
+            'aria-label': t('alarms.deleteNamed', { name: name }),
             on: {
               click: function () {
                 on.remove(e);
               },
             },
-            text: 'Delete',
+            text: t('alarms.delete'),
           }),
         ]),
       ]);

@@ -9,6 +9,9 @@
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
     };
+    var t = function (key, params) {
+      return T.i18n.t(key, params);
+    };
     var notices = h('div', { class: 'alarm-notices', role: 'status', 'aria-live': 'polite' });
     root.appendChild(notices);
 
@@ -22,20 +25,25 @@
       if (missed.length) {
         parts.push(
           h('div', { class: 'alarm-notice alarm-missed' }, [
-            h('p', { text: missed.length === 1 ? 'Missed alarm' : 'Missed alarms' }),
+            h('p', { text: t('notice.missed', { count: missed.length }) }),
             h(
               'ul',
               null,
               missed.map(function (a) {
-                return h('li', { text: (a.label || 'Alarm') + ' \u2014 ' + text.instant(a.missed) });
+                return h('li', {
+                  text: t('notice.missedItem', {
+                    label: a.label || t('alarms.untitled'),
+                    when: text.instant(a.missed),
+                  }),
+                });
               })
             ),
             h('button', {
               type: 'button',
               'data-key': 'missed-ok',
               on: { click: on.clearMissed },
-              'aria-label': 'Clear missed alarms',
-              text: 'OK',
+              'aria-label': t('notice.clearMissed'),
+              text: t('notice.ok'),
             }),
           ])
         );
@@ -44,10 +52,10 @@
         parts.push(
           h('div', { class: 'alarm-notice alarm-blocked' }, [
             h('p', {
-              text: 'The stored alarms list cannot be read, so no alarm will ring. It is kept as it is.',
+              text: t('notice.blocked'),
             }),
-            h('button', { type: 'button', on: { click: on.open }, text: 'Open alarms' }),
-            h('button', { type: 'button', on: { click: on.later }, text: 'Later' }),
+            h('button', { type: 'button', on: { click: on.open }, text: t('notice.openAlarms') }),
+            h('button', { type: 'button', on: { click: on.later }, text: t('notice.later') }),
           ])
         );
       }

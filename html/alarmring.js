@@ -9,6 +9,9 @@
       return T.dom.h(doc, tag, attrs, children);
     };
     var view = null;
+    var t = function (key, params) {
+      return T.i18n.t(key, params);
+    };
 
     // ringing: [{id, label, time, late, source}]; snoozeMin: the one alarm's snooze, or null.
     function render(ringing, snoozeMin) {
@@ -29,7 +32,7 @@
         ringing.map(function (g) {
           var bits = [];
           if (!one && g.label) bits.push(g.label);
-          bits.push(g.source === 'snooze' ? 'snoozed' : 'set for ' + text.time(g.time));
+          bits.push(g.source === 'snooze' ? t('ring.snoozed') : t('ring.setFor', { time: text.time(g.time) }));
           var late = text.late(g.late);
           if (late) bits.push(late);
           return h('li', { text: bits.join(' \u00b7 ') });
@@ -38,12 +41,12 @@
       view.replaceChildren(
         h('div', { class: 'alarm-ring-body' }, [
           h('p', { class: 'alarm-ring-time' }, [
-            h('time', { datetime: one ? one.time : null, text: one ? text.time(one.time) : 'Alarms' }),
+            h('time', { datetime: one ? one.time : null, text: one ? text.time(one.time) : t('ring.alarms') }),
           ]),
           h('h2', {
             id: 'alarm-ring-title',
             class: 'alarm-ring-title',
-            text: one ? one.label || 'Alarm' : ringing.length + ' alarms',
+            text: one ? one.label || t('alarms.untitled') : t('ring.count', { count: ringing.length }),
           }),
           detail,
           h('div', { class: 'alarm-ring-buttons' }, [
@@ -56,8 +59,8 @@
                 on: { click: on.snooze },
               },
               [
-                h('span', { text: snoozeMin ? 'Snooze ' + snoozeMin + ' min' : 'Snooze' }),
-                h('small', { text: 'S or Space' }),
+                h('span', { text: snoozeMin ? t('ring.snoozeFor', { count: snoozeMin }) : t('ring.snooze') }),
+                h('small', { text: t('ring.snoozeKeys') }),
               ]
             ),
             h(
@@ -68,7 +71,7 @@
                 'aria-keyshortcuts': 'Enter',
                 on: { click: on.dismiss },
               },
-              [h('span', { text: 'Dismiss' }), h('small', { text: 'Enter' })]
+              [h('span', { text: t('ring.dismiss') }), h('small', { text: t('ring.dismissKeys') })]
             ),
           ]),
         ])

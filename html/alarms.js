@@ -8,7 +8,8 @@
 
   function noop() {}
 
-  // opts: root (the layer the views live in), post(text) to the program, now(), hour12(),
+  // opts: root (the layer the views live in), post(text) to the program, now(), settings() the
+  // clock's {locale, hour12},
   // onRingingChange(ringing).
   function create(opts) {
     var Store = T.alarmStore;
@@ -41,9 +42,12 @@
     var message = '';
     var messageIsError = false;
 
-    var text = T.alarmText.create(function () {
-      return { hour12: opts.hour12 ? opts.hour12() : false };
-    });
+    var text = T.alarmText.create(
+      opts.settings ||
+        function () {
+          return { locale: undefined, hour12: false };
+        }
+    );
     var notices = T.alarmNotices.create(doc, root, text, {
       clearMissed: clearMissed,
       open: open,
@@ -112,20 +116,14 @@
       if (!loaded || blocked) return false;
       var list = Store.serialise(entries);
       if (list.length > Store.LIMIT) {
-        say(
-          'The alarms list is too long to store (' +
-            text.count(list.length) +
-            ' characters, at most ' +
-            text.count(Store.LIMIT) +
-            '). Delete an alarm or shorten a label.'
-        );
+        say(T.i18n.t('errors.tooLong', { length: list.length, limit: Store.LIMIT }));
         return false;
       }
       if (local) {
         try {
           win.localStorage.setItem(LOCAL_KEY, list);
         } catch (e) {
-          say('This browser does not keep the alarms; they last until the page is closed.');
+          say(T.i18n.t('errors.notKept'));
         }
         return true;
       }
@@ -136,14 +134,7 @@
     function commit(next) {
       var size = Store.fits(next);
       if (!size.ok) {
-        say(
-          'Not saved: the alarms list would need ' +
-            text.count(size.length) +
-            ' characters and at most ' +
-            text.count(size.limit) +
-            ' can be stored. Shorten the label or delete an alarm.',
-          true
-        );
+        say(T.i18n.t('errors.notSaved', { length: size.length, limit: size.limit }), true);
         return false;
       }
       entries = next;
@@ -282,7 +273,7 @@
       write();
       refreshDue();
       renderAll();
-      say('The alarms list is now empty and stored.');
+      say(T.i18n.t('alarms.emptied'));
       sheet.focusIn('.alarms-add');
     }
 
@@ -322,7 +313,7 @@
         return;
       }
       closeEditor();
-      say('Saved ' + text.name(find(id)) + '.');
+      say(T.i18n.t('alarms.saved', { name: text.name(find(id)) }));
       sheet.focusIn('[data-key="edit:' + id + '"]');
     }
 

@@ -199,9 +199,22 @@
     return { ok: length <= LIMIT, length: length, limit: LIMIT };
   }
 
-  // A time as typed: "7:30", "07:30", "0730", "7.30", "7:30 pm", "7pm" -> "HH:MM", or null.
+  // Digits other scripts write (Arabic-Indic, Persian, Devanagari, full width) as 0-9.
+  var DIGIT_ZEROS = [0x660, 0x6f0, 0x966, 0xff10];
+  function asciiDigits(text) {
+    return text.replace(/[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f\uff10-\uff19\uff1a]/g, function (c) {
+      var code = c.charCodeAt(0);
+      if (code === 0xff1a) return ':';
+      for (var i = 0; i < DIGIT_ZEROS.length; i++) {
+        if (code >= DIGIT_ZEROS[i] && code <= DIGIT_ZEROS[i] + 9) return String(code - DIGIT_ZEROS[i]);
+      }
+      return c;
+    });
+  }
+
+  // A time as typed: "7:30", "07:30", "0730", "7.30", "7:30 pm", "7pm", "٧:٣٠" -> "HH:MM", or null.
   function parseTimeText(text) {
-    var s = String(text || '')
+    var s = asciiDigits(String(text || ''))
       .trim()
       .toLowerCase()
       .replace(/\s+/g, ' ');
@@ -221,14 +234,15 @@
     return T.timefmt.hhmm(h, min);
   }
 
-  // What the editor collected -> {ok: true, value: {time, label, days, snooze}} or {ok: false, errors}.
+  // What the editor collected -> {ok: true, value: {time, label, days, snooze}} or {ok: false, errors}
+  // where errors names, for each field in error, the catalogue key of its message.
   function validateDraft(draft) {
     var errors = {};
     var time = parseTimeText(draft.time);
-    if (!time) errors.time = 'Enter a time such as 07:30 or 7:30 pm.';
-    var snoozeText = String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze).trim();
+    if (!time) errors.time = 'errors.time';
+    var snoozeText = asciiDigits(String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze)).trim();
     var snooze = /^\d{1,2}$/.test(snoozeText) ? Number(snoozeText) : NaN;
-    if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'Snooze must be 1 to 30 minutes.';
+    if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'errors.snooze';
     var days = uniqueSorted((draft.days || []).filter(isWeekday));
     if (Object.keys(errors).length) return { ok: false, errors: errors };
     return { ok: true, value: { time: time, label: String(draft.label || ''), days: days, snooze: snooze } };
@@ -302,6 +316,7 @@
     VERSION: VERSION,
     LIMIT: LIMIT,
     DEFAULT_SNOOZE: DEFAULT_SNOOZE,
+    MAX_SNOOZE: MAX_SNOOZE,
     parse: parse,
     serialise: serialise,
     projectedLength: projectedLength,

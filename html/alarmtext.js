@@ -1,58 +1,85 @@
-// How the alarms views word times, days and counts: an alarm's time in the clock's hour
-// format, an instant, the repeat days, lateness. Pure: no DOM, runs in node.
+// How the alarms views word times, days and counts, in the language shown: an alarm's time in
+// the clock's hour format, an instant, weekday names, the repeat days, lateness. Times,
+// days and lists come from Intl, words from the catalogue. Pure: no DOM, runs in node.
 (function (T) {
   'use strict';
 
-  var WD = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
-  var MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+  // Monday first, as the editor has always shown the week.
   var WEEK_ORDER = [1, 2, 3, 4, 5, 6, 0];
+  // 7 January 2024 was a Sunday: weekday d falls on the (7 + d)th.
+  function weekdayDate(d) {
+    return new Date(2024, 0, 7 + d, 12, 0).getTime();
+  }
 
-  // settings() returns {hour12, locale} as the clock shows them now.
+  // settings() returns {locale, hour12} as the clock shows them now.
   function create(settings) {
-    function time(hhmm) {
-      var t = T.schedule.parseTime(hhmm);
-      if (!t) return hhmm;
-      if (!settings().hour12) return hhmm;
-      var h12 = t.h % 12 === 0 ? 12 : t.h % 12;
-      return h12 + ':' + T.timefmt.pad2(t.m) + (t.h < 12 ? ' AM' : ' PM');
+    var t = function (key, params) {
+      return T.i18n.t(key, params);
+    };
+
+    function timeOptions(s) {
+      return {
+        hour: s.hour12 ? 'numeric' : '2-digit',
+        minute: '2-digit',
+        hourCycle: s.hour12 ? 'h12' : 'h23',
+      };
     }
 
+    // "07:30" as the clock shows times: "07:30", "7:30 AM", "7:30".
+    function time(hhmm) {
+      var p = T.schedule.parseTime(hhmm);
+      if (!p) return hhmm;
+      var s = settings();
+      return T.timefmt.shortTime(new Date(2000, 0, 3, p.h, p.m).getTime(), { locale: s.locale, hour12: s.hour12 });
+    }
+
+    // A day and time near now: "Wed 12 Jun, 06:45".
     function instant(ms) {
-      var d = new Date(ms);
-      var hhmm = T.timefmt.hhmm(d.getHours(), d.getMinutes());
-      return WD[d.getDay()] + ' ' + d.getDate() + ' ' + MONTHS[d.getMonth()] + ' ' + time(hhmm);
+      var s = settings();
+      var options = timeOptions(s);
+      options.weekday = 'short';
+      options.day = 'numeric';
+      options.month = 'short';
+      return T.timefmt.formatter(s.locale, options).format(ms);
+    }
+
+    // Weekday d (0 = Sunday) by name: 'short' ("Mon") or 'long' ("Monday").
+    function weekday(d, width) {
+      return T.timefmt.formatter(settings().locale, { weekday: width }).format(weekdayDate(d));
     }
 
     function repeat(days) {
-      if (!days.length) return 'Once';
-      if (days.length === 7) return 'Every day';
+      if (!days.length) return t('alarms.repeat.once');
+      if (days.length === 7) return t('alarms.repeat.daily');
       var key = days.join(',');
-      if (key === '1,2,3,4,5') return 'Weekdays';
-      if (key === '0,6') return 'Weekends';
-      return WEEK_ORDER.filter(function (d) {
+      if (key === '1,2,3,4,5') return t('alarms.repeat.weekdays');
+      if (key === '0,6') return t('alarms.repeat.weekends');
+      var names = WEEK_ORDER.filter(function (d) {
         return days.indexOf(d) >= 0;
-      })
-        .map(function (d) {
-          return WD[d];
-        })
-        .join(', ');
+      }).map(function (d) {
+        return weekday(d, 'short');
+      });
+      return T.timefmt.list(names, settings().locale);
     }
 
     function late(ms) {
       var min = Math.round(ms / 60000);
       if (min < 1) return '';
-      return min === 1 ? '1 minute late' : min + ' minutes late';
+      return t('ring.late', { count: min });
     }
 
     function name(a) {
       return time(a.time) + (a.label ? ' ' + a.label : '');
     }
 
-    function count(n) {
-      return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
-    }
-
-    return { time: time, instant: instant, repeat: repeat, late: late, name: name, count: count };
+    return {
+      time: time,
+      instant: instant,
+      weekday: weekday,
+      repeat: repeat,
+      late: late,
+      name: name,
+    };
   }
 
   T.alarmText = { WEEK_ORDER: WEEK_ORDER, create: create };

@@ -61,7 +61,8 @@
       }
       if (state.prefs.analog) {
         var f = fmt.fields(now);
-        var label = 'Analog clock, ' + fmt.shortTime(now, { locale: state.locale, hour12: state.hour12 });
+        var time = fmt.shortTime(now, { locale: state.locale, hour12: state.hour12 });
+        var label = T.i18n.t('face.analogTime', { time: time });
         face.renderAnalog(f.hour, f.minute, f.second, label);
       } else {
         face.renderTime(fmt.timeParts(now, { locale: state.locale, hour12: state.hour12 }));

@@ -28,15 +28,57 @@
     }
   }
 
+  // The language: the one chosen in the preferences, else the system's (the engine's
+  // navigator.languages follow the program's locale), else English.
+  var store = T.prefs.create(function () {
+    return window.localStorage;
+  });
+  var prefs = store.load();
+  var system = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
+  var language = T.i18n.negotiate(system, prefs.lang);
+
+  // Times and dates are written as the system writes the chosen language (en-GB, de-AT), or as
+  // that language's default where the system speaks another; 12 or 24 hours follow from there.
+  function formatLocale(tag) {
+    var lang = (tag === T.i18n.PSEUDO ? 'en' : tag).split('-')[0];
+    for (var i = 0; i < system.length; i++) {
+      var s = String(system[i] || '');
+      if (s.split('-')[0].toLowerCase() !== lang) continue;
+      try {
+        if (Intl.DateTimeFormat.supportedLocalesOf([s]).length) return s;
+      } catch (e) {
+        /* not a tag Intl takes */
+      }
+    }
+    return tag === T.i18n.PSEUDO ? 'en' : tag;
+  }
+
+  // The chosen catalogue is one more classic script; English, loaded with the page, stands in
+  // for it if it cannot be read.
+  function loadCatalogue(tag, done) {
+    if (T.i18n.catalogs[tag] || tag === T.i18n.PSEUDO) {
+      done(true);
+      return;
+    }
+    var script = document.createElement('script');
+    script.src = 'i18n/' + tag + '.js';
+    script.onload = function () {
+      done(!!T.i18n.catalogs[tag]);
+    };
+    script.onerror = function () {
+      done(false);
+    };
+    document.head.appendChild(script);
+  }
+
   function init() {
+    T.i18n.use(language);
+    var t = T.i18n.t;
+    T.labels.apply(document, t, language, T.i18n.dir(language));
     var face = T.faceView.create(document);
     var el = face.el;
-    var store = T.prefs.create(function () {
-      return window.localStorage;
-    });
-    var prefs = store.load();
     var address = T.address.read(location.search);
-    var state = { prefs: prefs, locale: undefined, hour12: false, zone: '' };
+    var state = { prefs: prefs, locale: formatLocale(language), hour12: false, zone: '' };
     state.zone = T.zones.isKnownZone(address.tz) ? address.tz : '';
     state.hour12 = prefs.hour12 === null ? T.timefmt.uses12Hour(state.locale) : prefs.hour12;
     var alarms = null;
@@ -70,6 +112,7 @@
       state: state,
       beforeOpen: function () {
         dimming.close();
+        languageChoice.close();
       },
       onChoose: function (zone) {
         state.zone = zone;
@@ -88,6 +131,7 @@
       doc: document,
       beforeOpen: function () {
         picker.close();
+        languageChoice.close();
       },
       hourLabel: hourLabel,
       settings: function () {
@@ -97,6 +141,23 @@
         prefs.dim = settings;
         store.save(prefs);
         clock.applyDim();
+      },
+    });
+    var languageChoice = T.language.create({
+      view: T.languageView.create(document),
+      doc: document,
+      beforeOpen: function () {
+        picker.close();
+        dimming.close();
+      },
+      chosen: function () {
+        return prefs.lang;
+      },
+      onChoose: function (tag) {
+        prefs.lang = tag;
+        store.save(prefs);
+        // Every view takes its words at the start: start again in the new language.
+        location.reload();
       },
     });
     var idle = T.idle.create(face.setIdle);
@@ -113,8 +174,8 @@
           now: function () {
             return Date.now();
           },
-          hour12: function () {
-            return state.hour12;
+          settings: function () {
+            return { locale: state.locale, hour12: state.hour12 };
           },
           onRingingChange: function () {
             clock.applyDim();
@@ -131,6 +192,7 @@
       if (!alarms) return;
       picker.close();
       dimming.close();
+      languageChoice.close();
       alarms.open();
     }
 
@@ -157,7 +219,7 @@
         if (!hasProgram()) onPageKey(letter === 'a' ? 'alarms' : 'timezone');
         return;
       }
-      if (picker.handleKey(ev) || dimming.handleKey(ev)) return;
+      if (picker.handleKey(ev) || dimming.handleKey(ev) || languageChoice.handleKey(ev)) return;
       if (ev.key === 'Tab' || ev.key === ' ' || ev.key === 'Enter') idle.wake();
     }
 
@@ -226,6 +288,14 @@
     clock.start();
   }
 
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init);
-  else init();
+  var waiting = 2;
+  function ready() {
+    if (--waiting === 0) init();
+  }
+  loadCatalogue(language, function (ok) {
+    if (!ok) language = T.i18n.FALLBACK;
+    ready();
+  });
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', ready);
+  else ready();
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

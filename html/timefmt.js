@@ -1,5 +1,6 @@
 // Time and date text for the clock page, all through Intl: the digits, the date line, short
-// times, the calendar fields of a moment in a zone. Pure: no DOM, runs in node.
+// times, lengths of time, day counts and lists, the calendar fields of a moment in a zone.
+// Pure: no DOM, runs in node.
 (function (T) {
   'use strict';
 
@@ -13,6 +14,51 @@
       formatters.set(key, f);
     }
     return f;
+  }
+
+  // Number and list formatters, kept the same way.
+  var others = new Map();
+  function cached(Kind, locale, options) {
+    var key = Kind.name + '|' + (locale || '') + '|' + JSON.stringify(options);
+    var f = others.get(key);
+    if (!f) {
+      f = new Kind(locale, options);
+      others.set(key, f);
+    }
+    return f;
+  }
+
+  // A length of time in hours and minutes as the language writes it ("5 hrs 30 mins", "5 Std.,
+  // 30 Min."); signed, with the language's plus or minus sign in front ("+5 hrs", "-15 mins").
+  function duration(minutes, locale, signed) {
+    var m = Math.abs(Math.round(minutes));
+    var h = Math.floor(m / 60);
+    var rest = m % 60;
+    var sign = signed ? (minutes < 0 ? -1 : 1) : 1;
+    var parts = [];
+    var unit = function (value, name, first) {
+      var options = { style: 'unit', unit: name, unitDisplay: 'short' };
+      if (signed && first) options.signDisplay = 'always';
+      return cached(Intl.NumberFormat, locale, options).format(first ? sign * value : value);
+    };
+    if (h) parts.push(unit(h, 'hour', true));
+    if (rest || !h) parts.push(unit(rest, 'minute', !h));
+    return cached(Intl.ListFormat, locale, { type: 'unit', style: 'narrow' }).format(parts);
+  }
+
+  // "+1 day", "-2 days" in the language.
+  function days(n, locale) {
+    return cached(Intl.NumberFormat, locale, {
+      style: 'unit',
+      unit: 'day',
+      unitDisplay: 'long',
+      signDisplay: 'always',
+    }).format(n);
+  }
+
+  // Items joined as the language lists them ("Mon, Wed, Fri").
+  function list(items, locale) {
+    return cached(Intl.ListFormat, locale, { type: 'unit', style: 'short' }).format(items);
   }
 
   function pad2(n) {
@@ -119,6 +165,10 @@
 
   T.timefmt = {
     formatter: formatter,
+    cached: cached,
+    duration: duration,
+    days: days,
+    list: list,
     pad2: pad2,
     hhmm: hhmm,
     isoMinute: isoMinute,

@@ -14,15 +14,10 @@
     return Math.round((wall - Math.floor(epochMs / 1000) * 1000) / 60000);
   }
 
-  // "+5 h 30 min", "−3 h", "same time".
-  function offsetText(diffMinutes) {
-    if (diffMinutes === 0) return 'same time';
-    var sign = diffMinutes < 0 ? MINUS : '+';
-    var m = Math.abs(diffMinutes);
-    var h = Math.floor(m / 60);
-    var rest = m % 60;
-    if (h === 0) return sign + rest + ' min';
-    return sign + h + ' h' + (rest ? ' ' + rest + ' min' : '');
+  // "+5 hrs 30 mins", "-3 hrs", "same time", in the language.
+  function offsetText(diffMinutes, locale) {
+    if (diffMinutes === 0) return T.i18n.t('zone.sameTime');
+    return T.timefmt.duration(diffMinutes, locale, true);
   }
 
   // "UTC+5:30", "UTC−3", "UTC".
@@ -44,10 +39,8 @@
     return dayNumber(T.timefmt.fields(epochMs, timeZone)) - dayNumber(T.timefmt.fields(epochMs, localZone));
   }
 
-  function dayMark(diffDays) {
-    if (diffDays === 0) return '';
-    var n = Math.abs(diffDays);
-    return (diffDays > 0 ? '+' : MINUS) + n + (n === 1 ? ' day' : ' days');
+  function dayMark(diffDays, locale) {
+    return diffDays === 0 ? '' : T.timefmt.days(diffDays, locale);
   }
 
   // Everything the bottom panel shows for a zone at a moment.
@@ -57,8 +50,8 @@
     return {
       place: placeName(zone),
       time: T.timefmt.shortTime(epochMs, { locale: opts.locale, hour12: opts.hour12, timeZone: zone }),
-      offset: offsetText(diff),
-      day: dayMark(dayDifference(epochMs, zone, opts.localZone)),
+      offset: offsetText(diff, opts.locale),
+      day: dayMark(dayDifference(epochMs, zone, opts.localZone), opts.locale),
     };
   }
 

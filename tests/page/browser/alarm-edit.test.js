@@ -64,7 +64,7 @@ test('keyboard alone: add a weekly alarm, and Esc closes the view', async () => 
     );
     assert.equal(alarm.handled, Date.parse(NOON));
     await assert.doesNotReject(ui.rows(page).filter({ hasText: 'Gym' }).waitFor());
-    assert.match(await ui.rows(page).innerText(), /06:45[\s\S]*Mon, Wed[\s\S]*Next: Wed 12 Jun 06:45/);
+    assert.match(await ui.rows(page).innerText(), /06:45[\s\S]*Mon, Wed[\s\S]*Next: Wed 12 Jun, 06:45/);
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Edit 06:45 Gym');
 
     // Tab stays inside the view.
@@ -117,7 +117,7 @@ test('edit keeps the id, delete removes, the switch and skip-next are stored', a
 
     await ui.skip(page, '07:15 Early shift').click();
     assert.equal((await lastStored(clock))[0].skipNext, '2024-06-11');
-    assert.match(await ui.rows(page).first().innerText(), /Skipping Tue 11 Jun 07:15\. Next: Wed 12 Jun 07:15/);
+    assert.match(await ui.rows(page).first().innerText(), /Skipping Tue 11 Jun, 07:15\. Next: Wed 12 Jun, 07:15/);
     await ui.unskip(page, '07:15 Early shift').click();
     assert.equal((await lastStored(clock))[0].skipNext, null);
 

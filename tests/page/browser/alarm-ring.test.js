@@ -154,7 +154,7 @@ test('unanswered, it stops after 10 minutes and is shown as missed until acknowl
     await page.clock.runFor(1 * MIN);
     await ui.ringing(page).waitFor({ state: 'detached' });
     assert.equal(await flashing(page), 0);
-    assert.match(await ui.missedNotice(page).innerText(), /Missed alarm[\s\S]*Dentist[\s\S]*Mon 10 Jun 07:30/);
+    assert.match(await ui.missedNotice(page).innerText(), /Missed alarm[\s\S]*Dentist[\s\S]*Mon 10 Jun, 07:30/);
     let stored = (await lastStored(clock))[0];
     assert.equal(stored.missed, at('07:30:00'));
     assert.equal(stored.enabled, false);

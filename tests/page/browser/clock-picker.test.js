@@ -104,7 +104,7 @@ test('keys move the highlight; the mouse chooses too', async () => {
   await ui.pickerOption(page, 'Eucla').click();
   assert.equal(await ui.picker(page).isVisible(), false);
   assert.equal(await ui.zonePlace(page).textContent(), 'Eucla');
-  assert.equal(await ui.zoneOffset(page).textContent(), '+6 h 45 min');
+  assert.equal(await ui.zoneOffset(page).textContent(), '+6 hrs 45 mins');
   assert.equal((await zonePosts(c)).at(-1), 'timezone:Australia/Eucla');
   await c.close();
 });

@@ -127,12 +127,12 @@ test('analog face as the other view, remembered', async () => {
 test('the address: tz fills the bottom panel, an unknown zone shows none', async () => {
   const cases = [
     // [query, place, zone time, offset, day mark] (null: no panel)
-    ['tz=America/Argentina/Buenos_Aires', 'Buenos Aires', '03:41', `${MINUS}5 h`, ''],
-    ['tz=Asia/Kolkata', 'Kolkata', '12:11', '+3 h 30 min', ''],
-    ['tz=Asia/Kathmandu&ab=1', 'Kathmandu', '12:26', '+3 h 45 min', ''],
-    ['tz=Pacific/Honolulu', 'Honolulu', '20:41', `${MINUS}12 h`, `${MINUS}1 day`],
-    ['tz=Pacific/Kiritimati', 'Kiritimati', '20:41', '+12 h', ''],
-    ['tz=Etc/GMT%2B5', `UTC${MINUS}5`, '01:41', `${MINUS}7 h`, ''],
+    ['tz=America/Argentina/Buenos_Aires', 'Buenos Aires', '03:41', '-5 hrs', ''],
+    ['tz=Asia/Kolkata', 'Kolkata', '12:11', '+3 hrs 30 mins', ''],
+    ['tz=Asia/Kathmandu&ab=1', 'Kathmandu', '12:26', '+3 hrs 45 mins', ''],
+    ['tz=Pacific/Honolulu', 'Honolulu', '20:41', '-12 hrs', '-1 day'],
+    ['tz=Pacific/Kiritimati', 'Kiritimati', '20:41', '+12 hrs', ''],
+    ['tz=Etc/GMT%2B5', `UTC${MINUS}5`, '01:41', '-7 hrs', ''],
     ['tz=Europe/Paris', 'Paris', '08:41', 'same time', ''],
     ['tz=Mars/Olympus_Mons', null],
     ['tz=Europe/Paris.', null],

@@ -219,6 +219,11 @@ test('times as typed', () => {
     ['7:30 pm', '19:30'],
     ['7:30PM', '19:30'],
     ['7pm', '19:00'],
+    // Digits as other scripts write them: Arabic-Indic, Persian, Devanagari, full width.
+    ['\u0667:\u0663\u0660', '07:30'],
+    ['\u06f2\u06f3:\u06f4\u06f5', '23:45'],
+    ['\u0967\u096f:\u0966\u0966', '19:00'],
+    ['\uff17\uff1a\uff13\uff10', '07:30'],
     ['12 am', '00:00'],
     ['12:15 p.m.', '12:15'],
     ['12:15 a.m.', '00:15'],
@@ -237,8 +242,8 @@ test('times as typed', () => {
 
 test('the editor draft: time and snooze are checked, days cleaned, a new alarm counts from now', () => {
   assert.deepEqual(A.validateDraft({ time: '25:00', label: 'x', days: [], snooze: '0' }).errors, {
-    time: 'Enter a time such as 07:30 or 7:30 pm.',
-    snooze: 'Snooze must be 1 to 30 minutes.',
+    time: 'errors.time',
+    snooze: 'errors.snooze',
   });
   for (const snooze of ['31', 'abc', '', '1.5', '-1']) {
     assert.equal(A.validateDraft({ time: '7:00', snooze }).ok, false, snooze);

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('timefmt', 'zones', 'address', 'screencare');
+const T = load('i18n', 'i18n/en', 'i18n/de', 'timefmt', 'zones', 'address', 'screencare');
 
 const MINUS = '\u2212';
 const at = (iso) => Date.parse(iso);
@@ -11,32 +11,50 @@ const at = (iso) => Date.parse(iso);
 test('the bottom panel: offset from local time and the day mark', () => {
   const cases = [
     // [moment (UTC), panel zone, local zone, offset, day mark]
-    ['2025-01-15T12:00:00Z', 'Asia/Kolkata', 'UTC', '+5 h 30 min', ''],
-    ['2025-01-15T12:00:00Z', 'Asia/Kathmandu', 'UTC', '+5 h 45 min', ''],
-    ['2025-01-15T12:00:00Z', 'Australia/Eucla', 'UTC', '+8 h 45 min', ''],
-    ['2025-01-15T12:00:00Z', 'Asia/Kolkata', 'Asia/Kathmandu', MINUS + '15 min', ''],
-    ['2025-01-15T12:00:00Z', 'America/St_Johns', 'Europe/Paris', MINUS + '4 h 30 min', ''],
+    ['2025-01-15T12:00:00Z', 'Asia/Kolkata', 'UTC', '+5 hrs 30 mins', ''],
+    ['2025-01-15T12:00:00Z', 'Asia/Kathmandu', 'UTC', '+5 hrs 45 mins', ''],
+    ['2025-01-15T12:00:00Z', 'Australia/Eucla', 'UTC', '+8 hrs 45 mins', ''],
+    ['2025-01-15T12:00:00Z', 'Asia/Kolkata', 'Asia/Kathmandu', '-15 mins', ''],
+    ['2025-01-15T12:00:00Z', 'America/St_Johns', 'Europe/Paris', '-4 hrs 30 mins', ''],
     ['2025-01-15T12:00:00Z', 'Europe/Paris', 'Europe/Berlin', 'same time', ''],
-    ['2025-01-15T18:30:00Z', 'Asia/Kolkata', 'UTC', '+5 h 30 min', '+1 day'],
-    ['2025-01-15T18:29:59Z', 'Asia/Kolkata', 'UTC', '+5 h 30 min', ''],
-    ['2025-01-15T05:00:00Z', 'Pacific/Honolulu', 'Europe/London', MINUS + '10 h', MINUS + '1 day'],
-    ['2025-01-15T10:30:00Z', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', '+25 h', '+2 days'],
-    ['2025-01-15T12:00:00Z', 'Etc/GMT+5', 'UTC', MINUS + '5 h', ''],
+    ['2025-01-15T18:30:00Z', 'Asia/Kolkata', 'UTC', '+5 hrs 30 mins', '+1 day'],
+    ['2025-01-15T18:29:59Z', 'Asia/Kolkata', 'UTC', '+5 hrs 30 mins', ''],
+    ['2025-01-15T05:00:00Z', 'Pacific/Honolulu', 'Europe/London', '-10 hrs', '-1 day'],
+    ['2025-01-15T10:30:00Z', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', '+25 hrs', '+2 days'],
+    ['2025-01-15T12:00:00Z', 'Etc/GMT+5', 'UTC', '-5 hrs', ''],
     // New York moves on 9 March 2025, London only on 30 March: the gap is 4 h in between.
-    ['2025-03-08T12:00:00Z', 'America/New_York', 'Europe/London', MINUS + '5 h', ''],
-    ['2025-03-10T12:00:00Z', 'America/New_York', 'Europe/London', MINUS + '4 h', ''],
-    ['2025-03-31T12:00:00Z', 'America/New_York', 'Europe/London', MINUS + '5 h', ''],
+    ['2025-03-08T12:00:00Z', 'America/New_York', 'Europe/London', '-5 hrs', ''],
+    ['2025-03-10T12:00:00Z', 'America/New_York', 'Europe/London', '-4 hrs', ''],
+    ['2025-03-31T12:00:00Z', 'America/New_York', 'Europe/London', '-5 hrs', ''],
     // Around the very hour of a change (Europe/London springs forward at 01:00 UTC).
-    ['2025-03-30T00:59:59Z', 'Asia/Kolkata', 'Europe/London', '+5 h 30 min', ''],
-    ['2025-03-30T01:00:00Z', 'Asia/Kolkata', 'Europe/London', '+4 h 30 min', ''],
+    ['2025-03-30T00:59:59Z', 'Asia/Kolkata', 'Europe/London', '+5 hrs 30 mins', ''],
+    ['2025-03-30T01:00:00Z', 'Asia/Kolkata', 'Europe/London', '+4 hrs 30 mins', ''],
     // Sydney leaves summer time on 6 April 2025 at 16:00 UTC.
-    ['2025-04-05T15:59:59Z', 'Australia/Sydney', 'UTC', '+11 h', '+1 day'],
-    ['2025-04-05T16:00:00Z', 'Australia/Sydney', 'UTC', '+10 h', '+1 day'],
+    ['2025-04-05T15:59:59Z', 'Australia/Sydney', 'UTC', '+11 hrs', '+1 day'],
+    ['2025-04-05T16:00:00Z', 'Australia/Sydney', 'UTC', '+10 hrs', '+1 day'],
   ];
   for (const [iso, zone, localZone, offset, day] of cases) {
     const s = T.zones.zoneSummary(at(iso), zone, { locale: 'en-GB', hour12: false, localZone });
     assert.equal(s.offset, offset, `${zone} against ${localZone} at ${iso}`);
     assert.equal(s.day, day, `day mark of ${zone} against ${localZone} at ${iso}`);
+  }
+  // Other languages: their own units, signs and plurals (from Intl), their own words (the catalogue).
+  const others = [
+    // [language, locale, offset in minutes, day difference, offset text, day mark]
+    ['de', 'de-DE', 330, 1, '+5 Std., 30 Min.', '+1 Tag'],
+    // French spaces numbers from their units with (narrow) no-break spaces.
+    ['fr', 'fr-FR', -60, -2, '-1\u202fh', '-2\u00a0jours'],
+    ['ja', 'ja-JP', 45, 0, '+45 分', ''],
+    ['de', 'de-DE', 0, 0, 'gleiche Uhrzeit', ''],
+  ];
+  try {
+    for (const [language, locale, minutes, days, offset, day] of others) {
+      T.i18n.use(language);
+      assert.equal(T.zones.offsetText(minutes, locale), offset, `${locale} ${minutes}`);
+      assert.equal(T.zones.dayMark(days, locale), day, `${locale} ${days}`);
+    }
+  } finally {
+    T.i18n.use('en');
   }
 });
 
