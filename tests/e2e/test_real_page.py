@@ -144,7 +144,8 @@ class ClockPageTest(RealPageCase):
         program.wait_js("document.getElementById('zone-panel').hidden", "false", what="the zone panel")
         program.wait_js("document.getElementById('zone-place').textContent", "Tokyo")
         # Tokyo is 3 h 30 min ahead of the window's own zone.
-        self.assertEqual(program.js("document.getElementById('zone-offset').textContent"), "+3 h 30 min",
+        # (In the engine's English: Intl's short units, "hr"/"hrs" as the locale's English has it.)
+        self.assertRegex(program.js("document.getElementById('zone-offset').textContent"), r"^\+3 hrs? 30 mins?$",
                          "the panel's offset from local time")
         self.shot(program, "tokyo-after-restart")
         after = os.stat(program.ini_path)
