@@ -101,8 +101,12 @@
     return FALLBACK;
   }
 
-  function use(tag) {
+  // numberLocale: where numbers in texts follow a locale other than the language's own (the
+  // system's Arabic of Egypt writes its digits as its times do, plain Arabic does not).
+  var numberLocale = null;
+  function use(tag, numbersAs) {
     current = isShipped(tag) ? tag : negotiate([tag], '');
+    numberLocale = numbersAs || null;
     return current;
   }
 
@@ -121,7 +125,7 @@
   }
 
   function number(value, tag) {
-    var t = tag || current;
+    var t = tag || numberLocale || current;
     if (!numbers[t]) numbers[t] = new Intl.NumberFormat(t);
     return numbers[t].format(value);
   }

@@ -72,13 +72,13 @@
   }
 
   function init() {
-    T.i18n.use(language);
-    var t = T.i18n.t;
-    T.labels.apply(document, t, language, T.i18n.dir(language));
+    var locale = formatLocale(language);
+    T.i18n.use(language, locale);
+    T.labels.apply(document, T.i18n.t, language, T.i18n.dir(language));
     var face = T.faceView.create(document);
     var el = face.el;
     var address = T.address.read(location.search);
-    var state = { prefs: prefs, locale: formatLocale(language), hour12: false, zone: '' };
+    var state = { prefs: prefs, locale: locale, hour12: false, zone: '' };
     state.zone = T.zones.isKnownZone(address.tz) ? address.tz : '';
     state.hour12 = prefs.hour12 === null ? T.timefmt.uses12Hour(state.locale) : prefs.hour12;
     var alarms = null;
