@@ -68,14 +68,10 @@ def validate(prefix):
 
 
 def add_observer(program, html):
-    """Puts the test's observer into an installed page, as page_support does with its own copy."""
+    """Puts the test's observer into an installed page; remove_observer puts the page back."""
     shutil.rmtree(html + ".orig", ignore_errors=True)
     shutil.copytree(html, html + ".orig")
-    scratch = tempfile.mkdtemp(dir=program.folder)
-    shutil.copytree(html, os.path.join(scratch, "html"))
-    ps.copy_clock_page(scratch, program.probe, program.run_id)
-    for name in ("index.html", ps.OBSERVER_FILE):
-        shutil.copy2(os.path.join(scratch, "html", name), os.path.join(html, name))
+    ps.add_observer(html, program.probe, program.run_id)
 
 
 def remove_observer(html):

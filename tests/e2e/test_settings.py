@@ -2,7 +2,6 @@
 
 import os
 import random
-import subprocess
 import tempfile
 
 import harness
@@ -137,9 +136,7 @@ class FailedSaveTest(harness.E2ETestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.shim = os.path.join(cls.session.tmp, "fail_replace.so")
-        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", cls.shim,
-                        os.path.join(harness.HERE, "fail_replace.c"), "-ldl"], check=True)
+        cls.shim = harness.shim("fail_replace", cls.session.tmp)
 
     def test_failed_replace_keeps_the_old_file_and_warns(self):
         program = self.launch(ini=self.INI, env={"LD_PRELOAD": self.shim, "TAVRIN_FAIL_REPLACE": "tavrin.ini"})

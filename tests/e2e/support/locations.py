@@ -1,0 +1,26 @@
+"""Where things are: the source tree, the program under test, the tests' pages and C shims.
+
+The test runner passes the built program and shims through the environment; run by hand, the
+program is taken from build/ and a shim is compiled from its source into a folder of the test's."""
+
+import os
+import subprocess
+
+E2E = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+HERE = E2E
+REPO = os.environ.get("TAVRIN_SOURCE") or os.path.dirname(os.path.dirname(E2E))
+EXE = os.environ.get("TAVRIN_EXE") or os.path.join(REPO, "build", "tavrin")
+PAGES = os.path.join(E2E, "pages")
+SHIMS = os.path.join(E2E, "shims")
+
+
+def shim(name, folder):
+    """The path of the preloadable shim `name` (call_log, fail_replace): as built with the program
+    (TAVRIN_SHIM_<NAME>), else compiled from shims/<name>.c into `folder`."""
+    built = os.environ.get("TAVRIN_SHIM_" + name.upper())
+    if built:
+        return built
+    path = os.path.join(folder, name + ".so")
+    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-Wall", "-Wextra", "-o", path,
+                    os.path.join(SHIMS, name + ".c"), "-ldl"], check=True)
+    return path
