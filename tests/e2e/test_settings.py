@@ -108,9 +108,10 @@ class BadSettingsFileTest(harness.E2ETestCase):
                 program.start()
                 program.wait_window(timeout=60)
                 program.wait_loaded(timeout=60)
-                program.get_alarms()
+                # Each save rewrites the whole file: 50 MB takes its time on a busy machine.
+                program.get_alarms(timeout=120)
                 program.post("timezone:Europe/Berlin", "alarms:[4]")
-                program.get_alarms()
+                program.get_alarms(timeout=120)
                 program.assert_alive()
                 program.dismiss_dialogs()
                 self.assertEqual(program.close_and_wait(), 0, program.stderr()[-2000:])

@@ -183,8 +183,11 @@ class MinimisedPageTest(harness.E2ETestCase):
         self.assertTrue(self.session.window_iconic(program.main_wid), "the window stayed minimised")
         times = ticks()
         late = [(k, t - (times[0] + 1000 * k)) for k, t in enumerate(times)]
-        worst = max(abs(d) for _, d in late)
-        self.assertLessEqual(worst, 100, f"tick k against first + k s (ms): {late}")
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        # A throttled timer runs every 2 s. A free one on a busy machine slips a little at each tick
+        # and the slips add up (a second over 20 ticks at a load of 20 on 2 cores), so each gap is
+        # what tells the two apart, not the sum.
+        self.assertLessEqual(max(gaps), 1500, f"gaps between ticks (ms): {gaps}; tick k against first + k s: {late}")
 
 
 if __name__ == "__main__":
