@@ -26,7 +26,7 @@ usage() {
 install_it() {
     local build="$1"
     [ -x "$build/tavrin" ] || { echo "No program at $build/tavrin: build first (make build)." >&2; exit 1; }
-    cmake --install "$build" --prefix "$prefix" >/dev/null
+    cmake --install "$build" --prefix "$prefix" --strip >/dev/null
     echo "Installed Tavrin in $appdir (tavrin.ini lives there), $prefix/bin/tavrin,"
     echo "  $prefix/share/applications/$entry_name, its icons and metainfo."
     case "${AUTOSTART:-}" in
