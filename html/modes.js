@@ -1,0 +1,157 @@
+// Which view fills the stage (the clock, timers, stopwatch or world clocks), the keys that switch
+// between them, their buttons among the controls, and the key help. One view is open at a time.
+(function (T) {
+  'use strict';
+
+  var ICONS = {
+    timers: 'M12 5.5a7.5 7.5 0 1 0 0 15 7.5 7.5 0 0 0 0-15zM12 13V9M10 3h4',
+    stopwatch: 'M12 6a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM12 13l3-3M10 3h4M12 3v3M18.5 6.5l1.5-1.5',
+    world: 'M12 3.5a8.5 8.5 0 1 0 0 17 8.5 8.5 0 0 0 0-17zM12 3.5v17M3.5 12h17M6 7h12M6 17h12',
+  };
+  // The key that opens each view (Latin letters, whatever the keyboard's layout writes).
+  var KEYS = { clock: 'C', timers: 'T', stopwatch: 'S', world: 'W' };
+
+  // opts: doc, t(key, params), controls (the row of buttons), before (a button of that row to
+  // insert before, or null), panels {timers, stopwatch, world}, beforeOpen() (close the other
+  // dialogs), blocked() (true while an alarm rings or a dialog of the clock is open).
+  function create(opts) {
+    var doc = opts.doc;
+    var t = opts.t;
+    var root = doc.documentElement;
+    var panels = opts.panels;
+    var current = 'clock';
+    var helpReturn = null;
+    var help = T.helpView.create(doc, t, closeHelp);
+    var buttons = {};
+
+    Object.keys(ICONS).forEach(function (name) {
+      var svg = doc.createElementNS('http://www.w3.org/2000/svg', 'svg');
+      svg.setAttribute('viewBox', '0 0 24 24');
+      svg.setAttribute('aria-hidden', 'true');
+      var path = doc.createElementNS('http://www.w3.org/2000/svg', 'path');
+      path.setAttribute('d', ICONS[name]);
+      svg.appendChild(path);
+      var b = T.dom.h(doc, 'button', { type: 'button', id: 'btn-' + name, 'aria-pressed': 'false' }, [svg, T.dom.h(doc, 'span')]);
+      b.addEventListener('click', function () {
+        open(current === name ? 'clock' : name);
+      });
+      opts.controls.insertBefore(b, opts.before || null);
+      buttons[name] = b;
+    });
+
+    function open(name) {
+      if (name === current) return;
+      if (current !== 'clock') panels[current].close();
+      current = name;
+      root.classList.toggle('in-mode', name !== 'clock');
+      Object.keys(buttons).forEach(function (k) {
+        buttons[k].setAttribute('aria-pressed', String(k === name));
+      });
+      if (name !== 'clock') {
+        opts.beforeOpen();
+        panels[name].open();
+      }
+    }
+
+    // A panel closed itself (Esc): the clock comes back.
+    function closed(name) {
+      if (current !== name) return;
+      current = 'clock';
+      root.classList.remove('in-mode');
+      Object.keys(buttons).forEach(function (k) {
+        buttons[k].setAttribute('aria-pressed', 'false');
+      });
+    }
+
+    function keyList() {
+      return [
+        ['?', t('help.help')],
+        [KEYS.clock, t('help.clock')],
+        [KEYS.timers, t('help.timers')],
+        [KEYS.stopwatch, t('help.stopwatch')],
+        [KEYS.world, t('help.world')],
+        ['Esc', t('help.escape')],
+        ['F11', t('help.fullScreen')],
+        ['Ctrl+T', t('help.zone')],
+        ['Ctrl+A', t('help.alarms')],
+        ['Space', t('help.timerStart')],
+        ['+', t('help.timerMinute')],
+        ['R', t('help.reset')],
+        ['N', t('help.timerNew')],
+        ['Delete', t('help.timerDelete')],
+        ['L', t('help.lap')],
+        ['A', t('help.worldAdd')],
+        ['S Enter', t('help.ringing')],
+      ];
+    }
+
+    function openHelp() {
+      helpReturn = doc.activeElement;
+      help.render(keyList());
+      help.show(true);
+    }
+
+    function closeHelp() {
+      help.show(false);
+      T.dom.restoreFocus(doc, helpReturn);
+      helpReturn = null;
+    }
+
+    function relabel() {
+      buttons.timers.lastChild.textContent = t('view.timers');
+      buttons.stopwatch.lastChild.textContent = t('view.stopwatch');
+      buttons.world.lastChild.textContent = t('view.world');
+      buttons.timers.title = t('view.timers') + ' (' + KEYS.timers + ')';
+      buttons.stopwatch.title = t('view.stopwatch') + ' (' + KEYS.stopwatch + ')';
+      buttons.world.title = t('view.world') + ' (' + KEYS.world + ')';
+      if (help.isOpen()) help.render(keyList());
+    }
+
+    // The letter of a key as the US layout names it, so T is T on any layout.
+    function letter(ev) {
+      var m = /^Key([A-Z])$/.exec(ev.code || '');
+      return m ? m[1] : (ev.key || '').toUpperCase();
+    }
+
+    function handleKey(ev) {
+      if (help.isOpen()) {
+        if (ev.key === 'Escape' || ev.key === '?') {
+          ev.preventDefault();
+          closeHelp();
+        } else if (ev.key === 'Tab') T.dom.trapFocus(ev, help.element);
+        return true;
+      }
+      if (current !== 'clock' && panels[current].handleKey(ev)) return true;
+      if (ev.ctrlKey || ev.altKey || ev.metaKey || opts.blocked()) return false;
+      var target = ev.target;
+      if (target && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)) return false;
+      if (ev.key === '?') {
+        ev.preventDefault();
+        openHelp();
+        return true;
+      }
+      var l = letter(ev);
+      var name = null;
+      Object.keys(KEYS).forEach(function (k) {
+        if (KEYS[k] === l) name = k;
+      });
+      if (!name || ev.repeat) return false;
+      ev.preventDefault();
+      open(name === current ? 'clock' : name);
+      return true;
+    }
+
+    return {
+      open: open,
+      closed: closed,
+      current: function () {
+        return current;
+      },
+      handleKey: handleKey,
+      relabel: relabel,
+      helpOpen: help.isOpen,
+    };
+  }
+
+  T.modes = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));

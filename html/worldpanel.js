@@ -1,0 +1,259 @@
+// The world clocks' controller: the list in the page's own storage, adding a place through the
+// zone picker, and what the view and the row under the clock say. Redraws once a minute at most.
+(function (T) {
+  'use strict';
+
+  var WC = T.worldClocks;
+  var L = T.listStore;
+  var ROW_KEY = 'tavrin.worldrow';
+
+  // opts: doc, stage, t(key, params), locale(), hour12(), storage(), now(),
+  // pick(onPlace) (opens the zone picker; onPlace({zone, name, cc}) when one is chosen),
+  // onOpenChange(open).
+  function create(opts) {
+    var doc = opts.doc;
+    var t = opts.t;
+    var entries = [];
+    var blocked = null;
+    var open = false;
+    var rowOn = false;
+    var lastMinute = -1;
+    var view = T.worldView.create(doc, opts.stage, t, {
+      add: function () {
+        opts.pick(add);
+      },
+      remove: function (id) {
+        entries = WC.remove(entries, id);
+        save();
+        draw(opts.now());
+        view.focus();
+      },
+      toggleRow: function (on) {
+        rowOn = on;
+        var s = storage();
+        try {
+          if (s) s.setItem(ROW_KEY, on ? '1' : '0');
+        } catch (e) {
+          /* kept for this page only */
+        }
+        draw(opts.now());
+      },
+    });
+
+    function storage() {
+      try {
+        return opts.storage();
+      } catch (e) {
+        return null;
+      }
+    }
+
+    function load() {
+      var s = storage();
+      var text = null;
+      try {
+        text = s ? s.getItem(WC.STORAGE_KEY) : null;
+        rowOn = !!s && s.getItem(ROW_KEY) === '1';
+      } catch (e) {
+        text = null;
+      }
+      var r = L.parse(text, WC.KIND);
+      entries = r.ok ? r.entries : [];
+      blocked = r.ok || r.reason === 'empty' ? null : { reason: r.reason };
+      view.setRowChoice(rowOn);
+    }
+
+    function save() {
+      var s = storage();
+      if (blocked || !s) return;
+      try {
+        s.setItem(WC.STORAGE_KEY, L.serialise(entries, WC.KIND));
+      } catch (e) {
+        /* refused: the list holds for this page */
+      }
+    }
+
+    function add(place) {
+      var r = WC.add(entries, place);
+      if (r.ok) {
+        entries = r.entries;
+        save();
+        view.showNotice(blocked ? t('world.storeBroken') : null);
+      } else {
+        view.showNotice(t('world.error.' + r.error, { count: WC.LIMIT }));
+      }
+      draw(opts.now());
+      view.focus();
+    }
+
+    var formatters = {};
+    function fmt(key, make) {
+      var k = key + '|' + opts.locale() + '|' + opts.hour12();
+      if (!formatters[k]) formatters[k] = make();
+      return formatters[k];
+    }
+
+    function time(now, zone) {
+      return fmt('t' + zone, function () {
+        return new Intl.DateTimeFormat(opts.locale(), {
+          hour: 'numeric',
+          minute: '2-digit',
+          hour12: opts.hour12(),
+          timeZone: zone,
+        });
+      }).format(now);
+    }
+
+    // "+5 h 30 min" from Intl's units; "same time" from the catalogue.
+    function offsetText(diff) {
+      if (diff === 0) return t('world.sameTime');
+      var abs = Math.abs(diff);
+      var parts = [];
+      var unit = function (value, name) {
+        return fmt('u' + name, function () {
+          return new Intl.NumberFormat(opts.locale(), { style: 'unit', unit: name, unitDisplay: 'short' });
+        }).format(value);
+      };
+      if (abs >= 60) parts.push(unit(Math.floor(abs / 60), 'hour'));
+      if (abs % 60) parts.push(unit(abs % 60, 'minute'));
+      return (diff < 0 ? '\u2212' : '+') + parts.join(' ');
+    }
+
+    function dayText(day) {
+      if (!day) return '';
+      return fmt('rel', function () {
+        return new Intl.RelativeTimeFormat(opts.locale(), { numeric: 'auto' });
+      }).format(day, 'day');
+    }
+
+    function country(cc) {
+      if (!cc) return '';
+      try {
+        return fmt('region', function () {
+          return new Intl.DisplayNames([opts.locale()], { type: 'region' });
+        }).of(cc);
+      } catch (e) {
+        return cc;
+      }
+    }
+
+    function placeName(r) {
+      if (r.name) return r.name;
+      var last = r.zone.split('/').pop().replace(/_/g, ' ');
+      return last;
+    }
+
+    function isoMinute(now, zone) {
+      var p = new Intl.DateTimeFormat('en-CA', {
+        timeZone: zone,
+        hourCycle: 'h23',
+        year: 'numeric',
+        month: '2-digit',
+        day: '2-digit',
+        hour: '2-digit',
+        minute: '2-digit',
+      }).formatToParts(now);
+      var f = {};
+      p.forEach(function (x) {
+        f[x.type] = x.value;
+      });
+      return f.year + '-' + f.month + '-' + f.day + 'T' + f.hour + ':' + f.minute;
+    }
+
+    function draw(now) {
+      var rows = WC.rows(L.live(entries), now, '');
+      if (open) {
+        view.renderList(
+          rows.map(function (r) {
+            var bits = [country(r.cc), offsetText(r.diff), dayText(r.day), r.night ? t('world.night') : ''];
+            return {
+              id: r.id,
+              place: placeName(r),
+              where: bits
+                .filter(function (b) {
+                  return b;
+                })
+                .join(' \u00b7 '),
+              time: time(now, r.zone),
+              datetime: isoMinute(now, r.zone),
+              night: r.night,
+            };
+          }),
+          L.live(entries).length >= WC.LIMIT
+        );
+      }
+      view.renderRow(
+        rowOn
+          ? rows.map(function (r) {
+              return { place: placeName(r), time: time(now, r.zone), datetime: isoMinute(now, r.zone), day: dayText(r.day) };
+            })
+          : []
+      );
+    }
+
+    function show(on) {
+      if (open === on) return;
+      open = on;
+      view.show(on);
+      lastMinute = -1;
+      draw(opts.now());
+      if (opts.onOpenChange) opts.onOpenChange(on);
+      if (on) {
+        view.showNotice(blocked ? t('world.storeBroken') : null);
+        view.focus();
+      }
+    }
+
+    // After each tick of the clock: the times change once a minute.
+    function tick(now) {
+      var minute = Math.floor(now / 60000);
+      if (minute === lastMinute || (!open && !rowOn)) return;
+      lastMinute = minute;
+      draw(now);
+    }
+
+    function handleKey(ev) {
+      if (!open || ev.ctrlKey || ev.altKey || ev.metaKey) return false;
+      if (ev.key === 'Escape') {
+        ev.preventDefault();
+        show(false);
+        return true;
+      }
+      if (ev.key === 'a' || ev.key === 'A' || ev.key === '+') {
+        ev.preventDefault();
+        opts.pick(add);
+        return true;
+      }
+      return false;
+    }
+
+    load();
+
+    return {
+      open: function () {
+        show(true);
+      },
+      close: function () {
+        show(false);
+      },
+      isOpen: function () {
+        return open;
+      },
+      handleKey: handleKey,
+      tick: tick,
+      relabel: function () {
+        view.relabel();
+        formatters = {};
+        lastMinute = -1;
+        draw(opts.now());
+      },
+      reload: function () {
+        load();
+        lastMinute = -1;
+        draw(opts.now());
+      },
+    };
+  }
+
+  T.worldPanel = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));
