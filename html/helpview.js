@@ -10,9 +10,18 @@
     var listEl = h('dl', { class: 'help-keys' });
     var close = h('button', { type: 'button', on: { click: onClose } });
     var title = h('h2', { id: 'help-title' });
-    var sheet = h('div', { id: 'help', class: 'sheet', role: 'dialog', 'aria-modal': 'true', 'aria-labelledby': 'help-title', hidden: true }, [
-      h('div', { class: 'card' }, [title, listEl, h('div', { class: 'actions' }, [close])]),
-    ]);
+    var sheet = h(
+      'div',
+      {
+        id: 'help',
+        class: 'sheet',
+        role: 'dialog',
+        'aria-modal': 'true',
+        'aria-labelledby': 'help-title',
+        hidden: true,
+      },
+      [h('div', { class: 'card' }, [title, listEl, h('div', { class: 'actions' }, [close])])]
+    );
     sheet.addEventListener('click', function (ev) {
       if (ev.target === sheet) onClose();
     });

@@ -31,7 +31,10 @@
       var path = doc.createElementNS('http://www.w3.org/2000/svg', 'path');
       path.setAttribute('d', ICONS[name]);
       svg.appendChild(path);
-      var b = T.dom.h(doc, 'button', { type: 'button', id: 'btn-' + name, 'aria-pressed': 'false' }, [svg, T.dom.h(doc, 'span')]);
+      var b = T.dom.h(doc, 'button', { type: 'button', id: 'btn-' + name, 'aria-pressed': 'false' }, [
+        svg,
+        T.dom.h(doc, 'span'),
+      ]);
       b.addEventListener('click', function () {
         open(current === name ? 'clock' : name);
       });

@@ -38,7 +38,7 @@
 
     function load() {
       var s = storage();
-      var text = null;
+      var text;
       try {
         text = s ? s.getItem(SW.STORAGE_KEY) : null;
       } catch (e) {
@@ -93,7 +93,7 @@
         area.value = text;
         doc.body.appendChild(area);
         area.select();
-        var ok = false;
+        var ok;
         try {
           ok = doc.execCommand('copy');
         } catch (e) {

@@ -17,13 +17,17 @@
     var body = h('tbody');
     var table = h('table', { class: 'sw-laps', hidden: true }, [h('thead', {}, [head]), body]);
     var status = h('p', { class: 'sw-status', role: 'status' });
-    var section = h('section', { id: 'stopwatch-view', class: 'mode-view', 'aria-labelledby': 'sw-title', hidden: true }, [
-      h('h2', { id: 'sw-title', class: 'visually-hidden' }),
-      h('div', { class: 'sw-face' }, [digits]),
-      h('div', { class: 'sw-buttons' }, [btn.toggle, btn.lap, btn.reset, btn.copy]),
-      status,
-      table,
-    ]);
+    var section = h(
+      'section',
+      { id: 'stopwatch-view', class: 'mode-view', 'aria-labelledby': 'sw-title', hidden: true },
+      [
+        h('h2', { id: 'sw-title', class: 'visually-hidden' }),
+        h('div', { class: 'sw-face' }, [digits]),
+        h('div', { class: 'sw-buttons' }, [btn.toggle, btn.lap, btn.reset, btn.copy]),
+        status,
+        table,
+      ]
+    );
     stage.appendChild(section);
     var shownDigits = '';
 

@@ -90,7 +90,7 @@
 
     function load() {
       var s = storage();
-      var text = null;
+      var text;
       try {
         text = s ? s.getItem(Tm.STORAGE_KEY) : null;
       } catch (e) {
@@ -173,9 +173,11 @@
     function check(now) {
       entries = Tm.shift(entries, clock.observe(now, opts.mono()));
       var r = Tm.check(entries, now);
-      if (r.timers.some(function (x, i) {
-        return x !== entries[i];
-      })) {
+      if (
+        r.timers.some(function (x, i) {
+          return x !== entries[i];
+        })
+      ) {
         entries = r.timers;
         save();
       }

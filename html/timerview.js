@@ -124,9 +124,10 @@
 
     function button(act, text, extra) {
       var a = { type: 'button', 'data-act': act, text: text };
-      if (extra) Object.keys(extra).forEach(function (k) {
-        a[k] = extra[k];
-      });
+      if (extra)
+        Object.keys(extra).forEach(function (k) {
+          a[k] = extra[k];
+        });
       return h('button', a);
     }
 

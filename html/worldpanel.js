@@ -50,7 +50,7 @@
 
     function load() {
       var s = storage();
-      var text = null;
+      var text;
       try {
         text = s ? s.getItem(WC.STORAGE_KEY) : null;
         rowOn = !!s && s.getItem(ROW_KEY) === '1';
@@ -185,7 +185,12 @@
       view.renderRow(
         rowOn
           ? rows.map(function (r) {
-              return { place: placeName(r), time: time(now, r.zone), datetime: isoMinute(now, r.zone), day: dayText(r.day) };
+              return {
+                place: placeName(r),
+                time: time(now, r.zone),
+                datetime: isoMinute(now, r.zone),
+                day: dayText(r.day),
+              };
             })
           : []
       );

@@ -22,13 +22,17 @@
     });
     var rowLabel = h('label', { for: 'world-row-on' });
     var notice = h('p', { class: 'timer-notice', role: 'status', hidden: true });
-    var section = h('section', { id: 'world-view', class: 'mode-view', 'aria-labelledby': 'world-title', hidden: true }, [
-      h('h2', { id: 'world-title', class: 'visually-hidden' }),
-      notice,
-      list,
-      empty,
-      h('div', { class: 'world-actions' }, [addBtn, h('span', {}, [rowBox, rowLabel])]),
-    ]);
+    var section = h(
+      'section',
+      { id: 'world-view', class: 'mode-view', 'aria-labelledby': 'world-title', hidden: true },
+      [
+        h('h2', { id: 'world-title', class: 'visually-hidden' }),
+        notice,
+        list,
+        empty,
+        h('div', { class: 'world-actions' }, [addBtn, h('span', {}, [rowBox, rowLabel])]),
+      ]
+    );
     var row = h('ul', { class: 'world-row', hidden: true });
     list.addEventListener('click', function (ev) {
       var b = ev.target.closest('button[data-id]');
@@ -82,7 +86,11 @@
       row.replaceChildren.apply(
         row,
         items.map(function (x) {
-          return h('li', {}, [x.place + ' ', h('time', { datetime: x.datetime, text: x.time }), x.day ? ' ' + x.day : '']);
+          return h('li', {}, [
+            x.place + ' ',
+            h('time', { datetime: x.datetime, text: x.time }),
+            x.day ? ' ' + x.day : '',
+          ]);
         })
       );
     }
