@@ -13,8 +13,10 @@
       return T.i18n.t(key, params);
     };
 
-    // ringing: [{id, label, time, late, source}]; snoozeMin: the one alarm's snooze, or null.
-    function render(ringing, snoozeMin) {
+    // ringing: [{id, label, time, late, source}] (a timer's: {kind: 'timer', label, length,
+    // words: {detail}}); snoozeMin: the one alarm's snooze, or null; buttons: the buttons' words
+    // when only timers ring ({snooze: '+1 min', dismiss: 'Stop'}), or null.
+    function render(ringing, snoozeMin, buttons) {
       if (!view) {
         view = h('div', {
           class: 'alarm-ringing',
@@ -32,7 +34,8 @@
         ringing.map(function (g) {
           var bits = [];
           if (!one && g.label) bits.push(g.label);
-          bits.push(g.source === 'snooze' ? t('ring.snoozed') : t('ring.setFor', { time: text.time(g.time) }));
+          if (g.kind === 'timer') bits.push(g.words.detail);
+          else bits.push(g.source === 'snooze' ? t('ring.snoozed') : t('ring.setFor', { time: text.time(g.time) }));
           var late = text.late(g.late);
           if (late) bits.push(late);
           return h('li', { text: bits.join(' \u00b7 ') });
@@ -41,7 +44,9 @@
       view.replaceChildren(
         h('div', { class: 'alarm-ring-body' }, [
           h('p', { class: 'alarm-ring-time' }, [
-            h('time', { datetime: one ? one.time : null, text: one ? text.time(one.time) : t('ring.alarms') }),
+            one && one.kind === 'timer'
+              ? h('time', { text: one.length })
+              : h('time', { datetime: one ? one.time : null, text: one ? text.time(one.time) : t('ring.alarms') }),
           ]),
           h('h2', {
             id: 'alarm-ring-title',
@@ -59,7 +64,9 @@
                 on: { click: on.snooze },
               },
               [
-                h('span', { text: snoozeMin ? t('ring.snoozeFor', { count: snoozeMin }) : t('ring.snooze') }),
+                h('span', {
+                  text: buttons ? buttons.snooze : snoozeMin ? t('ring.snoozeFor', { count: snoozeMin }) : t('ring.snooze'),
+                }),
                 h('small', { text: t('ring.snoozeKeys') }),
               ]
             ),
@@ -71,7 +78,7 @@
                 'aria-keyshortcuts': 'Enter',
                 on: { click: on.dismiss },
               },
-              [h('span', { text: t('ring.dismiss') }), h('small', { text: t('ring.dismissKeys') })]
+              [h('span', { text: buttons ? buttons.dismiss : t('ring.dismiss') }), h('small', { text: t('ring.dismissKeys') })]
             ),
           ]),
         ])

@@ -9,8 +9,8 @@
   function noop() {}
 
   // opts: root (the layer the views live in), post(text) to the program, now(), settings() the
-  // clock's {locale, hour12},
-  // onRingingChange(ringing).
+  // clock's {locale, hour12}, onRingingChange(ringing), timers (optional: {answer(id, how)}, told
+  // how a timer's ring was answered).
   function create(opts) {
     var Store = T.alarmStore;
     var Sched = T.schedule;
@@ -63,6 +63,7 @@
       post: post,
       now: clock,
       onRingingChange: onRingingChange,
+      timers: opts.timers,
       alarms: {
         find: find,
         changed: function () {
@@ -375,6 +376,8 @@
         return !!sheet.element();
       },
       isRinging: ringing.isRinging,
+      ringTimer: ringing.startTimer,
+      unringTimer: ringing.stopTimer,
       tick: tick,
       handleKey: handleKey,
       audioState: ringing.audioState,

@@ -82,6 +82,7 @@
     state.zone = T.zones.isKnownZone(address.tz) ? address.tz : '';
     state.hour12 = prefs.hour12 === null ? T.timefmt.uses12Hour(state.locale) : prefs.hour12;
     var alarms = null;
+    var panels = null; // the views beside the clock: timers, stopwatch, world clocks
 
     function hourLabel(h) {
       return T.timefmt.shortTime(new Date(2000, 0, 1, h, 0).getTime(), {
@@ -102,6 +103,7 @@
       },
       onTick: function (now) {
         if (alarms) alarms.tick(now);
+        if (panels) panels.tick(now);
       },
     });
 
@@ -180,6 +182,11 @@
           onRingingChange: function () {
             clock.applyDim();
           },
+          timers: {
+            answer: function (id, how) {
+              if (panels) panels.timers.answer(id, how);
+            },
+          },
         });
       } catch (e) {
         alarms = null;
@@ -187,6 +194,32 @@
       }
     }
     face.setAlarmButton(address.ab && !!alarms);
+    panels = T.panels.create({
+      doc: document,
+      stage: el.stage,
+      controls: el.controls,
+      before: el.fullBtn,
+      state: state,
+      post: post,
+      alarms: function () {
+        return alarms;
+      },
+      picker: picker,
+      closeOthers: function () {
+        picker.close();
+        dimming.close();
+        languageChoice.close();
+        if (alarms && alarms.isOpen()) alarms.close();
+      },
+      blocked: function () {
+        return (
+          picker.isOpen() ||
+          dimming.isOpen() ||
+          languageChoice.isOpen() ||
+          (!!alarms && (alarms.isOpen() || alarms.isRinging()))
+        );
+      },
+    });
 
     function openAlarms() {
       if (!alarms) return;
@@ -220,6 +253,7 @@
         return;
       }
       if (picker.handleKey(ev) || dimming.handleKey(ev) || languageChoice.handleKey(ev)) return;
+      if (panels.handleKey(ev)) return;
       if (ev.key === 'Tab' || ev.key === ' ' || ev.key === 'Enter') idle.wake();
     }
 

@@ -1,5 +1,7 @@
-// The time zone picker: opening and closing it, the search as the user types, the keys that
-// move through the list, and the choice. Draws through the picker view.
+// The time zone picker: opening and closing it, the search as the user types (places, countries,
+// zone names and offsets, through zonesearch.js; the city table loads on the first opening), the
+// keys that move through the list, and the choice: the second zone, or a place for the world clocks.
+// Draws through the picker view.
 (function (T) {
   'use strict';
 
@@ -11,22 +13,81 @@
     var doc = opts.doc;
     var state = opts.state;
     var zones = null;
-    var describeNow = 0;
+    var index = null; // the search's index: {built, withCities}
+    var naming = 0;
+    var citiesAsked = false;
+    var pickFor = null; // while a place for the world clocks is chosen: what to tell
     var returnFocus = null;
+    var regions = null;
 
-    function describe(z) {
+    function country(cc) {
+      if (!cc) return '';
+      try {
+        if (!regions) regions = new Intl.DisplayNames([state.locale || navigator.language || 'en'], { type: 'region' });
+        return regions.of(cc);
+      } catch (e) {
+        return cc;
+      }
+    }
+
+    function describe(r) {
       return {
-        place: T.zones.placeName(z),
-        region: T.zones.regionName(z),
-        offset: T.zones.utcLabel(T.zones.zoneOffsetMinutes(describeNow, z)),
+        place: r.city || T.zones.placeName(r.zone),
+        region: [country(r.cc), r.zone.replace(/_/g, ' ')]
+          .filter(function (x) {
+            return x;
+          })
+          .join(' \u00b7 '),
+        offset: T.zones.utcLabel(r.offset),
       };
     }
 
+    // The city table is a few hundred kilobytes: fetched when the picker first opens, never
+    // before the first face.
+    function loadCities() {
+      if (citiesAsked || T.cityData) return;
+      citiesAsked = true;
+      var script = doc.createElement('script');
+      script.src = 'cities.js';
+      script.onload = function () {
+        index = null;
+        if (view.isOpen()) filter();
+      };
+      doc.head.appendChild(script);
+    }
+
+    function ensureIndex() {
+      var now = Date.now();
+      // Offsets change with summer time: an hour-old index is built again.
+      if (index && now - index.built < 3600000) return;
+      index = T.zoneSearch.build({
+        zones: zones,
+        cities: T.cityData || null,
+        locale: state.locale || navigator.language || 'en',
+        now: now,
+      });
+      index.built = now;
+      // Zone names in the user's language cost the engine a formatter each: add them in slices.
+      if (naming) clearTimeout(naming);
+      var idx = index;
+      var more = function () {
+        naming = 0;
+        if (idx !== index) return;
+        if (T.zoneSearch.addNames(idx, 40) > 0) naming = setTimeout(more, 0);
+        else if (view.isOpen() && el.search.value.trim()) filter();
+      };
+      naming = setTimeout(more, 0);
+    }
+
     function filter() {
-      var list = T.zones.filterZones(zones, el.search.value);
-      view.render(list, describe, state.zone);
-      var current = list.indexOf(state.zone);
-      view.setActive(el.search.value.trim() || current < 0 ? 0 : current);
+      ensureIndex();
+      var list = T.zoneSearch.find(index, el.search.value, 400);
+      view.render(list, describe, pickFor ? null : state.zone);
+      var current = -1;
+      list.forEach(function (r, i) {
+        if (current < 0 && r.zone === state.zone) current = i;
+      });
+      view.setActive(el.search.value.trim() || current < 0 || pickFor ? 0 : current);
     }
 
     function open() {
@@ -42,25 +103,37 @@
         zones = T.zones.zoneList(engine);
         if (state.zone && zones.indexOf(state.zone) < 0) zones.push(state.zone);
       }
+      loadCities();
       returnFocus = doc.activeElement;
-      describeNow = Date.now();
       el.search.value = '';
+      view.setPickMode(!!pickFor, pickFor && T.i18n ? T.i18n.t('world.add') : '');
       view.show(true);
       filter();
       el.search.focus();
     }
 
+    // Opens the picker to choose a place for the world clocks: onPlace({zone, name, cc}).
+    function pickPlace(onPlace) {
+      close();
+      pickFor = onPlace;
+      open();
+    }
+
     function close() {
       if (!view.isOpen()) return;
       view.show(false);
+      pickFor = null;
       var back = returnFocus;
       returnFocus = null;
       T.dom.restoreFocus(doc, back);
     }
 
-    function choose(z) {
+    function choose(z, name, cc) {
+      var onPlace = pickFor;
       close();
-      opts.onChoose(z || '');
+      if (onPlace) {
+        if (z) onPlace({ zone: z, name: name || '', cc: cc || '' });
+      } else opts.onChoose(z || '');
     }
 
     // Keys while the picker is open; true when the key was the picker's.
@@ -82,7 +155,7 @@
           view.setActive(i - 8);
           break;
         case 'Enter':
-          if (i >= 0 && i < n) choose(view.zoneAt(i));
+          if (i >= 0 && i < n) choose(view.zoneAt(i), view.nameAt(i), view.countryAt(i));
           break;
         case 'Escape':
           close();
@@ -103,7 +176,7 @@
     });
     el.list.addEventListener('click', function (ev) {
       var li = ev.target.closest('[role="option"]');
-      if (li) choose(li.dataset.zone);
+      if (li) choose(li.dataset.zone, li.dataset.name, li.dataset.cc);
     });
     el.clear.addEventListener('click', function () {
       choose('');
@@ -122,6 +195,7 @@
       },
       isOpen: view.isOpen,
       handleKey: handleKey,
+      pickPlace: pickPlace,
     };
   }
 

@@ -20,17 +20,21 @@
     // options concerned.
     var options = [];
     var active = -1;
+    // zones: the search's results ({zone, city, cc, ...}) or zone names.
     function render(zones, describe, currentZone) {
       var frag = doc.createDocumentFragment();
       options = [];
       for (var i = 0; i < zones.length; i++) {
         var d = describe(zones[i]);
+        var zone = typeof zones[i] === 'string' ? zones[i] : zones[i].zone;
         var li = doc.createElement('li');
         li.id = 'zone-option-' + i;
         li.setAttribute('role', 'option');
         li.setAttribute('aria-selected', 'false');
-        li.dataset.zone = zones[i];
-        if (zones[i] === currentZone) li.className = 'current';
+        li.dataset.zone = zone;
+        if (zones[i].city) li.dataset.name = zones[i].city;
+        if (zones[i].cc) li.dataset.cc = zones[i].cc;
+        if (zone === currentZone) li.className = 'current';
         var city = doc.createElement('span');
         city.className = 'city';
         city.textContent = d.place;
@@ -76,6 +80,20 @@
       },
       zoneAt: function (index) {
         return options[index] ? options[index].dataset.zone : null;
+      },
+      nameAt: function (index) {
+        return options[index] ? options[index].dataset.name || '' : '';
+      },
+      countryAt: function (index) {
+        return options[index] ? options[index].dataset.cc || '' : '';
+      },
+      // Choosing a place for the world clocks: no "no second zone" button then.
+      setPickMode: function (on, title) {
+        var heading = $('picker-title');
+        if (!heading.dataset.zoneTitle) heading.dataset.zoneTitle = heading.textContent;
+        heading.textContent = on && title ? title : heading.dataset.zoneTitle;
+        el.clear.hidden = on;
+        el.dialog.classList.toggle('pick-place', on);
       },
       show: function (open) {
         if (el.dialog.hidden !== !open) el.dialog.hidden = !open;

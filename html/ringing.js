@@ -6,14 +6,17 @@
   var RING_LIMIT = 10 * 60 * 1000;
 
   // opts: doc, root, text (the alarms wording), post(text), now(), onRingingChange(ringing),
-  // alarms: {find(id), changed() after alarms were changed here, redraw(), sheetOpen(), focusSheet()}.
+  // alarms: {find(id), changed() after alarms were changed here, redraw(), sheetOpen(), focusSheet()},
+  // timers (optional): {answer(id, 'stop' | 'addMinute' | 'silence')}: a timer's end rings here too,
+  // with +1 min in the place of snooze and stop in the place of dismiss.
   function create(opts) {
     var doc = opts.doc;
     var win = doc.defaultView;
     var root = opts.root;
     var clock = opts.now;
     var alarms = opts.alarms;
-    var ringing = []; // {id, label, time, at, late, source, started, timer}
+    var ringing = []; // {id, label, time, at, late, source, started, timer, kind, timerId}
+    var timers = opts.timers || null;
     var ringFocus = null;
     var view = T.alarmRingView.create(doc, root, opts.text, { snooze: snoozeAll, dismiss: dismissAll });
     var tone = T.alarmTone.create(win, isRinging);
@@ -26,12 +29,7 @@
     function start(rings, now) {
       var first = ringing.length === 0;
       rings.forEach(function (x) {
-        ringing = ringing.filter(function (g) {
-          if (g.id !== x.alarm.id) return true;
-          win.clearTimeout(g.timer);
-          return false;
-        });
-        var entry = {
+        put({
           id: x.alarm.id,
           label: x.alarm.label,
           time: x.alarm.time,
@@ -40,13 +38,54 @@
           source: x.r.source,
           started: now,
           timer: 0,
-        };
-        // Also measured from the page's own timer, in case the wall clock is set back meanwhile.
-        entry.timer = win.setTimeout(function () {
-          expire(clock(), entry);
-        }, RING_LIMIT);
-        ringing.push(entry);
+        });
       });
+      begin(first);
+    }
+
+    // A timer ran out: info {id, name, length (its length as text), at, late,
+    // words: {detail, snooze, dismiss} in the user's language}.
+    function startTimer(info) {
+      var first = ringing.length === 0;
+      put({
+        id: 'timer:' + info.id,
+        kind: 'timer',
+        timerId: info.id,
+        label: info.name,
+        time: null,
+        length: info.length,
+        words: info.words,
+        at: info.at,
+        late: info.late,
+        source: 'timer',
+        started: clock(),
+        timer: 0,
+      });
+      begin(first);
+    }
+
+    // A ringing timer was reset or deleted in the timers' view.
+    function stopTimer(id) {
+      var which = ringing.filter(function (g) {
+        return g.timerId === id;
+      });
+      if (which.length) stop(which);
+    }
+
+    function put(entry) {
+      ringing = ringing.filter(function (g) {
+        if (g.id !== entry.id) return true;
+        win.clearTimeout(g.timer);
+        return false;
+      });
+      // Also measured from the page's own timer, in case the wall clock is set back meanwhile.
+      entry.timer = win.setTimeout(function () {
+        expire(clock(), entry);
+      }, RING_LIMIT);
+      ringing.push(entry);
+    }
+
+    function begin(first) {
       opts.post('alarm');
       if (first) {
         ringFocus = doc.activeElement;
@@ -65,10 +104,11 @@
       });
       if (!stale.length) return;
       stale.forEach(function (g) {
-        var a = alarms.find(g.id);
+        var a = g.kind === 'timer' ? null : alarms.find(g.id);
         if (a) a.missed = g.at;
       });
       stop(stale);
+      answerTimers(stale, 'silence');
       alarms.changed();
     }
 
@@ -98,23 +138,36 @@
       var now = clock();
       var shown = ringing.slice();
       shown.forEach(function (g) {
-        var a = alarms.find(g.id);
+        var a = g.kind === 'timer' ? null : alarms.find(g.id);
         if (a) a.snoozeUntil = T.schedule.snooze(a, now).snoozeUntil;
       });
       stop(shown);
+      answerTimers(shown, 'addMinute');
       alarms.changed();
     }
 
     function dismissAll() {
       if (!ringing.length) return;
-      stop(ringing.slice());
+      var shown = ringing.slice();
+      stop(shown);
+      answerTimers(shown, 'stop');
       alarms.redraw();
+    }
+
+    function answerTimers(entries, how) {
+      entries.forEach(function (g) {
+        if (g.kind === 'timer' && timers) timers.answer(g.timerId, how);
+      });
     }
 
     function render() {
       var one = ringing.length === 1 ? ringing[0] : null;
-      var snoozeMin = one ? (alarms.find(one.id) || { snooze: T.alarmStore.DEFAULT_SNOOZE }).snooze : null;
-      view.render(ringing, snoozeMin);
+      var snoozeMin =
+        one && one.kind !== 'timer' ? (alarms.find(one.id) || { snooze: T.alarmStore.DEFAULT_SNOOZE }).snooze : null;
+      var timersOnly = ringing.every(function (g) {
+        return g.kind === 'timer';
+      });
+      view.render(ringing, snoozeMin, timersOnly ? ringing[0].words : null);
     }
 
     // Keys while an alarm rings; true when the key was the ringing view's.
@@ -142,6 +195,8 @@
 
     return {
       start: start,
+      startTimer: startTimer,
+      stopTimer: stopTimer,
       expire: expire,
       isRinging: isRinging,
       handleKey: handleKey,

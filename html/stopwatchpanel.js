@@ -182,7 +182,6 @@
       if (k === ' ' || k === 'Spacebar') change(SW.toggle);
       else if (k === 'l' || k === 'L') change(SW.lap);
       else if (k === 'r' || k === 'R') change(SW.reset);
-      else if (k === 'c' || k === 'C') copy();
       else return false;
       ev.preventDefault();
       return true;

@@ -41,7 +41,7 @@
       section.querySelector('#sw-title').textContent = t('stopwatch.title');
       label(btn.lap, t('stopwatch.lap'), 'L');
       label(btn.reset, t('stopwatch.reset'), 'R');
-      label(btn.copy, t('stopwatch.copy'), 'C');
+      btn.copy.firstChild.textContent = t('stopwatch.copy');
       head.children[0].textContent = t('stopwatch.lapHead');
       head.children[1].textContent = t('stopwatch.splitHead');
       head.children[2].textContent = t('stopwatch.totalHead');

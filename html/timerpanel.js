@@ -49,16 +49,30 @@
       },
     });
 
-    function minuteText(m) {
+    function unitText(value, unit) {
       try {
-        return new Intl.NumberFormat(opts.locale(), { style: 'unit', unit: 'minute', unitDisplay: 'short' }).format(m);
+        return new Intl.NumberFormat(opts.locale(), { style: 'unit', unit: unit, unitDisplay: 'short' }).format(value);
       } catch (e) {
-        return String(m);
+        return String(value);
       }
     }
 
+    function minuteText(m) {
+      return unitText(m, 'minute');
+    }
+
+    // A length in words from Intl's units: "1 hr 30 min", "45 sec".
+    function lengthWords(ms) {
+      var p = T.duration.parts(ms, true);
+      var out = [];
+      if (p.hours) out.push(unitText(p.hours, 'hour'));
+      if (p.minutes) out.push(unitText(p.minutes, 'minute'));
+      if (p.seconds || !out.length) out.push(unitText(p.seconds, 'second'));
+      return out.join(' ');
+    }
+
     function clockTime(ms) {
-      var o = { hour: 'numeric', minute: '2-digit', hour12: opts.hour12() };
+      var o = { hour: opts.hour12() ? 'numeric' : '2-digit', minute: '2-digit', hour12: opts.hour12() };
       if (Math.abs(opts.now() - ms) > 20 * 3600000) o.weekday = 'short';
       return new Intl.DateTimeFormat(opts.locale(), o).format(ms);
     }
@@ -142,6 +156,7 @@
       inView = timer.id;
       view.clearForm();
       changed(now);
+      view.focusItem(inView);
     }
 
     function remove(id) {
@@ -185,7 +200,14 @@
         var timer = find(id);
         var name = label(timer);
         view.say(t('timers.announce', { name: name, duration: T.duration.clock(timer.total, { up: true }) }));
-        opts.ring({ id: id, name: name, at: timer.endedAt, late: now - timer.endedAt });
+        opts.ring({
+          id: id,
+          name: name,
+          length: T.duration.clock(timer.total, { up: true }),
+          at: timer.endedAt,
+          late: now - timer.endedAt,
+          words: { detail: t('timers.ringing'), snooze: t('timers.addMinute'), dismiss: t('timers.stop') },
+        });
       });
     }
 
@@ -223,7 +245,7 @@
 
     // --- drawing ---
     function label(timer) {
-      return timer.name || t('timers.unnamed', { duration: T.duration.clock(timer.duration, { up: true }) });
+      return timer.name || t('timers.unnamed', { duration: lengthWords(timer.duration) });
     }
 
     function stateText(timer, now) {
@@ -321,7 +343,6 @@
       if (!open || ev.ctrlKey || ev.altKey || ev.metaKey) return false;
       var typing = ev.target && /^(INPUT|TEXTAREA|SELECT)$/.test(ev.target.tagName);
       if (ev.key === 'Escape') {
-        if (typing && ev.target.value) return false;
         ev.preventDefault();
         show(false);
         return true;
@@ -335,7 +356,9 @@
         return true;
       }
       if (!timer) return false;
-      if (k === ' ' && !(ev.target && ev.target.tagName === 'BUTTON')) {
+      // Space is the timer's, except on one of its buttons, which it presses.
+      var onAction = ev.target && ev.target.tagName === 'BUTTON' && ev.target.dataset.act !== 'select';
+      if (k === ' ' && !onAction) {
         ev.preventDefault();
         (timer.state === 'running' ? act(Tm.pause) : act(Tm.start))(timer.id);
         return true;

@@ -172,6 +172,7 @@
     // model: {name, digits, datetime, progress 0..1, stateText, state} or null (no timer yet).
     function renderFocus(model) {
       focus.hidden = !model;
+      section.classList.toggle('empty', !model);
       if (!model) return;
       setText('fname', focusName, model.name);
       setText('fdigits', focusDigits, model.digits);

@@ -130,7 +130,9 @@
       if (!cc) return '';
       try {
         return fmt('region', function () {
-          return new Intl.DisplayNames([opts.locale()], { type: 'region' });
+          return new Intl.DisplayNames([opts.locale() || doc.defaultView.navigator.language || 'en'], {
+            type: 'region',
+          });
         }).of(cc);
       } catch (e) {
         return cc;
@@ -224,7 +226,8 @@
         show(false);
         return true;
       }
-      if (ev.key === 'a' || ev.key === 'A' || ev.key === '+') {
+      var typing = ev.target && /^(INPUT|TEXTAREA|SELECT)$/.test(ev.target.tagName);
+      if (!typing && (ev.key === 'a' || ev.key === 'A' || ev.key === '+')) {
         ev.preventDefault();
         opts.pick(add);
         return true;

@@ -264,8 +264,13 @@
         // UTC itself first, then every zone from the farthest west.
         zones = zones
           .filter(function (z) {
-            return z.offset === 0;
+            return z.zone === 'UTC';
           })
+          .concat(
+            zones.filter(function (z) {
+              return z.offset === 0 && z.zone !== 'UTC';
+            })
+          )
           .concat(
             zones.filter(function (z) {
               return z.offset !== 0;

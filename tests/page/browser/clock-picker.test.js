@@ -51,24 +51,50 @@ test('type to filter, choose with Enter: posted, shown at once, kept over a relo
   await c.close();
 });
 
-test('the search ignores case and underscores, by city or region', async () => {
+test('the search ignores case and underscores, by city, country, zone or offset', async () => {
   const c = await open();
   const { page } = c;
   await page.evaluate(() => window.tavrinKey('timezone'));
   const cases = [
-    ['NEW_YORK', ['New York']],
-    ['new york', ['New York']],
+    ['NEW_YORK', ['New York City', 'East New York']],
+    ['new york', ['New York City', 'East New York']],
     ['kolkata', ['Kolkata']],
     ['kathmandu', ['Kathmandu']],
-    ['utc', ['UTC']],
   ];
   for (const [query, wanted] of cases) {
     await ui.pickerSearch(page).fill(query);
     assert.deepEqual(await cities(page), wanted, query);
   }
+  // Places as people name them, the country's zones, the offset in numeric order.
+  for (const [query, first] of [
+    ['Mumbai', 'Mumbai'],
+    ['India', 'Mumbai'],
+    ['UTC+5:30', 'Mumbai'],
+    ['utc', 'UTC'],
+  ]) {
+    await ui.pickerSearch(page).waitFor();
+    await ui.pickerSearch(page).fill(query);
+    await page.waitForFunction(() => window.Tavrin.cityData);
+    await ui.pickerSearch(page).fill(query + ' ');
+    assert.equal((await cities(page))[0], first, query);
+  }
+  const offsets = await page.locator('#picker-list [role="option"] .offset').allTextContents();
+  const minutes = offsets.map((o) => {
+    const m = /^UTC(?:([+\u2212])(\d+)(?::(\d+))?)?$/.exec(o);
+    return m[1] ? (m[1] === '+' ? 1 : -1) * (Number(m[2]) * 60 + Number(m[3] || 0)) : 0;
+  });
+  const rest = minutes.slice(minutes.findIndex((x) => x !== 0));
+  assert.ok(
+    rest.every((x, i) => i === 0 || rest[i - 1] <= x),
+    `UTC first, then west to east: ${offsets.slice(0, 30)}`
+  );
+
   await ui.pickerSearch(page).fill('argentina');
   const regions = await page.locator('#picker-list [role="option"] .region').allTextContents();
-  assert.ok(regions.length >= 10 && regions.every((r) => r === 'America / Argentina'), regions.join(','));
+  assert.ok(
+    regions.length >= 10 && regions.every((r) => r.startsWith('Argentina \u00b7 America/Argentina/')),
+    regions.join(',')
+  );
 
   await ui.pickerSearch(page).fill('atlantis');
   assert.deepEqual(await cities(page), []);
@@ -96,8 +122,10 @@ test('keys move the highlight; the mouse chooses too', async () => {
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowUp');
   assert.deepEqual(await highlighted(), [names[0]], 'stops at the top');
+  const zone = await page.locator('#picker-list [aria-selected="true"]').getAttribute('data-zone');
   await page.keyboard.press('Enter');
-  assert.equal(await ui.zonePlace(page).textContent(), names[0]);
+  // The panel names the zone the place lies in.
+  assert.equal(await ui.zonePlace(page).textContent(), zone.split('/').pop().replace(/_/g, ' '));
 
   await ui.zoneButton(page).click();
   await ui.pickerSearch(page).fill('eucla');

@@ -45,8 +45,21 @@ test('each catalogue file registers the language of its name, and the shipped la
 // Texts that may read the same as in English: key names and words the language shares. Any
 // other text equal to the English one is most likely a key added without its translation.
 const SAME_AS_ENGLISH = {
-  '*': ['notice.missedItem', 'notice.ok', 'ring.dismissKeys'],
-  nl: ['alarms.repeatSnooze', 'editor.label', 'ring.snooze', 'ring.snoozeFor', 'notice.later'],
+  '*': ['notice.missedItem', 'notice.ok', 'ring.dismissKeys', 'timers.addMinute'],
+  nl: [
+    'alarms.repeatSnooze',
+    'editor.label',
+    'ring.snooze',
+    'ring.snoozeFor',
+    'notice.later',
+    // Dutch says "timer" and "stopwatch" too.
+    'view.timers',
+    'view.stopwatch',
+    'timers.title',
+    'stopwatch.title',
+    'help.timers',
+    'help.stopwatch',
+  ],
   pl: ['alarms.untitled'],
   tr: ['alarms.untitled'],
 };

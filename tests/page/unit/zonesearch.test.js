@@ -103,6 +103,7 @@ test('offsets: exact with minutes, the whole hour without, always in numeric ord
   assert.equal(all.length, idx.zones.length);
   assert.ok(ascending(all), 'no query: every zone, west to east');
   assert.equal(all[0], -660, 'Pago Pago and Niue, the farthest west of the places');
+  assert.equal(Z.find(idx, 'UTC')[0].zone, 'UTC');
   const utc = offsets('UTC');
   const zeros = utc.filter((x) => x === 0).length;
   assert.ok(zeros > 0 && utc.slice(0, zeros).every((x) => x === 0), 'UTC itself first');
