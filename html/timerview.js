@@ -97,7 +97,8 @@
     var announce = h('p', { id: 'timer-announce', class: 'visually-hidden', 'aria-live': 'assertive' });
     stage.appendChild(section);
     stage.appendChild(chips);
-    doc.body.appendChild(announce);
+    // With the alarms' notices: the one place of the page that speaks up by itself.
+    (doc.getElementById('alarms-layer') || doc.body).appendChild(announce);
 
     list.addEventListener('click', function (ev) {
       var b = ev.target.closest('button[data-act]');

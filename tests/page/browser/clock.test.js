@@ -197,13 +197,15 @@ test('the alarms part is wired in: one "getalarms", the button and tavrinKey ope
   const c = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
   const { page } = c;
   const shown = () =>
-    ui
-      .alarmsLayer(page)
-      .evaluate((layer) =>
-        [...layer.querySelectorAll('*')].some(
-          (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden'
-        )
-      );
+    ui.alarmsLayer(page).evaluate((layer) =>
+      [...layer.querySelectorAll('*')].some(
+        // The spoken notices' region is there all the time, but for screen readers only.
+        (e) =>
+          e.getClientRects().length > 0 &&
+          getComputedStyle(e).visibility !== 'hidden' &&
+          !e.classList.contains('visually-hidden')
+      )
+    );
   assert.deepEqual(
     (await c.posted()).filter((m) => m === 'getalarms'),
     ['getalarms']
