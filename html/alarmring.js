@@ -65,7 +65,11 @@
               },
               [
                 h('span', {
-                  text: buttons ? buttons.snooze : snoozeMin ? t('ring.snoozeFor', { count: snoozeMin }) : t('ring.snooze'),
+                  text: buttons
+                    ? buttons.snooze
+                    : snoozeMin
+                      ? t('ring.snoozeFor', { count: snoozeMin })
+                      : t('ring.snooze'),
                 }),
                 h('small', { text: t('ring.snoozeKeys') }),
               ]
@@ -78,7 +82,10 @@
                 'aria-keyshortcuts': 'Enter',
                 on: { click: on.dismiss },
               },
-              [h('span', { text: buttons ? buttons.dismiss : t('ring.dismiss') }), h('small', { text: t('ring.dismissKeys') })]
+              [
+                h('span', { text: buttons ? buttons.dismiss : t('ring.dismiss') }),
+                h('small', { text: t('ring.dismissKeys') }),
+              ]
             ),
           ]),
         ])
