@@ -116,7 +116,8 @@ class LanguageTest(harness.E2ETestCase):
         self.assertEqual(program.js("document.documentElement.dir || 'ltr'"), "ltr")
         # Controls, by their ids: the visible label, the tooltip, the group's name.
         zone_button = "document.getElementById('btn-zone')"
-        self.assertEqual(program.js(f"{zone_button}.textContent.trim()"), de["controls.zone"])
+        # The chosen catalogue may load after the page starts: wait for its first text.
+        program.wait_js(f"{zone_button}.textContent.trim()", de["controls.zone"], what="the zone button in German")
         self.assertEqual(program.js(f"{zone_button}.getAttribute('title')"), de["controls.zoneTitle"])
         self.assertEqual(de["controls.zoneTitle"], "Zeitzone (Strg+T)")
         self.assertEqual(program.js("document.getElementById('controls').getAttribute('aria-label')"),
