@@ -143,10 +143,6 @@ class LanguageTest(harness.E2ETestCase):
         self.assertEqual(program.js("document.querySelector('.alarms-empty').textContent"), de["alarms.empty"])
         found += json.loads(program.js(TEXTS_JS))
 
-        if os.environ.get("TAVRIN_E2E_SHOTS"):
-            os.makedirs(os.environ["TAVRIN_E2E_SHOTS"], exist_ok=True)
-            ps.screenshot(self.session, os.path.join(os.environ["TAVRIN_E2E_SHOTS"], "german-alarms.png"))
-
         left = sorted(set(map(tuple, english_left(found, en, de))))
         self.assertEqual(left, [], "English texts left on the German page ([kind, element, text])")
         shown = {t[2] for t in found}
