@@ -119,7 +119,21 @@ class Session:
     def __init__(self, tmp):
         self.tmp = tmp
         self.procs = []
+        self.watch = None
         self.xtree = proctree.make_group(f"tavrin-bench-{os.getpid()}-xserver")
+        try:
+            self._start()
+        except BaseException:
+            # Whatever started must not outlive a session that failed to start.
+            self.close()
+            raise
+
+    def pids(self):
+        """The X server, bus and window manager: never part of a contender's process tree."""
+        return [p.pid for p in self.procs]
+
+    def _start(self):
+        tmp = self.tmp
         read_fd, write_fd = os.pipe()
         self.xvfb = self._spawn(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
@@ -135,16 +149,18 @@ class Session:
         os.close(write_fd)
         self.bus = self._read_line(read_fd, "dbus-daemon did not report its address")
         self.watch = XWatch(self.display)
-        self._spawn(["openbox", "--sm-disable"], env=self.base_env(os.path.join(tmp, "home-session")))
+        wm = self._spawn(["openbox", "--sm-disable"], env=self.base_env(os.path.join(tmp, "home-session")))
         deadline = time.monotonic() + 20
         while not self.watch.wm_running():
+            if wm.poll() is not None:
+                raise RuntimeError(f"openbox exited with status {wm.returncode} at start-up")
             if time.monotonic() > deadline:
                 raise RuntimeError("openbox did not start")
             time.sleep(0.05)
 
     def _spawn(self, cmd, **kw):
-        log = open(os.path.join(self.tmp, os.path.basename(cmd[0]) + ".log"), "wb")
-        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=log, stderr=log, **kw)
+        with open(os.path.join(self.tmp, os.path.basename(cmd[0]) + ".log"), "wb") as log:
+            proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=log, stderr=log, **kw)
         self.procs.append(proc)
         return proc
 
@@ -182,7 +198,9 @@ class Session:
         return self.xtree.cpu_seconds() if self.xtree else proctree.proc_cpu_seconds(self.xvfb.pid)
 
     def close(self):
-        self.watch.close()
+        if self.watch:
+            self.watch.close()
+            self.watch = None
         for proc in reversed(self.procs):
             if proc.poll() is None:
                 proc.terminate()
@@ -238,6 +256,16 @@ def screen_lags(damage, start, end, early=0.1):
         else:
             missed += 1
     return lags, missed
+
+
+def common_rects(rects, start, end, limit=3):
+    """The most frequent drawn rectangles in [start, end) as (x, y, width, height, count): what one
+    update repaints."""
+    counts = {}
+    for t, *rect in rects:
+        if start <= t < end:
+            counts[tuple(rect)] = counts.get(tuple(rect), 0) + 1
+    return [list(r) + [n] for r, n in sorted(counts.items(), key=lambda kv: -kv[1])[:limit]]
 
 
 def page_lags(report):
@@ -296,7 +324,7 @@ class Bench:
         cmd = self.command(contender, mode, rundir, key)
         env = self.session.base_env(os.path.join(rundir, "home"))
         env.update(contender.env)
-        tree = proctree.new_tree(f"tavrin-bench-{os.getpid()}-{self.counter}")
+        tree = proctree.new_tree(f"tavrin-bench-{os.getpid()}-{self.counter}", exclude=self.session.pids())
         watch = self.session.watch
         watch.reset()
         sampler = proctree.Sampler(tree)
@@ -361,8 +389,10 @@ class Bench:
             raise RuntimeError(f"{contender.label} exited with status {proc.returncode} while measured")
 
         span = mono1 - mono0
+        result["breakdown"] = sampler.breakdown(span)
         in_window = [(t, a) for t, a in watch.damage if wall0 <= t < wall1]
         steady = [mb for _, mb in sampler.pss_samples[pss_from:]]
+        result["rect_sizes"] = common_rects(watch.rects, wall0, wall1)
         lags, missed = screen_lags(watch.damage, wall0, wall1)
         result.update({
             "seconds": span,
@@ -483,6 +513,51 @@ def lag_cell(runs, p50, p99):
     return "–" if a == "–" else f"{a} / {b}"
 
 
+def describe_breakdown(breakdown, limit=8):
+    """A few indented lines: each process, then its costliest threads."""
+    lines = []
+    for p in breakdown["processes"]:
+        lines.append(f"    {p['process']} (x{p['count']}): {p['cpu']:.2f}%, {p['wakeups']:.1f}/s")
+    shown = [t for t in breakdown["threads"] if t["wakeups"] >= 0.5 or t["cpu"] >= 0.02][:limit]
+    for t in shown:
+        lines.append(f"      {t['process']} / {t['thread']}: {t['cpu']:.2f}%, {t['wakeups']:.1f}/s")
+    return "\n".join(lines)
+
+
+def breakdown_rows(runs, part, key_fields, min_wakeups=0.5, min_cpu=0.02):
+    """Median over runs of each thread's (or process's) figures; absent in a run counts as 0."""
+    table = {}
+    for i, r in enumerate(runs):
+        for row in (r.get("breakdown") or {}).get(part, []):
+            key = tuple(row[k] for k in key_fields)
+            table.setdefault(key, {})[i] = row
+    out = []
+    for key, by_run in table.items():
+        wake = statistics.median(by_run[i]["wakeups"] if i in by_run else 0.0 for i in range(len(runs)))
+        cpu = statistics.median(by_run[i]["cpu"] if i in by_run else 0.0 for i in range(len(runs)))
+        if wake >= min_wakeups or cpu >= min_cpu:
+            out.append((key, wake, cpu))
+    return sorted(out, key=lambda x: -(x[2] + x[1] / 10.0))
+
+
+def render_breakdown(groups):
+    lines = [
+        "Where it goes: per process, then per thread (threads of one name in one process summed), "
+        "median over the rounds; rows under 0.5 wake-ups/s and 0.02 % left out.",
+        "",
+        "| contender | mode | process | thread | wake-ups/s | CPU % |",
+        "|---|---|---|---|---|---|",
+    ]
+    for label, mode, runs, _ in groups:
+        if not runs or not any(r.get("breakdown") for r in runs):
+            continue
+        for (process,), wake, cpu in breakdown_rows(runs, "processes", ("process",)):
+            lines.append(f"| {label} | {mode} | {process} | (all) | {wake:.1f} | {cpu:.2f} |")
+        for (process, thread), wake, cpu in breakdown_rows(runs, "threads", ("process", "thread")):
+            lines.append(f"| {label} | {mode} | {process} | {thread} | {wake:.1f} | {cpu:.2f} |")
+    return lines
+
+
 def render(results, info, args, contenders, modes):
     groups = []
     for c in contenders:
@@ -536,6 +611,10 @@ def render(results, info, args, contenders, modes):
         "colour; first face: the first drawing after the page marks its first face "
         "(`performance.mark('tavrin-first-face')`), or the first content where there is no page.",
         "",
+    ]
+    lines += render_breakdown(groups)
+    lines += [
+        "",
         "Reproduce: `make bench` (or `bench/run.sh build/tavrin`; `BENCH_SECONDS`, `BENCH_ROUNDS`, "
         "`BENCH_ONLY`, `BENCH_MODES` change the defaults).",
         "",
@@ -582,6 +661,9 @@ def main(argv):
                     print(f"round {round_no} {contender.label:>10} {mode:>6}: cpu {r['cpu_tree']:.2f}% "
                           f"+ X {r['cpu_x']:.2f}%, {r['wakeups']:.0f} wake-ups/s, {r['mpx']:.3f} Mpx/s, "
                           f"PSS {r['pss_steady']:.0f} MB, face {r['face_ms']:.0f} ms", flush=True)
+                    print("    most drawn rectangles (x, y, w, h, times): "
+                          + ", ".join(str(tuple(x)) for x in r["rect_sizes"]), flush=True)
+                    print(describe_breakdown(r["breakdown"]), flush=True)
                 except RuntimeError as e:
                     r = {"contender": contender.label, "mode": mode, "round": round_no, "error": str(e)}
                     print(f"round {round_no} {contender.label:>10} {mode:>6}: FAILED: {e}", flush=True)

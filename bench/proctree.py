@@ -68,18 +68,46 @@ def pss_kb(pid):
     return 0
 
 
-def thread_switches(pid):
-    """{tid: voluntary context switches} for every thread of pid."""
+def process_label(pid):
+    """A process's name, with Chromium's helper type (renderer, gpu-process, ...) where it has one."""
+    name = _read(f"/proc/{pid}/comm").strip() or "?"
+    args = _read(f"/proc/{pid}/cmdline").split("\0")
+    for arg in args:
+        if arg.startswith("--type="):
+            kind = arg[len("--type="):]
+            if kind == "utility":
+                kind = next((a.split(".")[-1].split("=")[-1] for a in args
+                             if a.startswith("--utility-sub-type=")), kind)
+            return f"{name} {kind}"
+    return name
+
+
+def thread_stats(pid):
+    """{tid: (thread name, voluntary context switches, CPU seconds)} for every thread of pid.
+    CPU comes from schedstat (nanoseconds) where the kernel has it, else utime + stime."""
     out = {}
     try:
         tids = os.listdir(f"/proc/{pid}/task")
     except OSError:
         return out
     for tid in tids:
-        for line in _read(f"/proc/{pid}/task/{tid}/status").splitlines():
+        base = f"/proc/{pid}/task/{tid}"
+        switches = None
+        for line in _read(base + "/status").splitlines():
             if line.startswith("voluntary_ctxt_switches:"):
-                out[int(tid)] = int(line.split()[1])
+                switches = int(line.split()[1])
                 break
+        if switches is None:
+            continue
+        sched = _read(base + "/schedstat").split()
+        if sched:
+            cpu = int(sched[0]) / 1e9
+        else:
+            stat = _read(base + "/stat")
+            fields = stat[stat.rindex(")") + 2:].split() if stat else []
+            cpu = (int(fields[11]) + int(fields[12])) / CLK_TCK if fields else 0.0
+        name = "main" if tid == str(pid) else (_read(base + "/comm").strip() or "?")
+        out[int(tid)] = (name, switches, cpu)
     return out
 
 
@@ -140,12 +168,18 @@ class CgroupTree:
 
 
 class ProcessTree:
-    """Fallback: the launched process and its descendants, found through /proc."""
+    """Fallback: the launched process and its descendants, found through /proc.
+
+    The bench is child subreaper, so the contender's orphans become its children; but so are
+    the X server, bus and window manager it started itself. Children that existed when the tree
+    was made (before the contender starts), and any pid in `exclude`, are never counted nor
+    killed."""
 
     kind = "process tree"
 
-    def __init__(self):
+    def __init__(self, exclude=()):
         self.root_pid = None
+        self.exclude = set(exclude) | set(_children_by_parent().get(os.getpid(), []))
 
     def preexec(self):
         pass
@@ -153,82 +187,148 @@ class ProcessTree:
     def attach(self, pid):
         self.root_pid = pid
 
-    def pids(self):
+    def pids(self, with_zombies=True):
         if self.root_pid is None:
             return []
-        children = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            text = _read(f"/proc/{entry}/stat")
-            if text:
-                ppid = int(text[text.rindex(")") + 2:].split()[1])
-                children.setdefault(ppid, []).append(int(entry))
+        children = _children_by_parent()
         # Orphans of the contender are reparented to the bench (the subreaper).
-        found, todo = [], [self.root_pid] + [p for p in children.get(os.getpid(), []) if p != self.root_pid]
+        orphans = [p for p in children.get(os.getpid(), []) if p != self.root_pid and p not in self.exclude]
+        found, todo = [], [self.root_pid] + orphans
         while todo:
             pid = todo.pop()
-            if os.path.exists(f"/proc/{pid}"):
+            state = _state(pid)
+            if state is None:
+                continue
+            if with_zombies or state != "Z":
                 found.append(pid)
-                todo.extend(children.get(pid, []))
+            todo.extend(children.get(pid, []))
         return found
 
     def cpu_seconds(self):
         return sum(proc_cpu_seconds(pid, with_children=True) for pid in self.pids())
 
     def populated(self):
-        return bool(self.pids())
+        return bool(self.pids(with_zombies=False))
 
     def kill_all(self, timeout=10.0):
-        for pid in self.pids():
+        for pid in self.pids(with_zombies=False):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            try:
-                if os.waitpid(-1, os.WNOHANG) == (0, 0):
-                    if not self.pids():
-                        break
-                    time.sleep(0.05)
-            except ChildProcessError:
+            # Reap the orphans that died as the bench's children; the launched process is left
+            # to whoever started it (subprocess waits for it).
+            for pid in self.pids():
+                if pid != self.root_pid and _state(pid) == "Z":
+                    try:
+                        os.waitpid(pid, os.WNOHANG)
+                    except ChildProcessError:
+                        pass
+            if not self.populated():
                 break
+            time.sleep(0.05)
 
     def remove(self):
         pass
 
 
-def new_tree(name):
+def _children_by_parent():
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        text = _read(f"/proc/{entry}/stat")
+        if text:
+            ppid = int(text[text.rindex(")") + 2:].split()[1])
+            children.setdefault(ppid, []).append(int(entry))
+    return children
+
+
+def _state(pid):
+    """The process's state letter (R, S, Z, ...), or None when it is gone."""
+    text = _read(f"/proc/{pid}/stat")
+    return text[text.rindex(")") + 2] if text else None
+
+
+def new_tree(name, exclude=()):
+    """A cgroup for one contender, or else its process tree; `exclude` names the bench's own
+    helper processes (X server, bus, window manager), which never belong to a contender."""
     group = make_group(name)
     if group is not None:
         return group
     enable_subreaper()
-    return ProcessTree()
+    return ProcessTree(exclude)
 
 
 class Sampler:
-    """Periodic samples of a tree: PSS total and per-thread switch counts."""
+    """Periodic samples of a tree: PSS total, and per thread its name, switches and CPU time."""
 
     def __init__(self, tree):
         self.tree = tree
         self.pss_samples = []  # (monotonic time, MB)
-        self.last_switches = {}  # (pid, tid) -> count, latest seen
-        self.base_switches = None
+        self.last_threads = {}  # (pid, tid) -> (process label, thread name, switches, CPU s), latest seen
+        self.base_threads = None
+        self.window_pids = set()  # processes seen alive since start_window
+        self.labels = {}  # pid -> process label, read once
 
     def sample(self):
         now = time.monotonic()
         pids = self.tree.pids()
         self.pss_samples.append((now, sum(pss_kb(p) for p in pids) / 1024.0))
         for pid in pids:
-            for tid, count in thread_switches(pid).items():
-                self.last_switches[(pid, tid)] = count
+            if pid not in self.labels:
+                self.labels[pid] = process_label(pid)
+            for tid, (name, switches, cpu) in thread_stats(pid).items():
+                self.last_threads[(pid, tid)] = (self.labels[pid], name, switches, cpu)
+                if self.base_threads is not None:
+                    self.window_pids.add(pid)
 
     def start_window(self):
+        self.window_pids = set()
         self.sample()
-        self.base_switches = dict(self.last_switches)
+        self.base_threads = dict(self.last_threads)
+
+    def _deltas(self):
+        """(process label, thread name, switches, CPU s) since start_window for every thread seen;
+        threads born in the window count from zero, threads that ended count up to their last sample."""
+        out = []
+        for key, (label, name, switches, cpu) in self.last_threads.items():
+            if key[0] not in self.window_pids:
+                continue
+            base = self.base_threads.get(key)
+            s0, c0 = (base[2], base[3]) if base else (0, 0.0)
+            out.append((label, name, switches - s0, cpu - c0))
+        return out
 
     def window_switches(self):
         """Switches since start_window, threads born in the window counted from zero."""
         self.sample()
-        return sum(count - self.base_switches.get(key, 0) for key, count in self.last_switches.items())
+        return sum(d[2] for d in self._deltas())
+
+    def breakdown(self, span):
+        """Per thread name within each process label, and per process label: wake-ups/s and CPU %
+        over the window, most costly first. Call after window_switches (which takes the last sample)."""
+        threads, processes = {}, {}
+        for label, name, switches, cpu in self._deltas():
+            for table, key in ((threads, (label, name)), (processes, label)):
+                row = table.setdefault(key, [0, 0.0, 0])
+                row[0] += switches
+                row[1] += cpu
+                row[2] += 1
+        pids_by_label = {}
+        for pid in self.window_pids:
+            pids_by_label.setdefault(self.labels[pid], set()).add(pid)
+
+        def rows(table, named):
+            out = [dict(named(key), wakeups=s / span, cpu=100.0 * c / span, count=n)
+                   for key, (s, c, n) in table.items()]
+            return sorted(out, key=lambda r: (-(r["cpu"] + r["wakeups"] / 10.0), str(r)))
+
+        thread_rows = rows(threads, lambda k: {"process": k[0], "thread": k[1]})
+        process_rows = rows(processes, lambda k: {"process": k})
+        for r in process_rows:
+            r["threads"] = r.pop("count")
+            r["count"] = len(pids_by_label.get(r["process"], ()))
+        return {"threads": thread_rows, "processes": process_rows}

@@ -1,13 +1,49 @@
-"""The bench's own arithmetic, which needs no display: python3 -m unittest bench/test_bench.py"""
+"""The bench's own arithmetic and process bookkeeping: python3 -m unittest bench/test_bench.py
+(the session test starts its own Xvfb and dbus-daemon, and is skipped where they are missing)."""
 
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
+import time
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import clock_bench as bench  # noqa: E402
+import proctree  # noqa: E402
+
+
+def live_children():
+    """The test process's children that still run (zombies left out)."""
+    found = set()
+    for pid, state, ppid in _processes():
+        if ppid == os.getpid() and state != "Z":
+            found.add(pid)
+    return found
+
+
+def _processes():
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    text = f.read()
+            except OSError:
+                continue
+            fields = text[text.rindex(")") + 2:].split()
+            yield int(entry), fields[0], int(fields[1])
+
+
+def wait_for(condition, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
 
 
 class ScreenLagTest(unittest.TestCase):
@@ -50,6 +86,26 @@ class StatsTest(unittest.TestCase):
         self.assertEqual(bench.cell([], "v"), "–")
 
 
+class BreakdownTest(unittest.TestCase):
+    def test_rows_are_medians_over_runs_with_absent_threads_as_zero(self):
+        def run(*threads):
+            return {"breakdown": {"threads": [
+                {"process": p, "thread": t, "wakeups": w, "cpu": c} for p, t, w, c in threads]}}
+        runs = [
+            run(("tavrin", "main", 10.0, 0.5), ("tavrin", "VBlankMonitor", 24.0, 0.1)),
+            run(("tavrin", "main", 12.0, 0.3)),
+            run(("tavrin", "main", 11.0, 0.4), ("tavrin", "gdbus", 0.1, 0.0)),
+            {"error": "no breakdown in a failed run"},
+        ]
+        rows = bench.breakdown_rows(runs, "threads", ("process", "thread"))
+        # VBlankMonitor woke in one run of four (median 0) and gdbus is under both floors.
+        self.assertEqual(rows, [(("tavrin", "main"), 10.5, 0.35)])
+
+    def test_common_rects_counts_repeated_rectangles_in_the_window(self):
+        rects = [(1.0, 0, 0, 10, 10), (1.5, 5, 5, 2, 2), (2.0, 5, 5, 2, 2), (9.0, 5, 5, 2, 2)]
+        self.assertEqual(bench.common_rects(rects, 1.0, 5.0), [[5, 5, 2, 2, 2], [0, 0, 10, 10, 1]])
+
+
 class CopyPageTest(unittest.TestCase):
     def test_probe_goes_before_the_end_of_body_or_at_the_end(self):
         for html, expected in [
@@ -69,6 +125,73 @@ class CopyPageTest(unittest.TestCase):
                     self.assertEqual(f.read(), "var probe;")
                 with open(os.path.join(src, "index.html")) as f:
                     self.assertEqual(f.read(), html, "the original page is left alone")
+
+
+class ProcessTreeTest(unittest.TestCase):
+    """Without a writable cgroup the bench follows the contender's process tree, as subreaper."""
+
+    def test_the_bench_helpers_are_neither_counted_nor_killed(self):
+        proctree.enable_subreaper()
+        # Started before the contender, as the X server, bus and window manager are.
+        helper = subprocess.Popen(["sleep", "60"])
+        late_helper = None
+        contender = None
+        try:
+            tree = proctree.ProcessTree()
+            # An orphan: the subshell exits at once and leaves its sleep to the subreaper.
+            contender = subprocess.Popen(["sh", "-c", "(sleep 61 &); exec sleep 62"], start_new_session=True)
+            tree.attach(contender.pid)
+            late_helper = subprocess.Popen(["sleep", "63"])
+            tree.exclude.add(late_helper.pid)
+            self.assertTrue(wait_for(lambda: len(tree.pids(with_zombies=False)) == 2),
+                            f"contender and its orphan: {tree.pids()}")
+            pids = tree.pids()
+            self.assertIn(contender.pid, pids)
+            self.assertNotIn(helper.pid, pids)
+            self.assertNotIn(late_helper.pid, pids)
+            self.assertGreaterEqual(tree.cpu_seconds(), 0.0)
+
+            tree.kill_all()
+            self.assertFalse(tree.populated())
+            self.assertEqual(contender.wait(5), -9)
+            self.assertIsNone(helper.poll(), "the helper started before the contender still runs")
+            self.assertIsNone(late_helper.poll(), "the excluded helper still runs")
+        finally:
+            for proc in (helper, late_helper, contender):
+                if proc and proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("dbus-daemon"), "needs Xvfb and dbus-daemon")
+class SessionStartFailureTest(unittest.TestCase):
+    def test_a_session_that_fails_to_start_leaves_nothing_behind(self):
+        cases = [("with a cgroup where one can be made", proctree.make_group),
+                 ("without a cgroup", lambda name: None)]
+        for name, make_group in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                fake_bin = os.path.join(tmp, "bin")
+                os.mkdir(fake_bin)
+                with open(os.path.join(fake_bin, "openbox"), "w") as f:
+                    f.write("#!/bin/sh\nexit 3\n")
+                os.chmod(os.path.join(fake_bin, "openbox"), 0o755)
+                before = live_children()
+                groups = []
+
+                def recording_make_group(group_name):
+                    group = make_group(group_name)
+                    groups.append(group)
+                    return group
+
+                path = fake_bin + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+                with mock.patch.dict(os.environ, {"PATH": path}), \
+                        mock.patch.object(proctree, "make_group", recording_make_group):
+                    with self.assertRaisesRegex(RuntimeError, "openbox exited with status 3"):
+                        bench.Session(tmp)
+                self.assertEqual(live_children() - before, set(), "X server and bus are stopped")
+                for group in groups:
+                    if group is not None:
+                        self.assertFalse(os.path.exists(group.path), "the X server's cgroup is removed")
 
 
 if __name__ == "__main__":

@@ -51,6 +51,7 @@ class XWatch:
         self.face_pending = False
         self.face_last_damage = None
         self.damage = []  # (wall clock seconds, pixels)
+        self.rects = []  # (wall clock seconds, x, y, width, height)
 
     def _wall(self, server_ms):
         now_mono = time.monotonic()
@@ -98,6 +99,7 @@ class XWatch:
             if self.client is not None and ev.drawable.id == self.client.id:
                 t = self._wall(ev.timestamp)
                 self.damage.append((t, ev.area.width * ev.area.height))
+                self.rects.append((t, ev.area.x, ev.area.y, ev.area.width, ev.area.height))
                 if self.face_at is None:
                     self.face_pending = True
                     self.face_last_damage = t
