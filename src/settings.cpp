@@ -6,15 +6,19 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/stdpaths.h>
+#include <wx/strconv.h>
 
 #include <cerrno>
 #include <ctime>
 #include <cwctype>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #ifdef __WINDOWS__
 #include <windows.h>
+#include <wx/file.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,15 +31,127 @@ namespace
 
 wxString g_exeDirForTesting;
 
-std::unique_ptr<wxFileConfig> OpenSettings(const wxString& path)
+std::vector<std::string> SplitLines(const std::string& text, std::string* eol, bool* finalEol);
+
+// The configuration over text already decoded; it never touches the file itself.
+std::unique_ptr<wxFileConfig> ConfigOver(const SettingsText& settings)
 {
-    return std::make_unique<wxFileConfig>(wxString(), wxString(), path, wxString(), wxCONFIG_USE_LOCAL_FILE,
-                                          wxConvAuto());
+    const wxScopedCharBuffer utf8 = settings.text.utf8_str();
+    std::string text;
+    const std::string blank = settings.blankLine.utf8_string();
+    for (const std::string& line : SplitLines(std::string(utf8.data(), utf8.length()), nullptr, nullptr))
+        text += (line.empty() ? blank : line) + "\n";
+    wxMemoryInputStream stream(text.data(), text.size());
+    return std::make_unique<wxFileConfig>(stream, wxConvUTF8);
 }
 
-bool IsRegularFile(const wxString& path)
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(const char* data, size_t size)
 {
-    return wxFileName::FileExists(path);
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned c = p[i];
+        size_t more;
+        unsigned min;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        else if (c >= 0xC2 && c <= 0xDF)
+            more = 1, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3, min = 0x10000;
+        else
+            return false;
+        if (size - i <= more)
+            return false;
+        unsigned cp = c & (0x3F >> more);
+        for (size_t k = 1; k <= more; ++k)
+        {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// Splits at "\r\n", "\n" or "\r", as the configuration does; each line without its end.
+// Reports the first line end met and whether the text ends with one.
+std::vector<std::string> SplitLines(const std::string& text, std::string* eol, bool* finalEol)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    bool ended = true;
+    for (size_t i = 0; i < text.size();)
+    {
+        const char c = text[i];
+        if (c != '\n' && c != '\r')
+        {
+            ++i;
+            ended = false;
+            continue;
+        }
+        const size_t width = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        if (eol && lines.empty())
+            *eol = text.substr(i, width);
+        lines.push_back(text.substr(start, i - start));
+        i += width;
+        start = i;
+        ended = true;
+    }
+    if (!ended)
+        lines.push_back(text.substr(start));
+    if (finalEol)
+        *finalEol = ended;
+    return lines;
+}
+
+struct Bom
+{
+    const char* bytes;
+    size_t size;
+    SettingsText::Encoding encoding;
+};
+
+// Longest first: the UTF-32 LE mark begins with the UTF-16 LE one.
+const Bom kBoms[] = {
+    {"\xFF\xFE\x00\x00", 4, SettingsText::Encoding::Utf32LE}, {"\x00\x00\xFE\xFF", 4, SettingsText::Encoding::Utf32BE},
+    {"\xEF\xBB\xBF", 3, SettingsText::Encoding::Utf8Bom},     {"\xFF\xFE", 2, SettingsText::Encoding::Utf16LE},
+    {"\xFE\xFF", 2, SettingsText::Encoding::Utf16BE},
+};
+
+std::unique_ptr<wxMBConv> WideConv(SettingsText::Encoding encoding)
+{
+    switch (encoding)
+    {
+    case SettingsText::Encoding::Utf16LE:
+        return std::make_unique<wxMBConvUTF16LE>();
+    case SettingsText::Encoding::Utf16BE:
+        return std::make_unique<wxMBConvUTF16BE>();
+    case SettingsText::Encoding::Utf32LE:
+        return std::make_unique<wxMBConvUTF32LE>();
+    case SettingsText::Encoding::Utf32BE:
+        return std::make_unique<wxMBConvUTF32BE>();
+    default:
+        return nullptr;
+    }
+}
+
+const Bom* BomOf(SettingsText::Encoding encoding)
+{
+    for (const Bom& bom : kBoms)
+        if (bom.encoding == encoding)
+            return &bom;
+    return nullptr;
 }
 
 #ifndef __WINDOWS__
@@ -113,38 +229,45 @@ bool SyncDirectory(const wxString& dir)
     return ok;
 }
 
-bool ReplaceFile(const wxString& target, const wxMemoryOutputStream& content)
+// Creates the temporary file beside the target as open() creates any file, so the umask
+// applies; the umask itself is never changed (that would touch every thread's new files).
+int CreateTemporary(const wxString& dir, const wxString& name, mode_t mode, wxCharBuffer& path)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        std::string suffix;
+        for (int i = 0; i < 6; ++i)
+            suffix += kLetters[std::uniform_int_distribution<int>(0, sizeof(kLetters) - 2)(random)];
+        path = wxFileName(dir, "." + name + "." + suffix).GetFullPath().fn_str();
+        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool ReplaceFile(const wxString& target, const std::string& content)
 {
     const wxFileName targetName(target);
     const wxString dir = targetName.GetPath(wxPATH_GET_VOLUME);
 
-    // Keep the old file's permission bits; a new file gets the usual 0666 less the umask.
-    mode_t mode;
+    // The old file's permission bits are kept: the temporary file is made with no more than
+    // them and then given exactly them. A new file gets the usual 0666 less the umask.
     struct stat st;
-    if (stat(target.fn_str(), &st) == 0)
-    {
-        mode = st.st_mode & 07777;
-    }
-    else
-    {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const bool existed = stat(target.fn_str(), &st) == 0;
+    const mode_t mode = existed ? (st.st_mode & 0777) : 0666;
 
     RemoveStaleTemporaries(dir, targetName.GetFullName());
-    wxString tempPath = wxFileName(dir, "." + targetName.GetFullName() + ".XXXXXX").GetFullPath();
-    wxCharBuffer tempBuf = tempPath.fn_str();
-    const int fd = mkstemp(tempBuf.data());
+    wxCharBuffer tempBuf;
+    const int fd = CreateTemporary(dir, targetName.GetFullName(), mode, tempBuf);
     if (fd < 0)
         return false;
-    tempPath = wxString(tempBuf, wxConvFile);
 
-    const auto* buffer = content.GetOutputStreamBuffer();
-    const char* data = static_cast<const char*>(buffer->GetBufferStart());
-    const size_t size = content.GetSize();
-
-    bool ok = WriteAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    bool ok = (!existed || fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, content.data(), content.size()) &&
+              fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok)
         ok = rename(tempBuf, target.fn_str()) == 0;
@@ -165,7 +288,7 @@ wxString ResolveLinks(const wxString& path)
     return path;
 }
 
-bool ReplaceFile(const wxString& target, const wxMemoryOutputStream& content)
+bool ReplaceFile(const wxString& target, const std::string& content)
 {
     const wxFileName targetName(target);
     const wxString tempPath = wxFileName::CreateTempFileName(targetName.GetPathWithSep() + "tavrin");
@@ -178,10 +301,9 @@ bool ReplaceFile(const wxString& target, const wxMemoryOutputStream& content)
         DeleteFileW(tempPath.wc_str());
         return false;
     }
-    const auto* buffer = content.GetOutputStreamBuffer();
     DWORD written = 0;
-    bool ok = WriteFile(file, buffer->GetBufferStart(), static_cast<DWORD>(content.GetSize()), &written, nullptr) &&
-              written == content.GetSize() && FlushFileBuffers(file);
+    bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+              written == content.size() && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (ok)
         ok = MoveFileExW(tempPath.wc_str(), target.wc_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -209,12 +331,16 @@ void SaveEntry(const wxString& key, const wxString& value, const wxString& canno
         return;
     }
 
-    auto config = OpenSettings(file.GetFullPath());
-    // The library's own Flush deletes tavrin.ini before renaming its temporary file into
-    // place; a crash in between would lose the user's alarms, so the file is written here.
-    config->DisableAutoSave();
-    config->Write(key, value);
-    if (!WriteConfigAtomically(*config, file.GetFullPath()))
+    // A file that is there but could not be read would be replaced by one with only this
+    // entry: the url, the zone and the alarms in it would be gone. It is left as it is.
+    LoadedSettings settings = LoadSettings(file.GetFullPath());
+    if (settings.state == LoadedSettings::State::Unreadable)
+    {
+        wxLogWarning(cannotSave, file.GetFullPath());
+        return;
+    }
+    settings.config->Write(key, value);
+    if (!WriteConfigAtomically(*settings.config, file.GetFullPath(), settings.text))
         wxLogWarning(cannotSave, file.GetFullPath());
 }
 
@@ -255,9 +381,12 @@ std::optional<wxString> MergeSettingsFile(const wxString& path, StartupSettings&
     const wxString paths[] = {path};
     for (const wxString& file : paths)
     {
-        if (!IsRegularFile(file))
+        LoadedSettings settings = LoadSettings(file);
+        if (settings.state == LoadedSettings::State::Unreadable)
+            wxLogWarning("Cannot read the settings in %s; the clock leaves the file as it is", file);
+        if (settings.state != LoadedSettings::State::Read)
             continue;
-        auto config = OpenSettings(file);
+        wxFileConfig* config = settings.config.get();
         config->SetPath("/clock");
 
         wxString url = config->Read("url", wxString());
@@ -298,9 +427,10 @@ wxString ReadAlarms()
     const wxString paths[] = {GetSettingsPath()};
     for (const wxString& file : paths)
     {
-        if (!IsRegularFile(file))
+        LoadedSettings settings = LoadSettings(file);
+        if (settings.state != LoadedSettings::State::Read)
             continue;
-        auto config = OpenSettings(file);
+        wxFileConfig* config = settings.config.get();
         // The list is the page's own text: "$HOME" or "%PATH%" inside it must come back as saved.
         config->SetExpandEnvVars(false);
         if (config->HasEntry("/alarms/list"))
@@ -319,10 +449,207 @@ void SaveAlarms(const wxString& list)
     SaveEntry("/alarms/list", list, "Cannot save the alarms: cannot make %s", "Cannot save the alarms in %s");
 }
 
-bool WriteConfigAtomically(wxFileConfig& config, const wxString& path)
+std::optional<SettingsText> DecodeSettings(const std::string& bytes)
+{
+    SettingsText result;
+    size_t skip = 0;
+    for (const Bom& bom : kBoms)
+    {
+        if (bytes.compare(0, bom.size, bom.bytes, bom.size) == 0)
+        {
+            result.encoding = bom.encoding;
+            skip = bom.size;
+            break;
+        }
+    }
+
+    if (const auto conv = WideConv(result.encoding))
+    {
+        size_t length = 0;
+        const wxWCharBuffer wide = conv->cMB2WC(bytes.data() + skip, bytes.size() - skip, &length);
+        if (!wide.data() && bytes.size() > skip)
+            return std::nullopt;
+        result.text = wxString(wide.data(), length);
+        if (result.text.find(wxUniChar(0)) != wxString::npos)
+            return std::nullopt;
+        const wxScopedCharBuffer utf8 = result.text.utf8_str();
+        const std::vector<std::string> lines =
+            SplitLines(std::string(utf8.data(), utf8.length()), &result.eol, &result.finalEol);
+        if (!lines.empty())
+            result.lastLine = wxString::FromUTF8(lines.back().data(), lines.back().size());
+        return result;
+    }
+
+    const std::string body = bytes.substr(skip);
+    if (body.find('\0') != std::string::npos)
+        return std::nullopt;
+    if (IsUtf8(body.data(), body.size()))
+    {
+        result.text = wxString::FromUTF8(body.data(), body.size());
+        const std::vector<std::string> lines = SplitLines(body, &result.eol, &result.finalEol);
+        if (!lines.empty())
+            result.lastLine = wxString::FromUTF8(lines.back().data(), lines.back().size());
+        return result;
+    }
+    // A file marked as UTF-8 must be UTF-8 throughout.
+    if (result.encoding == SettingsText::Encoding::Utf8Bom)
+        return std::nullopt;
+
+    // No mark and not UTF-8 as a whole: decode line by line, so that one stray byte changes
+    // how its own line is read and no other.
+    const std::vector<std::string> lines = SplitLines(body, &result.eol, &result.finalEol);
+    std::string utf8;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        wxString text;
+        if (IsUtf8(line.data(), line.size()))
+        {
+            text = wxString::FromUTF8(line.data(), line.size());
+        }
+        else
+        {
+            text = wxString(line.data(), wxConvISO8859_1, line.size());
+            result.rawLines[text] = line;
+        }
+        result.text += text;
+        if (i + 1 < lines.size() || result.finalEol)
+            result.text += "\n";
+        if (i + 1 == lines.size())
+            result.lastLine = text;
+    }
+    return result;
+}
+
+std::string EncodeSettings(const std::string& savedUtf8, const SettingsText& original)
+{
+    std::string out;
+    if (const Bom* bom = BomOf(original.encoding))
+        out.assign(bom->bytes, bom->size);
+
+    const std::vector<std::string> lines = SplitLines(savedUtf8, nullptr, nullptr);
+    // A file whose last line had no line end keeps it so when that line is unchanged.
+    const bool dropFinalEol = !original.finalEol && !lines.empty() &&
+                              wxString::FromUTF8(lines.back().data(), lines.back().size()) == original.lastLine;
+
+    std::string body;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        const wxString text = wxString::FromUTF8(line.data(), line.size());
+        const auto raw = original.rawLines.find(text);
+        if (text != original.blankLine)
+            body += raw != original.rawLines.end() ? raw->second : line;
+        if (i + 1 < lines.size() || !dropFinalEol)
+            body += original.eol;
+    }
+
+    if (const auto conv = WideConv(original.encoding))
+    {
+        const wxString text = wxString::FromUTF8(body.data(), body.size());
+        size_t length = 0;
+        const wxCharBuffer encoded = conv->cWC2MB(text.wc_str(), text.length(), &length);
+        if (encoded.data())
+            out.append(encoded.data(), length);
+        return out;
+    }
+    return out + body;
+}
+
+namespace
+{
+
+void ChooseBlankLine(SettingsText& settings)
+{
+    settings.blankLine = "#tavrin:blank";
+    while (settings.text.find(settings.blankLine) != wxString::npos)
+        settings.blankLine += "~";
+}
+
+} // anonymous namespace
+
+LoadedSettings LoadSettings(const wxString& path)
+{
+    LoadedSettings result;
+#ifndef __WINDOWS__
+    // Not blocking: a FIFO in place of the file must not hang the clock.
+    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        result.state =
+            errno == ENOENT || errno == ENOTDIR ? LoadedSettings::State::Missing : LoadedSettings::State::Unreadable;
+    }
+    else
+    {
+        struct stat st;
+        std::string bytes;
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxSettingsFileSize;
+        if (ok)
+        {
+            bytes.resize(static_cast<size_t>(st.st_size) + 1);
+            size_t got = 0;
+            while (got < bytes.size())
+            {
+                const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    ok = false;
+                if (n <= 0)
+                    break;
+                got += static_cast<size_t>(n);
+            }
+            // It grew while being read: past the limit, or being written by someone else.
+            ok = ok && got <= kMaxSettingsFileSize && got <= static_cast<size_t>(st.st_size);
+            bytes.resize(got);
+        }
+        close(fd);
+        std::optional<SettingsText> decoded;
+        if (ok)
+            decoded = DecodeSettings(bytes);
+        if (decoded)
+        {
+            result.state = LoadedSettings::State::Read;
+            result.text = std::move(*decoded);
+        }
+        else
+        {
+            result.state = LoadedSettings::State::Unreadable;
+        }
+    }
+#else
+    if (wxFileName::Exists(path))
+    {
+        result.state = LoadedSettings::State::Unreadable;
+        wxFile file;
+        wxString unused;
+        if (wxFileName::FileExists(path) && wxFileName(path).GetSize() <= kMaxSettingsFileSize && file.Open(path))
+        {
+            std::string bytes(static_cast<size_t>(file.Length()), '\0');
+            if (file.Read(&bytes[0], bytes.size()) == static_cast<ssize_t>(bytes.size()))
+            {
+                if (auto decoded = DecodeSettings(bytes))
+                {
+                    result.state = LoadedSettings::State::Read;
+                    result.text = std::move(*decoded);
+                }
+            }
+        }
+    }
+#endif
+    if (result.state != LoadedSettings::State::Read)
+        result.text = SettingsText();
+    ChooseBlankLine(result.text);
+    result.config = ConfigOver(result.text);
+    return result;
+}
+
+bool WriteConfigAtomically(wxFileConfig& config, const wxString& path, const SettingsText& original)
 {
     wxMemoryOutputStream content;
     if (!config.Save(content, wxConvUTF8))
         return false;
-    return ReplaceFile(ResolveLinks(path), content);
+    const auto* buffer = content.GetOutputStreamBuffer();
+    const std::string saved(static_cast<const char*>(buffer->GetBufferStart()), content.GetSize());
+    return ReplaceFile(ResolveLinks(path), EncodeSettings(saved, original));
 }

@@ -2,7 +2,11 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
 
 class wxFileConfig;
 
@@ -40,8 +44,66 @@ struct StartupSettings
 // fails IsValidTimeZone and returns it, so that the caller can warn.
 std::optional<wxString> MergeSettingsFile(const wxString& path, StartupSettings& settings);
 
+// The largest tavrin.ini that is read. What the program writes stays far below (the alarms
+// list is at most 32,767 characters); a larger file is not the program's and is left alone.
+constexpr size_t kMaxSettingsFileSize = 1024 * 1024;
+
+// tavrin.ini as decoded, with what it takes to write it back in its own form.
+struct SettingsText
+{
+    enum class Encoding
+    {
+        Utf8,
+        Utf8Bom,
+        Utf16LE,
+        Utf16BE,
+        Utf32LE,
+        Utf32BE
+    };
+    Encoding encoding = Encoding::Utf8;
+    // The text, its line ends as in the file.
+    wxString text;
+    // Lines that are not UTF-8 and were read as Latin-1, with their bytes: written back as
+    // they were, so a save never re-encodes a line it did not change.
+    std::map<wxString, std::string> rawLines;
+    // The file's line end, and whether its last line had one.
+    std::string eol = "\n";
+    bool finalEol = true;
+    wxString lastLine;
+    // The configuration drops blank lines of a text it reads from memory: they reach it as
+    // this comment line, found nowhere in the text, and turn back into blank lines on saving.
+    wxString blankLine = "#";
+};
+
+// Decodes the bytes of tavrin.ini: UTF-8, or the encoding its byte-order mark names; in a file
+// without one, each line that is not UTF-8 is read as Latin-1. Nothing when the bytes are not
+// text in that encoding (a byte-order mark followed by bytes that do not fit it, a NUL byte).
+std::optional<SettingsText> DecodeSettings(const std::string& bytes);
+
+// The bytes to write for the configuration's saved text (UTF-8, one "\n" after each line), in
+// the encoding and with the line ends of the file it was read from; a line it did not change
+// keeps its bytes.
+std::string EncodeSettings(const std::string& savedUtf8, const SettingsText& original);
+
+// tavrin.ini opened for one operation.
+struct LoadedSettings
+{
+    enum class State
+    {
+        Missing,   // no file: an empty configuration
+        Read,      // the configuration holds the file's entries
+        Unreadable // the file exists but could not be read: it must not be replaced
+    };
+    State state = State::Missing;
+    std::unique_ptr<wxFileConfig> config;
+    SettingsText text;
+};
+
+LoadedSettings LoadSettings(const wxString& path);
+
 // Writes the whole configuration to path so that a crash or a failure at any moment leaves
 // either the old file or the new one: temporary file, sync, atomic rename, sync the folder.
-// A symbolic link at path keeps pointing where it did. Returns false on any failure, with
-// the old file untouched and no temporary file left behind.
-bool WriteConfigAtomically(wxFileConfig& config, const wxString& path);
+// A symbolic link at path keeps pointing where it did; the file keeps its encoding and its
+// untouched lines their bytes (see EncodeSettings). Returns false on any failure, with the
+// old file untouched and no temporary file left behind.
+bool WriteConfigAtomically(wxFileConfig& config, const wxString& path, const SettingsText& original);

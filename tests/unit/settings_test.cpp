@@ -371,3 +371,178 @@ TEST(Save, ClearsTemporariesLeftByEarlierKills)
 #endif
 
 } // anonymous namespace
+
+namespace
+{
+
+// Files that exist but cannot be read: nothing from them is used, and no save replaces them.
+struct UnreadableCase
+{
+    const char* name;
+    std::string bytes;
+};
+
+std::string Utf16LE(const std::u16string& text)
+{
+    std::string out = "\xFF\xFE";
+    for (const char16_t c : text)
+    {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
+const std::string kFullFile =
+    "[clock]\nurl=pages/clock.html\ntimezone=Europe/Paris\n[alarms]\nlist=[{\"t\":\"06:30\"}]\n";
+
+TEST(Unreadable, NothingIsReadAndNoSaveReplacesTheFile)
+{
+    const UnreadableCase cases[] = {
+        {"UTF-8 mark, then an invalid byte", "\xEF\xBB\xBF" + kFullFile + "; caf\xE9\n"},
+        {"UTF-16 mark, odd length", Utf16LE(u"[clock]\ntimezone=Europe/Paris\n") + "x"},
+        {"UTF-16 mark, lone surrogate", Utf16LE(u"[clock]\ntimezone=Europe/Paris\n\xD800\n")},
+        {"a NUL byte", kFullFile + std::string("; \0\n", 4)},
+        {"larger than the limit", kFullFile + "; " + std::string(kMaxSettingsFileSize, 'x') + "\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(GetSettingsPath(), c.bytes);
+        LogCapture log;
+
+        StartupSettings s;
+        EXPECT_FALSE(MergeSettingsFile(GetSettingsPath(), s).has_value());
+        EXPECT_EQ(s.url, "");
+        EXPECT_FALSE(s.timeZoneGiven);
+        EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot read the settings in " + GetSettingsPath() +
+                                               "; the clock leaves the file as it is"));
+        EXPECT_EQ(ReadAlarms(), "[]");
+
+        SaveAlarms("[]");
+        SaveTimeZone("Asia/Tokyo");
+        EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot save the alarms in " + GetSettingsPath()));
+        EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot save the time zone in " + GetSettingsPath()));
+        EXPECT_TRUE(ReadBytes(GetSettingsPath()) == c.bytes) << "the file was changed";
+    }
+}
+
+TEST(Unreadable, FileOfAnotherUserWithMode0600)
+{
+    TempDir dir;
+    WriteBytes(GetSettingsPath(), kFullFile);
+    chmod(GetSettingsPath().fn_str(), 0600);
+    chmod(dir.Path().fn_str(), 0777); // the folder is writable: only the file cannot be read
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        LogCapture log;
+        StartupSettings s;
+        MergeSettingsFile(GetSettingsPath(), s);
+        SaveAlarms("[]");
+        const bool warned = log.Has(wxLOG_Warning, "Cannot save the alarms in " + GetSettingsPath());
+        _exit(warned && s.url.empty() && ReadAlarms() == "[]" ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(dir.Path().fn_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), kFullFile);
+    wxArrayString left;
+    wxDir::GetAllFiles(dir.Path(), &left, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(left.size(), 1u) << "no temporary file";
+}
+
+TEST(Unreadable, FifoInPlaceOfTheFileDoesNotHang)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(GetSettingsPath().fn_str(), 0600), 0);
+    LogCapture log;
+    StartupSettings s;
+    MergeSettingsFile(GetSettingsPath(), s);
+    EXPECT_EQ(ReadAlarms(), "[]");
+    SaveAlarms("[]");
+    struct stat st;
+    ASSERT_EQ(lstat(GetSettingsPath().fn_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A save changes the bytes of the one entry it writes and of no other line.
+struct KeepBytesCase
+{
+    const char* name;
+    std::string before;
+    std::string after; // once the alarms list is saved as [2]
+    const char* url;   // as read back
+};
+
+const KeepBytesCase kKeepBytes[] = {
+    {"one Latin-1 byte among UTF-8 lines",
+     "# caf\xE9 au lait\n[clock]\nurl=Caf\xC3\xA9.html\n[alarms]\nlist=[\"Caf\xC3\xA9\"]\n",
+     "# caf\xE9 au lait\n[clock]\nurl=Caf\xC3\xA9.html\n[alarms]\nlist=[2]\n", "Caf\xC3\xA9.html"},
+    {"a Latin-1 line in the group being written",
+     "[alarms]\nlist=[1]\n; \xFC"
+     "ber\n",
+     "[alarms]\nlist=[2]\n; \xFC"
+     "ber\n",
+     ""},
+    {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF[clock]\nurl=\xE2\x8C\x9A.html\n[alarms]\nlist=[1]\n",
+     "\xEF\xBB\xBF[clock]\nurl=\xE2\x8C\x9A.html\n[alarms]\nlist=[2]\n", "\xE2\x8C\x9A.html"},
+    {"CR LF line ends", "[clock]\r\nurl=a.html\r\n\r\n[alarms]\r\nlist=[1]\r\n",
+     "[clock]\r\nurl=a.html\r\n\r\n[alarms]\r\nlist=[2]\r\n", "a.html"},
+    {"CR LF, a new group", "[clock]\r\nurl=a.html\r\n", "[clock]\r\nurl=a.html\r\n[alarms]\r\nlist=[2]\r\n", "a.html"},
+    {"no line end after the last line", "[alarms]\nlist=[1]\n[clock]\nurl=a.html",
+     "[alarms]\nlist=[2]\n[clock]\nurl=a.html", "a.html"},
+    {"UTF-16 with a byte-order mark", Utf16LE(u"[clock]\r\nurl=\u231A.html\r\n[alarms]\r\nlist=[1]\r\n"),
+     Utf16LE(u"[clock]\r\nurl=\u231A.html\r\n[alarms]\r\nlist=[2]\r\n"), "\xE2\x8C\x9A.html"},
+};
+
+TEST(Save, ChangesOnlyTheLineItWrites)
+{
+    for (const auto& c : kKeepBytes)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(GetSettingsPath(), c.before);
+        LogCapture log;
+        StartupSettings s;
+        MergeSettingsFile(GetSettingsPath(), s);
+        EXPECT_EQ(s.url, wxString::FromUTF8(c.url));
+
+        SaveAlarms("[2]");
+        EXPECT_TRUE(ReadBytes(GetSettingsPath()) == c.after) << ReadBytes(GetSettingsPath());
+        EXPECT_EQ(ReadAlarms(), "[2]");
+        SaveAlarms("[2]"); // and again: nothing moves
+        EXPECT_TRUE(ReadBytes(GetSettingsPath()) == c.after);
+        EXPECT_TRUE(log.messages.empty());
+    }
+}
+
+TEST(Save, ListWithLettersBeyondLatin1BesideALatin1Line)
+{
+    TempDir dir;
+    WriteBytes(GetSettingsPath(), "; r\xE9veil\n[alarms]\nlist=[]\n");
+    const wxString list = wxString::FromUTF8("[{\"label\":\"Caf\xC3\xA9 \xE2\x98\x95\"}]");
+    SaveAlarms(list);
+    EXPECT_EQ(ReadAlarms(), list);
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), "; r\xE9veil\n[alarms]\nlist=[{\"label\":\"Caf\xC3\xA9 \xE2\x98\x95\"}]\n");
+}
+
+TEST(Save, NewFileFollowsTheUmask)
+{
+    TempDir dir;
+    const mode_t old = umask(027);
+    SaveTimeZone("UTC");
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(GetSettingsPath().fn_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // anonymous namespace
