@@ -4,9 +4,14 @@
 #include "page_address.h"
 #include "power.h"
 #include "settings.h"
+#include "single_instance.h"
 
 #include <wx/cmdline.h>
 #include <wx/log.h>
+
+#ifdef __WXGTK__
+#include <glib-unix.h>
+#endif
 
 // Set before the library starts, in every build: the user never sees the library's asserts,
 // and debug-level messages stay hidden.
@@ -22,6 +27,22 @@ static TavrinAppSettings s_appSettings;
 
 wxIMPLEMENT_APP(TavrinApp);
 
+#ifdef __WXGTK__
+namespace
+{
+
+gboolean OnClaimRequest(gint, GIOCondition, gpointer app)
+{
+    static_cast<TavrinApp*>(app)->OnAnotherStart();
+    return G_SOURCE_CONTINUE;
+}
+
+} // anonymous namespace
+#endif
+
+TavrinApp::TavrinApp() = default;
+TavrinApp::~TavrinApp() = default;
+
 bool TavrinApp::OnInit()
 {
     SetAppName("Tavrin");
@@ -29,19 +50,50 @@ bool TavrinApp::OnInit()
     if (!wxApp::OnInit())
         return false;
 
+    // Before anything is read or requested: a second clock on the same settings file would
+    // write back its own stale copy of the alarms, and ring them twice.
+    m_instance = std::make_unique<SingleInstance>();
+    if (m_instance->Claim(GetSettingsPath()) == SingleInstance::Role::Second)
+    {
+        m_secondStart = true;
+        return true;
+    }
+
     ReadSettings();
     m_url = MakePageUrl(m_url, m_timeZone, m_alarmButton);
 
     PowerRequestOn();
+    m_powerRequested = true;
     auto* frame = new TavrinFrame(m_url, m_fullScreen);
     frame->Show(true);
+#ifdef __WXGTK__
+    if (m_instance->RequestFd() >= 0)
+        g_unix_fd_add(m_instance->RequestFd(), G_IO_IN, OnClaimRequest, this);
+#endif
     return true;
+}
+
+int TavrinApp::OnRun()
+{
+    // The running clock was asked to come forward; this start ends here, successfully.
+    if (m_secondStart)
+        return 0;
+    return wxApp::OnRun();
 }
 
 int TavrinApp::OnExit()
 {
-    PowerRequestOff();
+    if (m_powerRequested)
+        PowerRequestOff();
     return wxApp::OnExit();
+}
+
+void TavrinApp::OnAnotherStart()
+{
+    if (!m_instance->TakeRequests())
+        return;
+    if (auto* frame = dynamic_cast<TavrinFrame*>(GetTopWindow()))
+        frame->ComeForward();
 }
 
 void TavrinApp::OnInitCmdLine(wxCmdLineParser& parser)

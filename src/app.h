@@ -3,19 +3,27 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <memory>
+
 class wxCmdLineParser;
+class SingleInstance;
 
 class TavrinApp : public wxApp
 {
 public:
-    ~TavrinApp() override = default;
+    TavrinApp();
+    ~TavrinApp() override;
     bool OnInit() override;
+    int OnRun() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
     // Fills from tavrin.ini what the command line left undecided.
     void ReadSettings();
+
+    // Another start on the same settings file asked for the clock.
+    void OnAnotherStart();
 
 private:
     wxString m_url;
@@ -25,6 +33,11 @@ private:
     bool m_timeZoneGiven = false;
     bool m_alarmButton = false;
     bool m_alarmButtonGiven = false;
+
+    std::unique_ptr<SingleInstance> m_instance;
+    // Another clock runs on the same settings file: this start only asked it to come forward.
+    bool m_secondStart = false;
+    bool m_powerRequested = false;
 };
 
 wxDECLARE_APP(TavrinApp);

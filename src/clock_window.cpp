@@ -15,6 +15,7 @@
 #include "webview_gtk.h"
 #endif
 
+#include <chrono>
 #include <cstdio>
 
 namespace
@@ -68,6 +69,9 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     ApplyEngineTuning(static_cast<WebKitWebView*>(m_webView->GetNativeBackend()));
     WebViewPlatform::KeepTimersAwake(m_webView);
     WebViewPlatform::AllowSoundOnPage(m_webView, m_pageUrl);
+    WebViewPlatform::KeepClockPage(m_webView, m_pageUrl,
+                                   [](const wxString& url) { wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR); });
+    WebViewPlatform::WatchEngine(m_webView, [this] { OnEngineEnded(); });
     WebViewPlatform::HookKeys(
         m_webView, [this](wxKeyEvent& event) { OnCharHook(event); }, [this] { m_keyHandedBack = true; });
 #endif
@@ -88,9 +92,10 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     m_webView->Bind(wxEVT_WEBVIEW_LOADED, &TavrinFrame::OnPageLoaded, this);
     Bind(wxEVT_ACTIVATE, &TavrinFrame::OnActivate, this);
     Bind(wxEVT_CHAR_HOOK, &TavrinFrame::OnCharHook, this);
+    m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TavrinFrame::OnNewWindow, this);
+    m_reloadTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnEngineEnded(); });
 
-    m_pageErrorReported = false;
-    m_webView->LoadURL(m_pageUrl);
+    LoadClockPage();
 
     if (fullScreen)
     {
@@ -99,6 +104,44 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
 #endif
         ShowFullScreen(true, wxFULLSCREEN_ALL);
     }
+}
+
+void TavrinFrame::ComeForward()
+{
+    if (IsIconized())
+        Iconize(false);
+    Show(true);
+    Raise();
+}
+
+void TavrinFrame::LoadClockPage()
+{
+    m_pageErrorReported = false;
+    m_webView->LoadURL(m_pageUrl);
+}
+
+void TavrinFrame::OnEngineEnded()
+{
+    if (m_reloadTimer.IsRunning())
+        return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const int64_t wait = m_reloadBudget.Ask(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    if (wait > 0)
+    {
+        m_reloadTimer.StartOnce(static_cast<int>(wait));
+        return;
+    }
+    // The address the window was made with, whatever the view showed when its engine ended.
+    LoadClockPage();
+}
+
+void TavrinFrame::OnNewWindow(wxWebViewEvent& event)
+{
+    // A link meant for a new window: never in the clock window, and in the browser only when
+    // the user followed it.
+    if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER &&
+        JudgeNavigation(event.GetURL(), m_pageUrl, true) == NavigationVerdict::OpenInBrowser)
+        wxLaunchDefaultBrowser(event.GetURL(), wxBROWSER_NOBUSYCURSOR);
 }
 
 void TavrinFrame::FocusWebView()

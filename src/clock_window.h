@@ -1,9 +1,11 @@
 #pragma once
 
 #include "page_bridge.h"
+#include "reload_budget.h"
 
 #include <wx/frame.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 class wxActivateEvent;
 class wxKeyEvent;
@@ -16,6 +18,9 @@ public:
     TavrinFrame(const wxString& pageUrl, bool fullScreen);
     ~TavrinFrame() override = default;
 
+    // Another start of the program asked for the clock: restore and raise the window.
+    void ComeForward();
+
 private:
     void OnScriptMessage(wxWebViewEvent& event);
     void OnLoadError(wxWebViewEvent& event);
@@ -23,7 +28,12 @@ private:
     void OnActivate(wxActivateEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
+    void OnNewWindow(wxWebViewEvent& event);
+
     void FocusWebView();
+    // The engine's web process ended by itself: the page, and every alarm in it, is gone.
+    void OnEngineEnded();
+    void LoadClockPage();
 
     // PageActions
     void ToggleFullScreen() override;
@@ -38,4 +48,7 @@ private:
     bool m_pageErrorReported = false;
     // WebKit is handing back a key press that OnCharHook has seen already.
     bool m_keyHandedBack = false;
+    ReloadBudget m_reloadBudget;
+    // Loads the page again once the budget allows, after the engine ended too often.
+    wxTimer m_reloadTimer;
 };

@@ -150,3 +150,13 @@ bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl)
     // Anything else, such as about:blank, must be the very same address.
     return shown == page;
 }
+
+NavigationVerdict JudgeNavigation(const wxString& target, const wxString& pageUrl, bool byUser)
+{
+    if (!byUser || target == "about:blank" || IsClockPageAddress(target, pageUrl))
+        return NavigationVerdict::Load;
+    const wxString lower = target.Lower();
+    if (lower.StartsWith("http://") || lower.StartsWith("https://"))
+        return NavigationVerdict::OpenInBrowser;
+    return NavigationVerdict::Ignore;
+}

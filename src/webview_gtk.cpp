@@ -120,6 +120,58 @@ void DeletePageUrl(gpointer data, GClosure*)
     delete static_cast<wxString*>(data);
 }
 
+struct NavigationGuard
+{
+    wxString pageUrl;
+    std::function<void(const wxString&)> openInBrowser;
+};
+
+gboolean OnGuardNavigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+        return FALSE;
+    auto* guard = static_cast<NavigationGuard*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+    const bool byUser = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                        kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED ||
+                        webkit_navigation_action_is_user_gesture(action);
+    const wxString target = wxString::FromUTF8(uri ? uri : "");
+    switch (JudgeNavigation(target, guard->pageUrl, byUser))
+    {
+    case NavigationVerdict::Load:
+        return FALSE;
+    case NavigationVerdict::OpenInBrowser:
+        webkit_policy_decision_ignore(decision);
+        guard->openInBrowser(target);
+        return TRUE;
+    case NavigationVerdict::Ignore:
+        break;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void DeleteNavigationGuard(gpointer data, GClosure*)
+{
+    delete static_cast<NavigationGuard*>(data);
+}
+
+void OnEngineTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    // The program's own restart of the process at start-up is followed by its own load.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    (*static_cast<std::function<void()>*>(data))();
+}
+
+void DeleteEngineWatch(gpointer data, GClosure*)
+{
+    delete static_cast<std::function<void()>*>(data);
+}
+
 struct Placement
 {
     gint x;
@@ -176,8 +228,10 @@ bool ApplyRestore(GtkWidget* widget, Restore* restore)
     gtk_window_resize(GTK_WINDOW(widget), restore->outer.width - static_cast<gint>(extents[0] + extents[1]),
                       restore->outer.height - static_cast<gint>(extents[2] + extents[3]));
     gtk_window_move(GTK_WINDOW(widget), restore->outer.x, restore->outer.y);
-    g_signal_handler_disconnect(widget, restore->stateHandler);
+    // Disconnecting the state handler frees restore: nothing of it may be read after that.
+    const gulong stateHandler = restore->stateHandler;
     g_signal_handler_disconnect(widget, restore->propertyHandler);
+    g_signal_handler_disconnect(widget, stateHandler);
     return true;
 }
 
@@ -250,6 +304,26 @@ void AllowSoundOnPage(wxWebView* view, const wxString& pageUrl)
     if (WebKitWebView* engine = EngineOf(view))
         g_signal_connect_data(engine, "decide-policy", G_CALLBACK(OnDecidePolicy), new wxString(pageUrl), DeletePageUrl,
                               GConnectFlags(0));
+}
+
+void KeepClockPage(wxWebView* view, const wxString& pageUrl, std::function<void(const wxString&)> openInBrowser)
+{
+    WebKitWebView* engine = EngineOf(view);
+    if (!engine)
+        return;
+    // WebKit loads whatever is dropped on the view in place of the page, silencing its alarms
+    // until the next start; the view takes no drops at all.
+    gtk_drag_dest_unset(GTK_WIDGET(engine));
+    g_signal_connect_data(engine, "decide-policy", G_CALLBACK(OnGuardNavigation),
+                          new NavigationGuard{pageUrl, std::move(openInBrowser)}, DeleteNavigationGuard,
+                          GConnectFlags(0));
+}
+
+void WatchEngine(wxWebView* view, std::function<void()> onEnded)
+{
+    if (WebKitWebView* engine = EngineOf(view))
+        g_signal_connect_data(engine, "web-process-terminated", G_CALLBACK(OnEngineTerminated),
+                              new std::function<void()>(std::move(onEnded)), DeleteEngineWatch, GConnectFlags(0));
 }
 
 void FocusEngine(wxWebView* view)

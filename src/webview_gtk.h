@@ -20,6 +20,14 @@ void KeepTimersAwake(wxWebView* view);
 // before anyone touched the window is heard; other pages keep the engine's default.
 void AllowSoundOnPage(wxWebView* view, const wxString& pageUrl);
 
+// Keeps the clock page in the view: nothing dropped on the view loads, and a document the user
+// asks for that is not the page's own (see JudgeNavigation) goes to openInBrowser or nowhere.
+void KeepClockPage(wxWebView* view, const wxString& pageUrl, std::function<void(const wxString&)> openInBrowser);
+
+// Runs onEnded when the engine's web process ends by itself (a crash, the out-of-memory
+// killer), not when the program ends it on purpose.
+void WatchEngine(wxWebView* view, std::function<void()> onEnded);
+
 // Gives the keyboard focus to the engine's own widget, not the wrapper around it.
 void FocusEngine(wxWebView* view);
 
