@@ -13,6 +13,7 @@
 #ifdef __WXGTK__
 #include "engine_tuning.h"
 #include "webview_gtk.h"
+#include "zone_watch.h"
 #endif
 
 #include <chrono>
@@ -72,6 +73,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     WebViewPlatform::KeepClockPage(m_webView, m_pageUrl,
                                    [](const wxString& url) { wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR); });
     WebViewPlatform::WatchEngine(m_webView, [this] { OnEngineEnded(); });
+    WatchSystemTimeZone([this] { LoadClockPage(); });
     WebViewPlatform::HookKeys(
         m_webView, [this](wxKeyEvent& event) { OnCharHook(event); }, [this] { m_keyHandedBack = true; });
 #endif
