@@ -1,9 +1,11 @@
 # The two commands of the README; each installs what is missing first.
 BUILD ?= build
+# The same sources built with AddressSanitizer and UndefinedBehaviorSanitizer.
+ASAN_BUILD ?= $(BUILD)-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all setup build run test bench install uninstall package format clean
+.PHONY: all setup build asan-configure run test test-asan bench install uninstall package format clean
 
 all: build
 
@@ -17,8 +19,19 @@ build: setup
 run: build
 	cd $(BUILD) && ./tavrin
 
-test: build
+asan-configure: setup
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_SANITIZE=ON >/dev/null
+
+# Every test on the Release build, then the unit tests and the message fuzzer under the sanitizers.
+test: build asan-configure
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tavrin_unit tavrin_fuzz
 	@ctest --test-dir $(BUILD) --output-on-failure -j 2
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -R '^(unit|dispatch_fuzz)$$'
+
+# The end-to-end tests (and the unit tests) on the program built with the sanitizers.
+test-asan: asan-configure
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j 2 -R '^(unit|dispatch_fuzz|e2e_.*)$$'
 
 bench: build
 	@bench/run.sh $(BUILD)/tavrin
@@ -39,4 +52,4 @@ format: setup
 	@scripts/lint_page.sh --fix
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
