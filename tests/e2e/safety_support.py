@@ -12,14 +12,6 @@ import harness  # first: it makes sure that Xlib can be imported
 from harness import HarnessError, descendants, spawn, wait_for
 
 
-def build_shim(tmp, source):
-    """Compiles tests/e2e/SOURCE into a preloadable library in tmp; returns its path."""
-    out = os.path.join(tmp, os.path.splitext(source)[0] + ".so")
-    subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", out, os.path.join(harness.HERE, source), "-ldl"],
-                   check=True)
-    return out
-
-
 def start_again(program, env=None):
     """Starts the same executable in the same folder once more, beside the running one; returns
     the Popen. Its output goes to second-stdout.log / second-stderr.log in the folder."""

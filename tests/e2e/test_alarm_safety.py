@@ -241,7 +241,7 @@ class ZoneChangeTest(harness.E2ETestCase):
 
 class SmallFaultsTest(harness.E2ETestCase):
     def test_saving_never_sets_the_umask_to_0(self):
-        shim = ss.build_shim(self.session.tmp, "umask_watch.c")
+        shim = harness.shim("umask_watch", self.session.tmp)
         calls = os.path.join(self.session.tmp, "umask.log")
         program = self.launch_loaded(env={"LD_PRELOAD": shim, "TAVRIN_UMASK_LOG": calls})
         self.assertFalse(os.path.exists(program.ini_path))

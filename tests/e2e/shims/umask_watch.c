@@ -1,4 +1,4 @@
-/* Preloaded into the program by the umask test: every call of umask() is written, with its
+/* Preloaded into the program by the umask test (test_alarm_safety.py): every call of umask() is written, with its
  * argument, to the file named by TAVRIN_UMASK_LOG. A process with threads must never set its
  * umask to 0, not even for a moment: a file another thread makes meanwhile is world-writable. */
 #define _GNU_SOURCE
