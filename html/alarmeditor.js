@@ -1,9 +1,9 @@
-// The alarm editor's form: time, label, repeat days and snooze length, with the errors shown
+// The alarm editor's form: time, label, repeat days, snooze length and sound, with the errors shown
 // beside their fields. It writes and reads the DOM and nothing else; alarms.js decides.
 (function (T) {
   'use strict';
 
-  // text: the alarms wording; on: {save(form), cancel}.
+  // text: the alarms wording; on: {save(form), cancel, preview(sound)}.
   function create(doc, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
@@ -12,8 +12,23 @@
       return T.i18n.t(key, params);
     };
 
+    // "10 min", "1 hr" as Intl writes a ring's length.
+    function lengthText(seconds) {
+      var unit = seconds >= 3600 ? 'hour' : seconds >= 60 ? 'minute' : 'second';
+      var value = unit === 'hour' ? seconds / 3600 : unit === 'minute' ? seconds / 60 : seconds;
+      try {
+        return new Intl.NumberFormat(T.i18n.locale(), { style: 'unit', unit: unit, unitDisplay: 'short' }).format(
+          value
+        );
+      } catch (e) {
+        return String(seconds);
+      }
+    }
+
     // The form for a new alarm (a null) or for editing a.
     function build(a) {
+      var sound = T.soundView.create(doc, 'alarm', { t: t, lengthText: lengthText }, { preview: on.preview });
+      sound.write(a && a.tone ? { tone: a.tone, volume: a.volume, seconds: a.ring } : null);
       var dayBoxes = T.alarmText.WEEK_ORDER.map(function (d) {
         var boxId = 'alarm-day-' + d;
         return h('span', { class: 'alarm-day' }, [
@@ -64,11 +79,13 @@
           }),
           h('span', { id: 'alarm-snooze-error', class: 'alarm-error' }),
         ]),
+        sound.element,
         h('div', { class: 'alarm-editor-buttons' }, [
           h('button', { type: 'submit', text: t('editor.save') }),
           h('button', { type: 'button', on: { click: on.cancel }, text: t('editor.cancel') }),
         ]),
       ]);
+      form.tavrinSound = sound;
       form.addEventListener('submit', function (ev) {
         ev.preventDefault();
         on.save(form);
@@ -89,6 +106,7 @@
         label: q('#alarm-label').value,
         days: days,
         snooze: q('#alarm-snooze').value,
+        sound: form.tavrinSound ? form.tavrinSound.read() : null,
       };
     }
 

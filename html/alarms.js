@@ -91,7 +91,13 @@
       edit: edit,
       toggleSkip: toggleSkip,
     });
-    var editor = T.alarmEditor.create(doc, text, { save: saveEditor, cancel: cancelEditor });
+    var editor = T.alarmEditor.create(doc, text, {
+      save: saveEditor,
+      cancel: cancelEditor,
+      preview: function (sound) {
+        ringing.preview(sound);
+      },
+    });
 
     function alarms() {
       return entries.filter(function (e) {
@@ -381,6 +387,7 @@
       tick: tick,
       handleKey: handleKey,
       audioState: ringing.audioState,
+      previewTone: ringing.preview,
     };
   }
 

@@ -17,6 +17,8 @@
 //                been skipped. A one-time alarm rings at its first occurrence after it.
 //   missed       ms since the epoch of the last occurrence that did not ring (or rang unanswered)
 //                and that the user has not yet acknowledged; or null.
+// and, only when a sound other than the default was chosen (tones.js):
+//   tone         the tone's name, 1-20 of a-z; volume  0-1; ring  seconds it rings unanswered, 1-3600.
 // Reading version 1, missing optional keys take defaults (label "", days [], enabled true,
 // snooze 10, handled = the time of reading) and unknown keys are kept and written back.
 // An item with a higher version, or one that cannot be read, is kept exactly and written back
@@ -29,6 +31,24 @@
   var MAX_SNOOZE = 30;
   var DEFAULT_SNOOZE = 10;
   var KNOWN = ['v', 'id', 'time', 'label', 'days', 'enabled', 'snooze', 'skipNext', 'snoozeUntil', 'handled', 'missed'];
+  // Written after the others, and only when set.
+  var SOUND = ['tone', 'volume', 'ring'];
+
+  // A stored sound: all three keys or none; null when one is there but not readable.
+  function readSound(item) {
+    if (item.tone === undefined && item.volume === undefined && item.ring === undefined) return {};
+    var ok =
+      typeof item.tone === 'string' &&
+      /^[a-z]{1,20}$/.test(item.tone) &&
+      typeof item.volume === 'number' &&
+      item.volume >= 0 &&
+      item.volume <= 1 &&
+      typeof item.ring === 'number' &&
+      item.ring % 1 === 0 &&
+      item.ring >= 1 &&
+      item.ring <= 3600;
+    return ok ? { tone: item.tone, volume: item.volume, ring: item.ring } : null;
+  }
   // Widest values the fields that change without an edit can take, to size a list before it grows.
   var WIDEST = {
     enabled: false,
@@ -105,7 +125,9 @@
     var label = item.label === undefined ? '' : item.label;
     var enabled = item.enabled === undefined ? true : item.enabled;
     var snooze = item.snooze === undefined ? DEFAULT_SNOOZE : item.snooze;
+    var sound = readSound(item);
     if (
+      !sound ||
       typeof label !== 'string' ||
       typeof enabled !== 'boolean' ||
       !(typeof snooze === 'number' && snooze % 1 === 0 && snooze >= 1 && snooze <= MAX_SNOOZE)
@@ -128,9 +150,12 @@
       handled: isStamp(item.handled) ? item.handled : now,
       missed: isStamp(item.missed) ? item.missed : null,
     };
+    SOUND.forEach(function (k) {
+      if (sound[k] !== undefined) alarm[k] = sound[k];
+    });
     var extra = null;
     Object.keys(item).forEach(function (k) {
-      if (KNOWN.indexOf(k) < 0) {
+      if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0) {
         extra = extra || {};
         put(extra, k, item[k]);
       }
@@ -168,9 +193,12 @@
     KNOWN.forEach(function (k) {
       out[k] = widest && k in WIDEST ? WIDEST[k] : entry[k];
     });
+    SOUND.forEach(function (k) {
+      if (entry[k] !== undefined && entry[k] !== null) out[k] = entry[k];
+    });
     if (entry.extra) {
       Object.keys(entry.extra).forEach(function (k) {
-        if (KNOWN.indexOf(k) < 0) put(out, k, entry.extra[k]);
+        if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0) put(out, k, entry.extra[k]);
       });
     }
     return out;
@@ -245,7 +273,15 @@
     if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'errors.snooze';
     var days = uniqueSorted((draft.days || []).filter(isWeekday));
     if (Object.keys(errors).length) return { ok: false, errors: errors };
-    return { ok: true, value: { time: time, label: String(draft.label || ''), days: days, snooze: snooze } };
+    var value = { time: time, label: String(draft.label || ''), days: days, snooze: snooze };
+    // The editor's sound comes from its own controls, checked there (tones.js); the default is not stored.
+    var s = draft.sound;
+    if (s && !(s.tone === 'rising' && s.volume === 1 && s.seconds === 600)) {
+      value.tone = s.tone;
+      value.volume = s.volume;
+      value.ring = s.seconds;
+    }
+    return { ok: true, value: value };
   }
 
   // A new alarm from validated editor values, switched on, counting from `now`.
@@ -255,7 +291,7 @@
       var id = e.kept !== undefined ? (isPlainObject(e.kept) ? e.kept.id : null) : e.id;
       if (typeof id === 'string') taken[id] = true;
     });
-    return {
+    var made = {
       v: VERSION,
       id: newId(taken),
       time: value.time,
@@ -268,6 +304,10 @@
       handled: Math.floor(now),
       missed: null,
     };
+    SOUND.forEach(function (k) {
+      if (value[k] !== undefined) made[k] = value[k];
+    });
+    return made;
   }
 
   // A copy of alarm a with changes applied.
@@ -304,6 +344,9 @@
     if (!a) return null;
     var moved = a.time !== value.time || a.days.join() !== value.days.join();
     var changes = { time: value.time, label: value.label, days: value.days, snooze: value.snooze, enabled: true };
+    SOUND.forEach(function (k) {
+      changes[k] = value[k];
+    });
     if (moved || !a.enabled) {
       changes.handled = Math.floor(now);
       changes.skipNext = null;

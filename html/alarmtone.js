@@ -1,9 +1,7 @@
-// The alarm's tone: Web Audio only, rising over half a minute in pulses; the envelope and the
-// pulses run inside the audio graph, so no page timer wakes for them.
+// The ringing tone: the chosen one of tones.js (the rising tone unless another was chosen), its
+// volume and its length; the sound runs inside the audio graph, so no page timer wakes for it.
 (function (T) {
   'use strict';
-
-  var RISE_SECONDS = 30;
 
   function noop() {}
 
@@ -34,48 +32,40 @@
       }
     }
 
-    function start() {
+    // sound: {tone, volume, seconds} (tones.js), or nothing for the default rising tone. The
+    // ring ends by itself after its length, inside the audio graph.
+    function start(sound) {
       var ctx = ensureContext();
       if (!ctx) return;
       try {
-        var t = ctx.currentTime;
-        var master = ctx.createGain();
-        master.gain.setValueAtTime(0.0001, t);
-        master.gain.exponentialRampToValueAtTime(0.015, t + 1.5);
-        master.gain.linearRampToValueAtTime(0.5, t + RISE_SECONDS);
-        // Pulses: gain 0.5 + 0.5 * a rounded square wave at 2 Hz.
-        var pulse = ctx.createGain();
-        pulse.gain.value = 0.5;
-        var lfo = ctx.createOscillator();
-        lfo.type = 'square';
-        lfo.frequency.value = 2;
-        var round = ctx.createBiquadFilter();
-        round.type = 'lowpass';
-        round.frequency.value = 40;
-        var depth = ctx.createGain();
-        depth.gain.value = 0.5;
-        lfo.connect(round);
-        round.connect(depth);
-        depth.connect(pulse.gain);
-        var low = ctx.createOscillator();
-        low.frequency.value = 880;
-        var high = ctx.createOscillator();
-        high.frequency.value = 1320;
-        var highGain = ctx.createGain();
-        highGain.gain.value = 0.3;
-        low.connect(pulse);
-        high.connect(highGain);
-        highGain.connect(pulse);
-        pulse.connect(master);
-        master.connect(ctx.destination);
-        [low, high, lfo].forEach(function (o) {
-          o.start(t);
-        });
-        audio.nodes = { master: master, sources: [low, high, lfo] };
+        if (audio.nodes) audio.nodes.stop();
+        audio.nodes = T.tones.play(ctx, T.tones.settings(sound));
       } catch (e) {
         audio.nodes = null;
       }
       resume();
+    }
+
+    // A few seconds of a tone, as chosen in a form: the click that asks for it lets audio start.
+    function preview(sound) {
+      var ctx = ensureContext();
+      if (!ctx) return;
+      resume();
+      if (isRinging()) return;
+      try {
+        if (audio.nodes) audio.nodes.stop();
+        var s = T.tones.settings(sound);
+        s.preview = true;
+        var ring = T.tones.play(ctx, s);
+        audio.nodes = ring;
+        ring.onEnded(function () {
+          if (audio.nodes !== ring) return;
+          audio.nodes = null;
+          if (ctx.state === 'running') ctx.suspend().catch(noop);
+        });
+      } catch (e) {
+        audio.nodes = null;
+      }
     }
 
     function stop() {
@@ -83,24 +73,11 @@
       var nodes = audio.nodes;
       audio.nodes = null;
       if (!ctx || !nodes) return;
-      try {
-        var t = ctx.currentTime;
-        nodes.master.gain.cancelScheduledValues(t);
-        nodes.master.gain.setTargetAtTime(0, t, 0.02);
-        nodes.sources.forEach(function (o) {
-          o.stop(t + 0.15);
-        });
-        // Once silent, let the audio thread rest until the next alarm.
-        nodes.sources[0].onended = function () {
-          nodes.master.disconnect();
-          if (!audio.nodes && ctx.state === 'running') ctx.suspend().catch(noop);
-        };
-        if (ctx.state !== 'running') {
-          nodes.master.disconnect();
-        }
-      } catch (e) {
-        /* already stopped */
-      }
+      // Once silent, let the audio thread rest until the next ring.
+      nodes.onEnded(function () {
+        if (!audio.nodes && ctx.state === 'running') ctx.suspend().catch(noop);
+      });
+      nodes.stop();
     }
 
     // Engines may keep audio suspended until the user acts: every input is a chance to start it.
@@ -130,7 +107,7 @@
       return audio.ctx ? audio.ctx.state : 'none';
     }
 
-    return { start: start, stop: stop, userInput: userInput, state: state };
+    return { start: start, stop: stop, preview: preview, userInput: userInput, state: state };
   }
 
   T.alarmTone = { create: create };

@@ -64,6 +64,10 @@
           var alarms = opts.alarms();
           if (alarms && alarms.unringTimer) alarms.unringTimer(id);
         },
+        preview: function (sound) {
+          var alarms = opts.alarms();
+          if (alarms && alarms.previewTone) alarms.previewTone(sound);
+        },
         onOpenChange: openChange('timers'),
       })
     );

@@ -38,13 +38,14 @@
           source: x.r.source,
           started: now,
           timer: 0,
+          sound: T.tones.settings({ tone: x.alarm.tone, volume: x.alarm.volume, seconds: x.alarm.ring }),
         });
       });
       begin(first);
     }
 
     // A timer ran out: info {id, name, length (its length as text), at, late,
-    // words: {detail, snooze, dismiss} in the user's language}.
+    // words: {detail, snooze, dismiss} in the user's language, sound: {tone, volume, seconds}}.
     function startTimer(info) {
       var first = ringing.length === 0;
       put({
@@ -60,6 +61,7 @@
         source: 'timer',
         started: clock(),
         timer: 0,
+        sound: T.tones.settings(info.sound),
       });
       begin(first);
     }
@@ -72,6 +74,11 @@
       if (which.length) stop(which);
     }
 
+    // How long a ring goes on unanswered: its tone's length (ten minutes unless chosen otherwise).
+    function limit(entry) {
+      return entry.sound ? entry.sound.seconds * 1000 : RING_LIMIT;
+    }
+
     function put(entry) {
       ringing = ringing.filter(function (g) {
         if (g.id !== entry.id) return true;
@@ -81,7 +88,7 @@
       // Also measured from the page's own timer, in case the wall clock is set back meanwhile.
       entry.timer = win.setTimeout(function () {
         expire(clock(), entry);
-      }, RING_LIMIT);
+      }, limit(entry));
       ringing.push(entry);
     }
 
@@ -90,17 +97,17 @@
       if (first) {
         ringFocus = doc.activeElement;
         opts.onRingingChange(true);
-        tone.start();
+        tone.start(ringing[0].sound);
       }
       render();
       if (first) view.element().querySelector('.alarm-snooze').focus();
     }
 
-    // Ends the ringing of entries that rang unanswered for 10 minutes: they count as missed.
+    // Ends the ringing of entries that rang unanswered for their ring's length: they count as missed.
     function expire(now, only) {
       if (!ringing.length) return;
       var stale = ringing.filter(function (g) {
-        return g === only || now - g.started >= RING_LIMIT;
+        return g === only || now - g.started >= limit(g);
       });
       if (!stale.length) return;
       stale.forEach(function (g) {
@@ -202,6 +209,7 @@
       handleKey: handleKey,
       element: view.element,
       audioState: tone.state,
+      preview: tone.preview,
     };
   }
 

@@ -9,7 +9,7 @@
 
   // opts: doc, stage, t(key, params), locale(), hour12(), storage() (localStorage or null),
   // now(), mono() (a clock nobody sets), ring(timer info) and unring(id) (the ringing part),
-  // onOpenChange(open).
+  // preview(sound) (a few seconds of a tone), onOpenChange(open).
   function create(opts) {
     var doc = opts.doc;
     var win = doc.defaultView;
@@ -80,6 +80,41 @@
     function live() {
       return L.live(entries);
     }
+
+    // The sound of a timer's ring, the same for all timers, kept beside the list.
+    var SOUND_KEY = 'tavrin.timersound';
+    function readSound() {
+      var s = storage();
+      try {
+        return T.tones.settings(JSON.parse((s && s.getItem(SOUND_KEY)) || '{}'));
+      } catch (e) {
+        return T.tones.settings(null);
+      }
+    }
+    var soundView = T.soundView.create(
+      doc,
+      'timer',
+      {
+        t: t,
+        lengthText: function (seconds) {
+          return lengthWords(seconds * 1000);
+        },
+      },
+      {
+        preview: function (sound) {
+          if (opts.preview) opts.preview(sound);
+        },
+        change: function (sound) {
+          var s = storage();
+          try {
+            if (s) s.setItem(SOUND_KEY, JSON.stringify(sound));
+          } catch (e) {
+            /* kept for this page only */
+          }
+        },
+      }
+    );
+    view.setSound(soundView.element);
 
     function find(id) {
       var list = live();
@@ -207,6 +242,7 @@
           at: timer.endedAt,
           late: now - timer.endedAt,
           words: { detail: t('timers.ringing'), snooze: t('timers.addMinute'), dismiss: t('timers.stop') },
+          sound: soundView.read(),
         });
       });
     }
@@ -413,6 +449,7 @@
     }
 
     load();
+    soundView.write(readSound());
     relabel();
     var start = opts.now();
     check(start);

@@ -85,7 +85,7 @@
       [
         h('h2', { id: 'timers-title', class: 'visually-hidden' }),
         focus,
-        h('div', { class: 'timer-side' }, [notice, list, form]),
+        h('div', { class: 'timer-side' }, [notice, list, form, h('div', { class: 'timer-sound' })]),
       ]
     );
     var chips = h('ul', { id: 'timer-chips', class: 'timer-chips', hidden: true });
@@ -263,6 +263,10 @@
       clearForm: clearForm,
       say: say,
       show: show,
+      // The sound of every timer's ring (soundview.js), below the form.
+      setSound: function (el) {
+        section.querySelector('.timer-sound').replaceChildren(el);
+      },
       focusItem: function (id, act) {
         var li = list.querySelector('li[data-id="' + id + '"]');
         var b = li && li.querySelector('button[data-act="' + (act || 'select') + '"]');

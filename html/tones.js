@@ -10,7 +10,7 @@
   var NAMES = ['rising', 'chime', 'beeper', 'bell'];
   // How long a ring lasts before it stops by itself, in seconds.
   var LENGTHS = [15, 30, 60, 120, 300, 600];
-  var DEFAULTS = { tone: 'rising', volume: 0.8, seconds: 600 };
+  var DEFAULTS = { tone: 'rising', volume: 1, seconds: 600 };
   // The rising tone starts near silence and reaches its full level after this long.
   var RISE_SECONDS = 30;
   var PEAK = 0.5; // the graph's level at full volume: loud, with room before clipping
@@ -143,7 +143,7 @@
 
   // Starts a ring on `ctx`: opts {tone, volume, seconds, preview}. A preview is short and at full
   // level at once; a ring of the rising tone swells over RISE_SECONDS. Returns {stop(), ends}
-  // (ends: the context time at which it falls silent by itself).
+  // (ends: the context time at which it falls silent by itself), onEnded(fn).
   function play(ctx, opts) {
     var s = settings(opts);
     var seconds = opts && opts.preview ? 3 : s.seconds;
@@ -169,11 +169,19 @@
     source.start(t);
     source.stop(ends + 0.05);
     var stopped = false;
+    var whenEnded = [];
     source.onended = function () {
       master.disconnect();
+      whenEnded.forEach(function (f) {
+        f();
+      });
     };
     return {
       ends: ends,
+      // fn runs once the sound has ended, by itself or stopped (in the audio thread's time).
+      onEnded: function (fn) {
+        whenEnded.push(fn);
+      },
       stop: function () {
         if (stopped) return;
         stopped = true;

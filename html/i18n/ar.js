@@ -237,5 +237,16 @@
     'help.lap': 'ساعة الإيقاف: لفة',
     'help.worldAdd': 'ساعات العالم: إضافة مكان',
     'help.ringing': 'أثناء الرنين: غفوة أو دقيقة إضافية؛ إيقاف',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'الصوت',
+    'tones.tone': 'النغمة',
+    'tones.volume': 'مستوى الصوت',
+    'tones.length': 'مدة الرنين',
+    'tones.preview': 'استماع',
+    'tones.rising': 'متصاعدة',
+    'tones.chime': 'رنين هادئ',
+    'tones.beeper': 'صفير كلاسيكي',
+    'tones.bell': 'جرس',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

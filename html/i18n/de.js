@@ -203,5 +203,16 @@
     'help.lap': 'Stoppuhr: Runde',
     'help.worldAdd': 'Weltuhren: Ort hinzufügen',
     'help.ringing': 'Beim Klingeln: Schlummern oder eine Minute mehr; Stopp',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Klang',
+    'tones.tone': 'Ton',
+    'tones.volume': 'Lautstärke',
+    'tones.length': 'Klingelt',
+    'tones.preview': 'Anhören',
+    'tones.rising': 'Ansteigend',
+    'tones.chime': 'Sanfter Gong',
+    'tones.beeper': 'Klassischer Piepser',
+    'tones.bell': 'Glocke',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

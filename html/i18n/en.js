@@ -222,5 +222,16 @@
     'help.lap': 'Stopwatch: lap',
     'help.worldAdd': 'World clocks: add a place',
     'help.ringing': 'Ringing: snooze or one more minute; stop',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Sound',
+    'tones.tone': 'Tone',
+    'tones.volume': 'Volume',
+    'tones.length': 'Rings for',
+    'tones.preview': 'Play',
+    'tones.rising': 'Rising',
+    'tones.chime': 'Soft chime',
+    'tones.beeper': 'Classic beeper',
+    'tones.bell': 'Bell',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

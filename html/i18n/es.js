@@ -210,5 +210,16 @@
     'help.lap': 'Cronómetro: vuelta',
     'help.worldAdd': 'Relojes del mundo: añadir un lugar',
     'help.ringing': 'Al sonar: posponer o un minuto más; detener',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Sonido',
+    'tones.tone': 'Tono',
+    'tones.volume': 'Volumen',
+    'tones.length': 'Suena durante',
+    'tones.preview': 'Escuchar',
+    'tones.rising': 'Ascendente',
+    'tones.chime': 'Campanilla suave',
+    'tones.beeper': 'Pitido clásico',
+    'tones.bell': 'Campana',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

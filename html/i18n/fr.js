@@ -215,5 +215,16 @@
     'help.lap': 'Chronomètre : tour',
     'help.worldAdd': 'Horloges du monde : ajouter un lieu',
     'help.ringing': 'Sonnerie : rappel ou une minute de plus ; arrêter',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Son',
+    'tones.tone': 'Sonnerie',
+    'tones.volume': 'Volume sonore',
+    'tones.length': 'Sonne pendant',
+    'tones.preview': 'Écouter',
+    'tones.rising': 'Crescendo',
+    'tones.chime': 'Carillon doux',
+    'tones.beeper': 'Bip classique',
+    'tones.bell': 'Cloche',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -205,5 +205,16 @@
     'help.lap': 'סטופר: הקפה',
     'help.worldAdd': 'שעוני עולם: הוספת מקום',
     'help.ringing': 'בזמן צלצול: נודניק או עוד דקה; עצירה',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'צליל',
+    'tones.tone': 'נעימה',
+    'tones.volume': 'עוצמת קול',
+    'tones.length': 'משך הצלצול',
+    'tones.preview': 'השמעה',
+    'tones.rising': 'עולה',
+    'tones.chime': 'פעמון רך',
+    'tones.beeper': 'צפצוף קלאסי',
+    'tones.bell': 'פעמון',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -198,5 +198,16 @@
     'help.lap': 'स्टॉपवॉच: लैप',
     'help.worldAdd': 'विश्व घड़ियाँ: जगह जोड़ें',
     'help.ringing': 'बजते समय: स्नूज़ या एक मिनट और; बंद करें',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'ध्वनि',
+    'tones.tone': 'धुन',
+    'tones.volume': 'आवाज़',
+    'tones.length': 'बजने की अवधि',
+    'tones.preview': 'सुनें',
+    'tones.rising': 'बढ़ती हुई',
+    'tones.chime': 'हल्की घंटी',
+    'tones.beeper': 'पुराना बीपर',
+    'tones.bell': 'घंटा',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

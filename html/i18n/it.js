@@ -210,5 +210,16 @@
     'help.lap': 'Cronometro: giro',
     'help.worldAdd': 'Orologi del mondo: aggiungi un luogo',
     'help.ringing': 'Mentre suona: posponi o un minuto in più; ferma',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Suono',
+    'tones.tone': 'Tono',
+    'tones.volume': 'Volume audio',
+    'tones.length': 'Suona per',
+    'tones.preview': 'Ascolta',
+    'tones.rising': 'Crescente',
+    'tones.chime': 'Rintocco dolce',
+    'tones.beeper': 'Bip classico',
+    'tones.bell': 'Campana',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -197,5 +197,16 @@
     'help.lap': 'ストップウォッチ: ラップ',
     'help.worldAdd': '世界時計: 場所を追加',
     'help.ringing': '鳴っているとき: スヌーズまたは1分追加、停止',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'サウンド',
+    'tones.tone': '音色',
+    'tones.volume': '音量',
+    'tones.length': '鳴る長さ',
+    'tones.preview': '試聴',
+    'tones.rising': 'だんだん大きく',
+    'tones.chime': 'やさしいチャイム',
+    'tones.beeper': '定番のビープ音',
+    'tones.bell': 'ベル',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

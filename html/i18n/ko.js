@@ -196,5 +196,16 @@
     'help.lap': '스톱워치: 랩',
     'help.worldAdd': '세계 시계: 장소 추가',
     'help.ringing': '울릴 때: 다시 알림 또는 1분 추가, 중지',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': '소리',
+    'tones.tone': '알림음',
+    'tones.volume': '음량',
+    'tones.length': '울리는 시간',
+    'tones.preview': '미리 듣기',
+    'tones.rising': '점점 크게',
+    'tones.chime': '부드러운 차임',
+    'tones.beeper': '클래식 비프음',
+    'tones.bell': '종소리',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -202,5 +202,16 @@
     'help.lap': 'Stopwatch: ronde',
     'help.worldAdd': 'Wereldklokken: plaats toevoegen',
     'help.ringing': 'Bij het afgaan: sluimeren of een minuut erbij; stoppen',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Geluid',
+    'tones.tone': 'Toon',
+    'tones.volume': 'Volume van het geluid',
+    'tones.length': 'Gaat af gedurende',
+    'tones.preview': 'Afspelen',
+    'tones.rising': 'Oplopend',
+    'tones.chime': 'Zacht klokje',
+    'tones.beeper': 'Klassieke pieper',
+    'tones.bell': 'Bel',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -222,5 +222,16 @@
     'help.lap': 'Stoper: okrążenie',
     'help.worldAdd': 'Zegary świata: dodaj miejsce',
     'help.ringing': 'Gdy dzwoni: drzemka lub minuta więcej; zatrzymaj',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Dźwięk',
+    'tones.tone': 'Melodia',
+    'tones.volume': 'Głośność',
+    'tones.length': 'Dzwoni przez',
+    'tones.preview': 'Odtwórz',
+    'tones.rising': 'Narastający',
+    'tones.chime': 'Delikatny gong',
+    'tones.beeper': 'Klasyczny brzęczyk',
+    'tones.bell': 'Dzwon',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -210,5 +210,16 @@
     'help.lap': 'Cronômetro: volta',
     'help.worldAdd': 'Relógios mundiais: adicionar um lugar',
     'help.ringing': 'Tocando: soneca ou mais um minuto; parar',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Som',
+    'tones.tone': 'Toque',
+    'tones.volume': 'Volume do som',
+    'tones.length': 'Toca por',
+    'tones.preview': 'Ouvir',
+    'tones.rising': 'Crescente',
+    'tones.chime': 'Carrilhão suave',
+    'tones.beeper': 'Bipe clássico',
+    'tones.bell': 'Sino',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -227,5 +227,16 @@
     'help.lap': 'Секундомер: круг',
     'help.worldAdd': 'Мировое время: добавить место',
     'help.ringing': 'Во время сигнала: отложить или ещё минута; стоп',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Звук',
+    'tones.tone': 'Мелодия',
+    'tones.volume': 'Громкость',
+    'tones.length': 'Звучит',
+    'tones.preview': 'Прослушать',
+    'tones.rising': 'Нарастающий',
+    'tones.chime': 'Мягкий перезвон',
+    'tones.beeper': 'Классический писк',
+    'tones.bell': 'Колокол',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -200,5 +200,16 @@
     'help.lap': 'Kronometre: tur',
     'help.worldAdd': 'Dünya saatleri: yer ekle',
     'help.ringing': 'Çalarken: ertele ya da bir dakika daha; durdur',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Ses',
+    'tones.tone': 'Melodi',
+    'tones.volume': 'Ses düzeyi',
+    'tones.length': 'Çalma süresi',
+    'tones.preview': 'Dinle',
+    'tones.rising': 'Yükselen',
+    'tones.chime': 'Yumuşak çan',
+    'tones.beeper': 'Klasik bip',
+    'tones.bell': 'Zil',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

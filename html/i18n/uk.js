@@ -227,5 +227,16 @@
     'help.lap': 'Секундомір: коло',
     'help.worldAdd': 'Світовий час: додати місце',
     'help.ringing': 'Під час сигналу: відкласти або ще хвилина; стоп',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': 'Звук',
+    'tones.tone': 'Мелодія',
+    'tones.volume': 'Гучність',
+    'tones.length': 'Звучить',
+    'tones.preview': 'Прослухати',
+    'tones.rising': 'Наростальний',
+    'tones.chime': 'М’який передзвін',
+    'tones.beeper': 'Класичний писк',
+    'tones.bell': 'Дзвін',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -193,5 +193,16 @@
     'help.lap': '秒表：计圈',
     'help.worldAdd': '世界时钟：添加地点',
     'help.ringing': '响铃时：稍后提醒或加 1 分钟；停止',
+
+    // The sound of a ring (the alarms' and the timers').
+    'tones.title': '声音',
+    'tones.tone': '铃声',
+    'tones.volume': '音量',
+    'tones.length': '响铃时长',
+    'tones.preview': '试听',
+    'tones.rising': '渐强',
+    'tones.chime': '柔和钟声',
+    'tones.beeper': '经典蜂鸣',
+    'tones.bell': '钟声',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

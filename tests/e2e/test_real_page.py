@@ -1,5 +1,5 @@
-"""The real clock page in the real program: an alarm that rings while the window is minimised,
-the stored alarms and time zone across restarts, sound without a click, kept preferences."""
+"""The real clock page in the real program: an alarm and a timer that ring while the window is
+minimised, the stored alarms and time zone across restarts, sound without a click, kept preferences."""
 
 import json
 import os
@@ -114,6 +114,45 @@ class ClockPageTest(RealPageCase):
         self.assertEqual(program.read_ini(), before, "start-up changed tavrin.ini")
         self.assertEqual(program.close_and_wait(), 0)
         self.assertEqual(program.read_ini(), before, "closing changed tavrin.ini")
+
+    def test_timer_ends_while_minimised_and_the_window_comes_forward(self):
+        program = self.launch_real()
+        program.start()
+        program.wait_page()
+        wid = program.main_wid
+        watcher = ps.WindowWatcher(self.session, wid)
+        self.addCleanup(watcher.close)
+
+        # A one-minute timer, typed as a user would into the timers view.
+        program.js("document.getElementById('btn-timers').click(), "
+                   "document.getElementById('timer-duration').value = '1', "
+                   "document.querySelector('.timer-new').requestSubmit(), 'set'")
+        ends = int(program.js("JSON.parse(localStorage.getItem('tavrin.timers'))[0].endsAt")) / 1000
+        self.assertEqual(program.js("document.querySelector('#timers-view .timer-digits').textContent"), "1:00")
+        ps.minimise(program)
+        minimised_at = time.time()
+        self.assertGreater(ends - minimised_at, 20, "setting the timer took too long")
+        wait_for(lambda: time.time() >= ends - 1, ends - minimised_at + 5, "the second before the timer's end",
+                 interval=0.2)
+        self.assertTrue(self.session.window_iconic(wid) and not self.session.window_mapped(wid),
+                        "the window came back before the timer ended")
+
+        def restored():
+            return self.session.window_mapped(wid) and not self.session.window_iconic(wid)
+        wait_for(restored, 30, "the window to come back when the timer ends", interval=0.02)
+        maps = [t for t, name in watcher.since(minimised_at) if name == "map"]
+        self.assertTrue(maps, "no map event after the minimise")
+        log(f"\ntimer end -> window mapped: {(maps[0] - ends) * 1000:.0f} ms")
+        self.assertGreaterEqual(maps[0], ends - 0.05, "the window was mapped before the timer ended")
+        self.assertLessEqual(maps[0] - ends, 2.0, "the window came back more than 2 s after the timer ended")
+        wait_for(lambda: any(name == "urgent" for _, name in watcher.since(minimised_at)), 10,
+                 "the urgency hint in WM_HINTS")
+        # It rings as an alarm does, and the name is read out once.
+        program.wait_js("!!document.querySelector('.alarm-ringing')", "true", what="the ringing view")
+        self.assertIn("Time is up", program.js("document.querySelector('.alarm-ringing').textContent"))
+        self.assertRegex(program.js("document.getElementById('timer-announce').textContent"),
+                         r"^1 min timer: time is up\.$")
+        self.shot(program, "timer-ringing")
 
     def test_zone_from_the_picker_is_stored_and_shown_after_a_restart(self):
         program = self.launch_real()
