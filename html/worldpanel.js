@@ -96,7 +96,7 @@
     function time(now, zone) {
       return fmt('t' + zone, function () {
         return new Intl.DateTimeFormat(opts.locale(), {
-          hour: 'numeric',
+          hour: opts.hour12() ? 'numeric' : '2-digit',
           minute: '2-digit',
           hour12: opts.hour12(),
           timeZone: zone,
