@@ -1,4 +1,4 @@
-// The alarms controller: keeps the list and what rings, stores every change, decides at each
+// The alarms controller: keeps the list of alarms, stores every change, decides at each
 // tick from the schedule, and answers the user's actions and keys in the alarms view. What
 // rings is ringing.js's; views draw (alarmlist.js, alarmeditor.js, alarmnotices.js).
 (function (T) {

@@ -1,4 +1,4 @@
-// How the alarms views word times, days and counts, in the language shown: an alarm's time in
+// How the alarms views word times and days, in the language shown: an alarm's time in
 // the clock's hour format, an instant, weekday names, the repeat days, lateness. Times,
 // days and lists come from Intl, words from the catalogue. Pure: no DOM, runs in node.
 (function (T) {

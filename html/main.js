@@ -37,22 +37,6 @@
   var system = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
   var language = T.i18n.negotiate(system, prefs.lang);
 
-  // Times and dates are written as the system writes the chosen language (en-GB, de-AT), or as
-  // that language's default where the system speaks another; 12 or 24 hours follow from there.
-  function formatLocale(tag) {
-    var lang = (tag === T.i18n.PSEUDO ? 'en' : tag).split('-')[0];
-    for (var i = 0; i < system.length; i++) {
-      var s = String(system[i] || '');
-      if (s.split('-')[0].toLowerCase() !== lang) continue;
-      try {
-        if (Intl.DateTimeFormat.supportedLocalesOf([s]).length) return s;
-      } catch (e) {
-        /* not a tag Intl takes */
-      }
-    }
-    return tag === T.i18n.PSEUDO ? 'en' : tag;
-  }
-
   // The chosen catalogue is one more classic script; English, loaded with the page, stands in
   // for it if it cannot be read.
   function loadCatalogue(tag, done) {
@@ -72,7 +56,7 @@
   }
 
   function init() {
-    var locale = formatLocale(language);
+    var locale = T.timefmt.localeFor(language === T.i18n.PSEUDO ? 'en' : language, system);
     T.i18n.use(language, locale);
     T.labels.apply(document, T.i18n.t, language, T.i18n.dir(language));
     var face = T.faceView.create(document);

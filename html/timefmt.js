@@ -75,6 +75,23 @@
     return f.year + '-' + pad2(f.month) + '-' + pad2(f.day) + 'T' + hhmm(f.hour, f.minute);
   }
 
+  // The locale that writes times and dates for a language: the system's own variant of it
+  // (en-GB, de-AT, ar-EG) where the system speaks that language, else the language's default;
+  // the 12 or 24 hours follow from there.
+  function localeFor(language, systemTags) {
+    var lang = String(language).split('-')[0].toLowerCase();
+    for (var i = 0; i < (systemTags || []).length; i++) {
+      var s = String(systemTags[i] || '');
+      if (s.split(/[-_]/)[0].toLowerCase() !== lang) continue;
+      try {
+        if (Intl.DateTimeFormat.supportedLocalesOf([s]).length) return s;
+      } catch (e) {
+        /* not a tag Intl takes */
+      }
+    }
+    return language;
+  }
+
   function uses12Hour(locale) {
     var o = formatter(locale, { hour: 'numeric' }).resolvedOptions();
     if (o.hourCycle) return o.hourCycle === 'h11' || o.hourCycle === 'h12';
@@ -172,6 +189,7 @@
     pad2: pad2,
     hhmm: hhmm,
     isoMinute: isoMinute,
+    localeFor: localeFor,
     uses12Hour: uses12Hour,
     timeParts: timeParts,
     shortTime: shortTime,

@@ -195,6 +195,13 @@ test('the language chosen in the preferences wins over the system; "same as the 
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
   assert.equal(await zoneLabel(), catalogs.de['controls.zone']);
   assert.deepEqual(c.errors, []);
+
+  // A catalogue that cannot be read: the page starts in English all the same.
+  await page.route('**/i18n/de.js', (route) => route.abort());
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+  assert.equal(await zoneLabel(), 'Time zone');
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
   await c.close();
 });
 

@@ -240,3 +240,21 @@ test('burn-in drift: a few pixels a minute, never past 1% either way', () => {
     assert.ok(seen.size > 20, 'the face really moves');
   }
 });
+
+test('times and dates in the language chosen, as the system writes it where it speaks it', () => {
+  const cases = [
+    // [language shown, system languages, locale of the formats, 12 hours]
+    ['en', ['en-GB', 'de-DE'], 'en-GB', false],
+    ['en', ['en-US'], 'en-US', true],
+    ['de', ['en-GB', 'de-AT'], 'de-AT', false],
+    ['fr', ['en-US'], 'fr', false],
+    ['ar', ['ar-EG'], 'ar-EG', true],
+    ['zh-CN', ['zh-CN', 'en'], 'zh-CN', false],
+    ['en', ['not a tag', 'en-IE'], 'en-IE', false],
+    ['ja', [], 'ja', false],
+  ];
+  for (const [language, system, locale, hour12] of cases) {
+    assert.equal(T.timefmt.localeFor(language, system), locale, `${language} on ${system}`);
+    assert.equal(T.timefmt.uses12Hour(locale), hour12, locale);
+  }
+});
