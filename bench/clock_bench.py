@@ -24,7 +24,11 @@ from urllib.parse import quote
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
+
 import proctree  # noqa: E402
+from support.waiting import HarnessError  # noqa: E402
+from support.xsession import XSession  # noqa: E402  (the tests' X session)
 from xwatch import XWatch  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -113,16 +117,24 @@ class ReportServer:
         self.httpd.shutdown()
 
 
-class Session:
-    """The private X server, session bus and window manager that every run shares."""
+class Session(XSession):
+    """The private X server, session bus and window manager that every run shares: the tests'
+    X session, with the X server in a process group of its own for its CPU time."""
 
     def __init__(self, tmp):
-        self.tmp = tmp
-        self.procs = []
         self.watch = None
         self.xtree = proctree.make_group(f"tavrin-bench-{os.getpid()}-xserver")
+        super().__init__(tmp, screen=SCREEN, dpi=None, wm_args=["--sm-disable"],
+                         xserver_preexec=self.xtree.preexec if self.xtree else None)
+        self.runtime_dir = os.path.join(tmp, "runtime")
+        os.mkdir(self.runtime_dir, 0o700)
         try:
-            self._start()
+            self.start()
+            self.display, self.bus, self.xvfb = self.display_name, self.bus_address, self.xserver
+            self.watch = XWatch(self.display)
+        except HarnessError as e:
+            self.close()
+            raise RuntimeError(str(e)) from None
         except BaseException:
             # Whatever started must not outlive a session that failed to start.
             self.close()
@@ -132,50 +144,8 @@ class Session:
         """The X server, bus and window manager: never part of a contender's process tree."""
         return [p.pid for p in self.procs]
 
-    def _start(self):
-        tmp = self.tmp
-        read_fd, write_fd = os.pipe()
-        self.xvfb = self._spawn(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), preexec_fn=self.xtree.preexec if self.xtree else None)
-        os.close(write_fd)
-        self.display = ":" + self._read_line(read_fd, "Xvfb did not report its display")
-        self.runtime_dir = os.path.join(tmp, "runtime")
-        os.mkdir(self.runtime_dir, 0o700)
-        read_fd, write_fd = os.pipe()
-        self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_fd}"],
-                    pass_fds=(write_fd,), env=self.base_env(os.path.join(tmp, "home-session")))
-        os.close(write_fd)
-        self.bus = self._read_line(read_fd, "dbus-daemon did not report its address")
-        self.watch = XWatch(self.display)
-        wm = self._spawn(["openbox", "--sm-disable"], env=self.base_env(os.path.join(tmp, "home-session")))
-        deadline = time.monotonic() + 20
-        while not self.watch.wm_running():
-            if wm.poll() is not None:
-                raise RuntimeError(f"openbox exited with status {wm.returncode} at start-up")
-            if time.monotonic() > deadline:
-                raise RuntimeError("openbox did not start")
-            time.sleep(0.05)
-
-    def _spawn(self, cmd, **kw):
-        with open(os.path.join(self.tmp, os.path.basename(cmd[0]) + ".log"), "wb") as log:
-            proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=log, stderr=log, **kw)
-        self.procs.append(proc)
-        return proc
-
-    @staticmethod
-    def _read_line(fd, message):
-        data = b""
-        with os.fdopen(fd, "rb") as f:
-            while not data.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    raise RuntimeError(message)
-                data += chunk
-        return data.decode().strip()
-
-    def base_env(self, home):
+    def base_env(self, home=None):
+        home = home or os.path.join(self.tmp, "home-session")
         os.makedirs(home, exist_ok=True)
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -184,12 +154,13 @@ class Session:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
             "XDG_RUNTIME_DIR": self.runtime_dir,
-            "DISPLAY": self.display,
             "GDK_BACKEND": "x11",
             "LANG": os.environ.get("LANG", "C.UTF-8"),
         }
-        if getattr(self, "bus", None):
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
+        if self.display_name:
+            env["DISPLAY"] = self.display_name
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         if "TZ" in os.environ:
             env["TZ"] = os.environ["TZ"]
         return env
@@ -201,14 +172,7 @@ class Session:
         if self.watch:
             self.watch.close()
             self.watch = None
-        for proc in reversed(self.procs):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        self.stop()
         if self.xtree:
             self.xtree.kill_all()
             self.xtree.remove()

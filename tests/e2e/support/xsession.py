@@ -94,7 +94,7 @@ class XSession(WindowQueries):
 
         def wm_up():
             if wm.poll() is not None:
-                raise HarnessError("openbox ended at start")
+                raise HarnessError(f"openbox exited with status {wm.returncode} at start-up")
             prop = self.root.get_full_property(check, Xatom.WINDOW)
             return prop is not None and len(prop.value) == 1
         wait_for(wm_up, 30, "openbox to manage the screen")
