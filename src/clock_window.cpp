@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 #include <wx/wxcrt.h>
 
@@ -73,7 +74,13 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     WebViewPlatform::KeepClockPage(m_webView, m_pageUrl,
                                    [](const wxString& url) { wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR); });
     WebViewPlatform::WatchEngine(m_webView, [this] { OnEngineEnded(); });
-    WatchSystemTimeZone([this] { LoadClockPage(); });
+    // The watch outlives the window: it must find out when the window is gone.
+    WatchSystemTimeZone(
+        [self = wxWeakRef<TavrinFrame>(this)]
+        {
+            if (self)
+                self->LoadClockPage();
+        });
     WebViewPlatform::HookKeys(
         m_webView, [this](wxKeyEvent& event) { OnCharHook(event); }, [this] { m_keyHandedBack = true; });
 #endif
@@ -95,7 +102,8 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     Bind(wxEVT_ACTIVATE, &TavrinFrame::OnActivate, this);
     Bind(wxEVT_CHAR_HOOK, &TavrinFrame::OnCharHook, this);
     m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TavrinFrame::OnNewWindow, this);
-    m_reloadTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnEngineEnded(); });
+    m_reloadTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnEngineEnded(); });
 
     LoadClockPage();
 
@@ -106,6 +114,12 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
 #endif
         ShowFullScreen(true, wxFULLSCREEN_ALL);
     }
+}
+
+TavrinFrame::~TavrinFrame()
+{
+    // The engine's handlers call into this window; its children go while its fields still exist.
+    DestroyChildren();
 }
 
 void TavrinFrame::ComeForward()

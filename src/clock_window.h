@@ -16,7 +16,7 @@ class TavrinFrame : public wxFrame, private PageActions
 {
 public:
     TavrinFrame(const wxString& pageUrl, bool fullScreen);
-    ~TavrinFrame() override = default;
+    ~TavrinFrame() override;
 
     // Another start of the program asked for the clock: restore and raise the window.
     void ComeForward();

@@ -49,7 +49,8 @@ socklen_t AddressOf(const wxString& name, sockaddr_un& address)
 // Asks the holder of the claim to bring its window forward; true when it was reached.
 bool AskFirst(const sockaddr_un& address, socklen_t length)
 {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a clock that hangs with a full queue must not hang this start too.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     bool reached = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
