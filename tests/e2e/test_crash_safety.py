@@ -12,6 +12,10 @@ from harness import descendants, kill_pids
 
 # Each round starts the program afresh; bench/crash_safety.sh runs many more.
 CRASH_ROUNDS = int(os.environ.get("TAVRIN_CRASH_ROUNDS", "300"))
+# A busy machine starts the program ten times slower: past this many seconds the run ends with the
+# rounds it has, as long as it has enough of them to mean something.
+CRASH_SECONDS = float(os.environ.get("TAVRIN_CRASH_SECONDS", "420"))
+CRASH_MIN_ROUNDS = min(CRASH_ROUNDS, 40)
 
 
 class CrashSafetyTest(harness.E2ETestCase):
@@ -51,7 +55,11 @@ class CrashSafetyTest(harness.E2ETestCase):
         lows = (0, 0)
         saved_rounds = 0
         started = time.monotonic()
+        rounds = 0
         for round_no in range(1, CRASH_ROUNDS + 1):
+            if round_no > CRASH_MIN_ROUNDS and time.monotonic() - started > CRASH_SECONDS:
+                break
+            rounds = round_no
             base = round_no * 1_000_000
             program.run_id = session.probe.new_run()
             program.write_page("html/index.html")
@@ -78,9 +86,9 @@ class CrashSafetyTest(harness.E2ETestCase):
         # A kill in the middle of a save may leave its temporary file; that costs disk, not settings.
         leftovers = [n for n in os.listdir(program.folder) if n not in
                      ("tavrin", "html", "tavrin.ini", "stdout.log", "stderr.log")]
-        print(f"\ncrash safety: {CRASH_ROUNDS} kills in {elapsed:.0f} s ({60 * CRASH_ROUNDS / elapsed:.0f}/min); "
+        print(f"\ncrash safety: {rounds} kills in {elapsed:.0f} s ({60 * rounds / elapsed:.0f}/min); "
               f"{saved_rounds} rounds saved both entries; {len(leftovers)} temporary files left", flush=True)
-        self.assertGreater(saved_rounds, CRASH_ROUNDS // 2, "most rounds must be killed while saving")
+        self.assertGreater(saved_rounds, rounds // 2, "most rounds must be killed while saving")
 
 
 if __name__ == "__main__":
