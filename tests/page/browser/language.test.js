@@ -140,6 +140,12 @@ test('the pseudo-language at 640 × 480 and 1920 × 1080: no English text left, 
     await page.click('#btn-lang');
     await look('language');
     await page.keyboard.press('Escape');
+    for (const view of ['timers', 'stopwatch', 'world']) {
+      await page.click(`#btn-${view}`);
+      assert.equal(await page.getAttribute(`#btn-${view}`, 'aria-pressed'), 'true', view);
+      await look(view);
+    }
+    await page.click('#btn-world');
     await page.click('#btn-alarms');
     await look('alarms');
     await page.click('.alarms-add');
