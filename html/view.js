@@ -101,10 +101,20 @@
       setText('date', el.date, text);
     }
 
+    // The hands turn by their CSS transform, not the SVG attribute: WebKitGTK repaints a changed
+    // transform attribute through its display-refresh monitor (24 more wake-ups a second), a style
+    // change without it. On SVG elements both turn about the origin, the dial's centre.
+    function turn(key, hand, degrees) {
+      var value = 'rotate(' + degrees + 'deg)';
+      if (shown[key] === value) return;
+      shown[key] = value;
+      hand.style.transform = value;
+    }
+
     function renderAnalog(h, m, s, label) {
-      setAttr('rot-h', hands.hour, 'transform', 'rotate(' + ((h % 12) * 30 + m * 0.5) + ')');
-      setAttr('rot-m', hands.minute, 'transform', 'rotate(' + (m * 6 + s * 0.1) + ')');
-      setAttr('rot-s', hands.second, 'transform', 'rotate(' + s * 6 + ')');
+      turn('rot-h', hands.hour, (h % 12) * 30 + m * 0.5);
+      turn('rot-m', hands.minute, m * 6 + s * 0.1);
+      turn('rot-s', hands.second, s * 6);
       setAttr('analog-label', svg, 'aria-label', label);
     }
 

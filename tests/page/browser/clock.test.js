@@ -107,14 +107,14 @@ test('analog face as the other view, remembered', async () => {
   await ui.analogButton(page).click();
   assert.equal(await ui.analog(page).isVisible(), true);
   assert.equal(await ui.time(page).isVisible(), false);
-  const hand = (name) => page.locator(`#analog .hand.${name}`).getAttribute('transform');
+  const hand = (name) => page.locator(`#analog .hand.${name}`).evaluate((el) => el.style.transform);
   // 08:41:27: hour hand at 8 × 30 + 41 × 0.5 degrees.
   assert.deepEqual(
     [await hand('hour'), await hand('minute'), await hand('second')],
-    ['rotate(260.5)', 'rotate(248.7)', 'rotate(162)']
+    ['rotate(260.5deg)', 'rotate(248.7deg)', 'rotate(162deg)']
   );
   await page.clock.runFor(1000);
-  assert.equal(await hand('second'), 'rotate(168)');
+  assert.equal(await hand('second'), 'rotate(168deg)');
   await page.reload();
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
   assert.equal(await ui.analog(page).isVisible(), true);
