@@ -13,6 +13,6 @@ import harness  # noqa: F401  (first: it makes sure that Xlib can be imported)
 from support.call_log import CALLS_ENV, CallLog, build_shim  # noqa: F401
 from support.other_window import OtherWindow  # noqa: F401
 from support.probe_steps import (FULL_SCREEN, alarms_from, keydowns, keys_then_marker, leave,  # noqa: F401
-                                 navigate, page_calls, settle, wait_full_screen)
+                                 navigate, page_calls, reload_then_marker, settle, wait_full_screen)
 from support.settings_file import read_settings, stored_zone, wait_stored_zone  # noqa: F401
 from support.window_watch import PropertyWatcher  # noqa: F401

@@ -212,13 +212,7 @@ class KeyTest(harness.E2ETestCase):
         for keys in (["F5"], ["ctrl+F5"], ["shift+F5"]):
             with self.subTest(keys=keys):
                 before = program.reports("loaded")[-1]["page"]
-                mark = program.report_count()
-                program.activate()
-                self.session.xdotool("key", *keys)
-                # The marker only once the new document listens: typed during the reload, it is lost.
-                program.wait_report("loaded", lambda r: r["page"] != before, after=mark)
-                ks.keys_then_marker(program, activate=False)
-                got = [r for r in program.reports()[mark:] if not (r["kind"] == "keydown" and r["data"]["key"] == "m")]
+                got = ks.reload_then_marker(program, *keys)
                 loads = [r for r in got if r["kind"] == "loaded"]
                 self.assertEqual(len(loads), 1, f"{keys} reloads the page once")
                 self.assertNotEqual(loads[0]["page"], before, "a new document")
@@ -277,7 +271,7 @@ class KeyTest(harness.E2ETestCase):
         got = ks.keys_then_marker(program, "s", activate=False)
         self.assertEqual(ks.keydowns(got), [("s", False, False, False)], "typing right after start-up")
 
-        got = ks.keys_then_marker(program, "F5", activate=False)
+        got = ks.reload_then_marker(program, "F5", activate=False)
         self.assertEqual([r["kind"] for r in got if r["kind"] == "loaded"], ["loaded"])
         got = ks.keys_then_marker(program, "u", activate=False)
         self.assertEqual(ks.keydowns(got), [("u", False, False, False)], "typing after F5")

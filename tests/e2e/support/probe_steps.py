@@ -46,6 +46,19 @@ def keys_then_marker(program, *keys, marker="m", activate=True, burst=False):
     return sorted(between, key=lambda r: (first[r.get("page")], r["seq"]))
 
 
+def reload_then_marker(program, *keys, marker="m", activate=True):
+    """Like keys_then_marker for keys that reload the page: the marker is typed only once the new
+    document has reported "loaded", since a key typed while the page reloads is lost."""
+    before = program.reports("loaded")[-1]["page"]
+    mark = program.report_count()
+    if activate:
+        program.activate()
+    program.session.xdotool("key", "--delay", "60", *keys)
+    program.wait_report("loaded", lambda r: r["page"] != before, after=mark)
+    keys_then_marker(program, marker=marker, activate=False)
+    return [r for r in program.reports()[mark:] if not (r["kind"] == "keydown" and r["data"]["key"] == marker)]
+
+
 def keydowns(reports):
     """(key, ctrl, shift, alt) of each keydown report, modifier-only presses left out."""
     return [(r["data"]["key"], r["data"]["ctrlKey"], r["data"]["shiftKey"], r["data"]["altKey"])
