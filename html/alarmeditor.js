@@ -86,6 +86,12 @@
         ]),
       ]);
       form.tavrinSound = sound;
+      // Anything typed or ticked is input that a stray shortcut must not throw away.
+      var mark = function () {
+        form.setAttribute('data-changed', '1');
+      };
+      form.addEventListener('input', mark);
+      form.addEventListener('change', mark);
       form.addEventListener('submit', function (ev) {
         ev.preventDefault();
         on.save(form);
@@ -135,7 +141,13 @@
       form.querySelector('#alarm-label').focus();
     }
 
-    return { build: build, read: read, showErrors: showErrors, focusLabel: focusLabel };
+    // Whether the form inside container holds input the user gave it.
+    function changed(container) {
+      var form = container && container.querySelector('.alarm-editor');
+      return !!form && form.hasAttribute('data-changed');
+    }
+
+    return { build: build, read: read, showErrors: showErrors, focusLabel: focusLabel, changed: changed };
   }
 
   T.alarmEditor = { create: create };

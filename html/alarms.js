@@ -384,6 +384,9 @@
       isRinging: ringing.isRinging,
       ringTimer: ringing.startTimer,
       unringTimer: ringing.stopTimer,
+      hasUnsavedInput: function () {
+        return !!editing && editor.changed(sheet.element());
+      },
       tick: tick,
       handleKey: handleKey,
       audioState: ringing.audioState,

@@ -34,7 +34,7 @@
       var size = face.size();
       var d = T.screenCare.drift(Math.floor(now / 60000), size.width, size.height);
       face.setDrift(d.x, d.y);
-      applyDim(f.hour);
+      applyDim(f);
     }
 
     function renderZone(now) {
@@ -47,10 +47,11 @@
       face.renderZone(s);
     }
 
-    function applyDim(hour) {
-      if (hour === undefined) hour = new Date(Date.now()).getHours();
+    // f: the calendar fields of now, when the caller has them.
+    function applyDim(f) {
+      if (!f || f.hour === undefined) f = fmt.fields(Date.now());
       var dim = state.prefs.dim;
-      face.setDim(!opts.isRinging() && dim.on && T.screenCare.isDimHour(hour, dim.from, dim.until));
+      face.setDim(!opts.isRinging() && dim.on && T.screenCare.isDimTime(f.hour, f.minute, dim.from, dim.until));
     }
 
     function render(now) {

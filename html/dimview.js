@@ -1,5 +1,6 @@
-// The night-dimming dialog's view: the switch, the two hour lists and the button's pressed
-// state. It writes the DOM and nothing else; dimming.js decides.
+// The night-dimming dialog's view: the switch, the two times, the brightness with its preview,
+// and the button's pressed state; the dimmed colours on the page. It writes the DOM and nothing
+// else; dimming.js decides.
 (function (T) {
   'use strict';
 
@@ -12,48 +13,75 @@
       on: $('dim-on'),
       from: $('dim-from'),
       until: $('dim-until'),
+      error: $('dim-error'),
+      level: $('dim-level'),
+      levelValue: $('dim-level-value'),
+      preview: $('dim-preview-time'),
       close: $('dim-close'),
       button: $('btn-dim'),
     };
+    var root = doc.documentElement;
 
-    function render(settings, hourLabel) {
-      if (!el.from.options.length) {
-        for (var h = 0; h < 24; h++) {
-          el.from.add(new Option(hourLabel(h), String(h)));
-          el.until.add(new Option(hourLabel(h), String(h)));
-        }
-      }
-      el.on.checked = settings.on;
-      el.from.value = String(settings.from);
-      el.until.value = String(settings.until);
-      el.from.disabled = !settings.on;
-      el.until.disabled = !settings.on;
-      el.button.setAttribute('aria-pressed', String(settings.on));
+    function percent(level) {
+      return new Intl.NumberFormat(T.i18n.locale(), {
+        style: 'percent',
+      }).format(level / 100);
     }
 
-    function relabelHours(hourLabel) {
-      for (var h = 0; h < el.from.options.length; h++) {
-        el.from.options[h].text = hourLabel(h);
-        el.until.options[h].text = hourLabel(h);
-      }
+    // The dimmed colours at a level, on the page (used only while it dims) and in the preview.
+    function showLevel(level) {
+      var p = T.screenCare.dimPalette(level);
+      Object.keys(p).forEach(function (name) {
+        root.style.setProperty('--dim-' + name, p[name]);
+      });
+      el.levelValue.textContent = percent(level);
+      el.level.setAttribute('aria-valuetext', percent(level));
+    }
+
+    // settings: {on, from, until, level}; time: {format(hhmm), sample} as the clock writes times.
+    function render(settings, time) {
+      el.on.checked = settings.on;
+      el.from.value = time.format(settings.from);
+      el.until.value = time.format(settings.until);
+      el.from.placeholder = el.until.placeholder = time.format('22:30');
+      el.level.value = String(settings.level);
+      [el.from, el.until, el.level].forEach(function (e) {
+        e.disabled = !settings.on;
+      });
+      el.preview.textContent = time.sample;
+      showError(null, '');
+      showLevel(settings.level);
+      el.button.setAttribute('aria-pressed', String(settings.on));
+      el.button.title = T.i18n.t(settings.on ? 'controls.dimOnTitle' : 'controls.dimOffTitle');
+    }
+
+    // which: 'from', 'until' or null; text: the error ('' for none).
+    function showError(which, text) {
+      el.error.textContent = text;
+      ['from', 'until'].forEach(function (f) {
+        if (f === which) el[f].setAttribute('aria-invalid', 'true');
+        else el[f].removeAttribute('aria-invalid');
+      });
     }
 
     return {
       el: el,
       render: render,
-      relabelHours: relabelHours,
+      showLevel: showLevel,
+      showError: showError,
       show: function (open) {
         if (el.dialog.hidden !== !open) el.dialog.hidden = !open;
       },
       isOpen: function () {
         return !el.dialog.hidden;
       },
-      // What the user set, as numbers.
+      // What the user set: the times as typed.
       read: function () {
         return {
           on: el.on.checked,
-          from: parseInt(el.from.value, 10) || 0,
-          until: parseInt(el.until.value, 10) || 0,
+          from: el.from.value,
+          until: el.until.value,
+          level: Number(el.level.value),
         };
       },
     };

@@ -55,5 +55,31 @@
     else if (doc.activeElement && doc.activeElement !== doc.body) doc.activeElement.blur();
   }
 
-  T.dom = { h: h, trapFocus: trapFocus, restoreFocus: restoreFocus };
+  // Fields where Ctrl+A selects the text and typing goes in: the page's shortcuts keep off them.
+  var TEXT_TYPES = { text: 1, search: 1, number: 1, email: 1, url: 1, tel: 1, password: 1, time: 1 };
+  function isTextField(e) {
+    if (!e || !e.tagName) return false;
+    var tag = e.tagName.toLowerCase();
+    if (tag === 'textarea') return true;
+    if (tag === 'input') return !!TEXT_TYPES[(e.getAttribute('type') || 'text').toLowerCase()];
+    return !!e.isContentEditable;
+  }
+
+  // The open dialog's focus comes back inside it when it was lost (a window resized, as on
+  // leaving full screen, or a control removed).
+  function keepFocusIn(container) {
+    if (!container || container.hidden) return;
+    var doc = container.ownerDocument;
+    if (container.contains(doc.activeElement)) return;
+    var first = container.querySelector('input:not([disabled]), button:not([disabled]), select, textarea');
+    if (first) first.focus();
+  }
+
+  T.dom = {
+    h: h,
+    trapFocus: trapFocus,
+    restoreFocus: restoreFocus,
+    isTextField: isTextField,
+    keepFocusIn: keepFocusIn,
+  };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -1,14 +1,19 @@
-// The key help ("?"): a dialog that lists every key of the page. Writes the DOM only.
+// The key help ("?"): a dialog that lists every key of the program and the page. Writes the DOM
+// only; the views' switch (modes.js) opens and closes it.
 (function (T) {
   'use strict';
 
-  // keys: [[key label, description]], in the order shown. t: the catalogue's t().
+  // t: the catalogue's t(); onClose() when its Close is pressed or the backdrop clicked.
   function create(doc, t, onClose) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
     };
-    var listEl = h('dl', { class: 'help-keys' });
-    var close = h('button', { type: 'button', on: { click: onClose } });
+    var body = h('div', { class: 'help-body' });
+    var close = h('button', {
+      type: 'button',
+      class: 'help-close',
+      on: { click: onClose },
+    });
     var title = h('h2', { id: 'help-title' });
     var sheet = h(
       'div',
@@ -20,30 +25,34 @@
         'aria-labelledby': 'help-title',
         hidden: true,
       },
-      [h('div', { class: 'card' }, [title, listEl, h('div', { class: 'actions' }, [close])])]
+      [h('div', { class: 'card' }, [title, body, h('div', { class: 'actions' }, [close])])]
     );
     sheet.addEventListener('click', function (ev) {
       if (ev.target === sheet) onClose();
     });
     doc.body.appendChild(sheet);
 
-    function render(keys) {
+    // groups: as keyHelp.groups() gives them.
+    function render(groups) {
       title.textContent = t('help.title');
       close.textContent = t('help.close');
-      var items = [];
-      keys.forEach(function (k) {
-        items.push(
-          h(
-            'dt',
-            {},
-            k[0].split(' ').map(function (part) {
-              return h('kbd', { text: part });
-            })
-          )
-        );
-        items.push(h('dd', { text: k[1] }));
+      var parts = [];
+      groups.forEach(function (g, i) {
+        var id = 'help-group-' + i;
+        parts.push(h('h3', { id: id, text: g.title }));
+        var items = [];
+        g.rows.forEach(function (r) {
+          var keys = [];
+          r.keys.forEach(function (k, j) {
+            if (j) keys.push(' / ');
+            keys.push(h('kbd', { text: k }));
+          });
+          items.push(h('dt', null, keys), h('dd', { text: r.does }));
+        });
+        parts.push(h('dl', { class: 'help-keys', 'aria-labelledby': id }, items));
       });
-      listEl.replaceChildren.apply(listEl, items);
+      parts.push(h('p', { class: 'help-note', text: t('help.note') }));
+      body.replaceChildren.apply(body, parts);
     }
 
     return {

@@ -68,11 +68,8 @@
     var alarms = null;
     var panels = null; // the views beside the clock: timers, stopwatch, world clocks
 
-    function hourLabel(h) {
-      return T.timefmt.shortTime(new Date(2000, 0, 1, h, 0).getTime(), {
-        locale: state.locale,
-        hour12: state.hour12,
-      });
+    function timeOptions() {
+      return { locale: state.locale, hour12: state.hour12 };
     }
 
     // The bench asks for the tick lags by defining its probe's settings before the page starts.
@@ -99,6 +96,7 @@
       beforeOpen: function () {
         dimming.close();
         languageChoice.close();
+        closeHelp();
       },
       onChoose: function (zone) {
         state.zone = zone;
@@ -118,8 +116,9 @@
       beforeOpen: function () {
         picker.close();
         languageChoice.close();
+        closeHelp();
       },
-      hourLabel: hourLabel,
+      timeOptions: timeOptions,
       settings: function () {
         return prefs.dim;
       },
@@ -135,6 +134,7 @@
       beforeOpen: function () {
         picker.close();
         dimming.close();
+        closeHelp();
       },
       chosen: function () {
         return prefs.lang;
@@ -147,10 +147,20 @@
       },
     });
     var idle = T.idle.create(face.setIdle);
+    // The key help belongs to the views' switch; other dialogs close it as they open.
+    function closeHelp() {
+      if (panels) panels.modes.closeHelp();
+    }
+
+    // The program's full screen covers the screen; a browser's is the Fullscreen API's.
+    function isFullScreen() {
+      if (document.fullscreenElement) return true;
+      return hasProgram() && window.innerWidth >= screen.width && window.innerHeight >= screen.height;
+    }
 
     face.setHour12(state.hour12);
     face.setFace(prefs.analog);
-    dimView.render(prefs.dim, hourLabel);
+    dimming.refresh();
 
     if (T.alarms) {
       try {
@@ -210,10 +220,21 @@
       picker.close();
       dimming.close();
       languageChoice.close();
+      closeHelp();
       alarms.open();
     }
 
+    // A shortcut typed in a text field, or over a dialog that holds unsaved input, belongs to the
+    // field (Ctrl+A selects its text): the page ignores it, though the program calls tavrinKey too.
+    // The picker's own key still closes it from its empty search field.
+    function shortcutBlocked(name) {
+      if ((alarms && alarms.hasUnsavedInput()) || picker.holdsInput()) return true;
+      if (!T.dom.isTextField(document.activeElement)) return false;
+      return !(name === 'timezone' && picker.isOpen());
+    }
+
     function onPageKey(name) {
+      if (shortcutBlocked(name)) return;
       if (name === 'alarms') openAlarms();
       else if (name === 'timezone') {
         if (alarms && alarms.isRinging()) return;
@@ -231,9 +252,11 @@
       var ctrlOnly = ev.ctrlKey && !ev.shiftKey && !ev.altKey && !ev.metaKey;
       var letter = (ev.key || '').toLowerCase();
       if (ctrlOnly && (letter === 'a' || letter === 't')) {
+        var name = letter === 'a' ? 'alarms' : 'timezone';
+        if (shortcutBlocked(name) && T.dom.isTextField(ev.target)) return;
         // The program calls tavrinKey for these; acting on the key too would do it twice.
         ev.preventDefault();
-        if (!hasProgram()) onPageKey(letter === 'a' ? 'alarms' : 'timezone');
+        if (!hasProgram()) onPageKey(name);
         return;
       }
       if (picker.handleKey(ev) || dimming.handleKey(ev) || languageChoice.handleKey(ev)) return;
@@ -255,7 +278,7 @@
       store.save(prefs);
       state.hour12 = prefs.hour12;
       face.setHour12(state.hour12);
-      dimView.relabelHours(hourLabel);
+      dimming.refresh();
       clock.redraw();
     });
     el.analogBtn.addEventListener('click', function () {
@@ -268,6 +291,9 @@
     el.dimBtn.addEventListener('click', dimming.open);
     el.fullBtn.addEventListener('click', toggleFullScreen);
     el.alarmBtn.addEventListener('click', openAlarms);
+    document.getElementById('btn-help').addEventListener('click', function () {
+      panels.modes.toggleHelp();
+    });
     el.stage.addEventListener('dblclick', function (ev) {
       ev.preventDefault();
       toggleFullScreen();
@@ -281,6 +307,16 @@
     });
     // Resize events come at most once a frame already.
     window.addEventListener('resize', clock.resized);
+    // Leaving full screen resizes the window under an open dialog: its focus stays inside it.
+    function fullScreenChanged() {
+      face.setFullScreen(isFullScreen());
+    }
+    document.addEventListener('fullscreenchange', fullScreenChanged);
+    window.addEventListener('resize', function () {
+      fullScreenChanged();
+      var open = document.querySelector('.alarm-ringing, .alarms-sheet, .sheet:not([hidden])');
+      if (open) T.dom.keepFocusIn(open);
+    });
     // Timers stall while the page is hidden or the machine sleeps: catch up at once on return.
     document.addEventListener('visibilitychange', function () {
       if (!document.hidden) clock.refresh();
@@ -296,6 +332,7 @@
       if (document.fonts.ready) document.fonts.ready.then(face.fit);
       if (document.fonts.addEventListener) document.fonts.addEventListener('loadingdone', face.fit);
     }
+    fullScreenChanged();
     face.setReady();
     try {
       performance.mark('tavrin-first-face');

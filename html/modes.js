@@ -66,26 +66,9 @@
       });
     }
 
+    // Every key of the window and the page, in groups (keyhelp.js), with the views' own keys.
     function keyList() {
-      return [
-        ['?', t('help.help')],
-        [KEYS.clock, t('help.clock')],
-        [KEYS.timers, t('help.timers')],
-        [KEYS.stopwatch, t('help.stopwatch')],
-        [KEYS.world, t('help.world')],
-        ['Esc', t('help.escape')],
-        ['F11', t('help.fullScreen')],
-        ['Ctrl+T', t('help.zone')],
-        ['Ctrl+A', t('help.alarms')],
-        ['Space', t('help.timerStart')],
-        ['+', t('help.timerMinute')],
-        ['R', t('help.reset')],
-        ['N', t('help.timerNew')],
-        ['Delete', t('help.timerDelete')],
-        ['L', t('help.lap')],
-        ['A', t('help.worldAdd')],
-        ['S Enter', t('help.ringing')],
-      ];
+      return T.keyHelp.groups(t);
     }
 
     function openHelp() {
@@ -153,6 +136,13 @@
       handleKey: handleKey,
       relabel: relabel,
       helpOpen: help.isOpen,
+      toggleHelp: function () {
+        if (help.isOpen()) closeHelp();
+        else openHelp();
+      },
+      closeHelp: function () {
+        if (help.isOpen()) closeHelp();
+      },
     };
   }
 

@@ -155,6 +155,8 @@
           view.setActive(i - 8);
           break;
         case 'Enter':
+          // On a button, Enter presses that button (Close, No second zone).
+          if (ev.target !== el.search && ev.target !== el.list) return true;
           if (i >= 0 && i < n) choose(view.zoneAt(i), view.nameAt(i), view.countryAt(i));
           break;
         case 'Escape':
@@ -194,6 +196,10 @@
         else open();
       },
       isOpen: view.isOpen,
+      // What the user typed in the search is input a stray shortcut must not throw away.
+      holdsInput: function () {
+        return view.isOpen() && el.search.value.trim() !== '';
+      },
       handleKey: handleKey,
       pickPlace: pickPlace,
     };

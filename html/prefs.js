@@ -6,8 +6,17 @@
 
   var KEY = 'tavrin.clock.prefs';
 
-  function hour(v, fallback) {
-    return Number.isInteger(v) && v >= 0 && v < 24 ? v : fallback;
+  // A dimming time as 'HH:MM'; an older whole hour (22) reads as that hour.
+  function timeOfDay(v, fallback) {
+    if (Number.isInteger(v) && v >= 0 && v < 24) return (v < 10 ? '0' : '') + v + ':00';
+    return typeof v === 'string' && /^([01]\d|2[0-3]):[0-5]\d$/.test(v) ? v : fallback;
+  }
+
+  // How bright the dimmed clock is, in percent of its day brightness.
+  var LEVEL_MIN = 10;
+  var LEVEL_MAX = 70;
+  function level(v) {
+    return Number.isInteger(v) && v >= LEVEL_MIN && v <= LEVEL_MAX ? v : 40;
   }
 
   // What was stored -> preferences with every field valid; null for 12/24 means "as the locale says"
@@ -18,7 +27,12 @@
     return {
       hour12: typeof p.hour12 === 'boolean' ? p.hour12 : null,
       analog: p.analog === true,
-      dim: { on: dim.on === true, from: hour(dim.from, 22), until: hour(dim.until, 7) },
+      dim: {
+        on: dim.on === true,
+        from: timeOfDay(dim.from, '22:00'),
+        until: timeOfDay(dim.until, '07:00'),
+        level: level(dim.level),
+      },
       lang: typeof p.lang === 'string' && /^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})*$/.test(p.lang) ? p.lang : '',
     };
   }
@@ -53,5 +67,5 @@
     return { load: load, save: save };
   }
 
-  T.prefs = { KEY: KEY, clean: clean, create: create };
+  T.prefs = { KEY: KEY, LEVEL_MIN: LEVEL_MIN, LEVEL_MAX: LEVEL_MAX, clean: clean, create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

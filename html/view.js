@@ -118,15 +118,30 @@
       setAttr('analog-label', svg, 'aria-label', label);
     }
 
+    // A toggle shows its state by aria-pressed; its tooltip says what a click will do.
+    function setToggle(button, pressed, tip) {
+      button.setAttribute('aria-pressed', String(pressed));
+      button.title = T.i18n.t(tip);
+    }
+
     function setFace(analog) {
       setHidden(el.digital, analog);
       setHidden(el.analog, !analog);
       setClass('analog', analog);
-      el.analogBtn.setAttribute('aria-pressed', String(analog));
+      setToggle(el.analogBtn, analog, analog ? 'controls.toDigital' : 'controls.toAnalog');
     }
 
     function setHour12(twelve) {
-      el.hour24.setAttribute('aria-pressed', String(!twelve));
+      setToggle(el.hour24, !twelve, twelve ? 'controls.to24' : 'controls.to12');
+    }
+
+    // In full screen the button says that it leaves it.
+    function setFullScreen(full) {
+      if (shown.full === full) return;
+      shown.full = full;
+      var key = full ? 'controls.leaveFullScreen' : 'controls.fullScreen';
+      el.fullBtn.querySelector('span').textContent = T.i18n.t(key);
+      el.fullBtn.title = T.i18n.t(key + 'Title');
     }
 
     function renderZone(summary) {
@@ -213,6 +228,7 @@
       renderAnalog: renderAnalog,
       setFace: setFace,
       setHour12: setHour12,
+      setFullScreen: setFullScreen,
       renderZone: renderZone,
       setDrift: setDrift,
       setDim: setDim,

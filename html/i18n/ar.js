@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('ar', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'العروض بجانب الساعة',
+    'help.key.space': 'مسافة',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'السطوع',
+    'dimming.preview': 'معاينة',
+    'dimming.badTime': 'أدخل وقتًا مثل {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'استخدام نظام 12 ساعة',
+    'controls.to24': 'استخدام نظام 24 ساعة',
+    'controls.toAnalog': 'عرض الساعة بعقارب',
+    'controls.toDigital': 'عرض الساعة الرقمية',
+    'controls.dimOnTitle': 'التعتيم الليلي مفعّل: تغييره',
+    'controls.dimOffTitle': 'ضبط التعتيم الليلي',
+    'controls.leaveFullScreen': 'الخروج من ملء الشاشة',
+    'controls.leaveFullScreenTitle': 'الخروج من ملء الشاشة (F11)',
+    'controls.help': 'المفاتيح',
+    'controls.helpTitle': 'المفاتيح والاختصارات (?)',
+    'help.note':
+      'تُغلق النافذة بزر «إغلاق» أو بالمفتاح الذي فتحها أو بمفتاح Esc. في وضع ملء الشاشة يخرج Esc من ملء الشاشة أولًا وتبقى النافذة مفتوحة.',
+    'help.group.window': 'النافذة',
+    'help.group.dialogs': 'الساعة ونوافذها',
+    'help.group.ringing': 'أثناء رنين المنبّه',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'نقر مزدوج',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter على «إغلاق»',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / مسافة',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'تشغيل ملء الشاشة أو إيقافه',
+    'help.do.esc': 'الخروج من ملء الشاشة؛ وفي النافذة إغلاق النافذة المفتوحة',
+    'help.do.reload': 'إعادة تحميل الساعة',
+    'help.do.alarms': 'فتح المنبّهات أو إغلاقها (ليس أثناء الكتابة في حقل)',
+    'help.do.zone': 'فتح منتقي المنطقة الزمنية أو إغلاقه (ليس أثناء الكتابة في حقل)',
+    'help.do.tab': 'التنقل بين عناصر التحكم؛ النافذة المفتوحة تحتفظ بالتركيز',
+    'help.do.close': 'إغلاق النافذة',
+    'help.do.list': 'التنقل بين المناطق الزمنية؛ Enter يختار إحداها',
+    'help.do.snooze': 'غفوة',
+    'help.do.dismiss': 'إيقاف',
+
     'controls.label': 'أدوات التحكم في الساعة',
     'controls.hour24': 'نظام 24 ساعة',
     'controls.analog': 'ساعة بعقارب',
@@ -225,10 +273,6 @@
     'help.timers': 'المؤقتات',
     'help.stopwatch': 'ساعة الإيقاف',
     'help.world': 'ساعات العالم',
-    'help.escape': 'إغلاق عرض أو نافذة',
-    'help.fullScreen': 'ملء الشاشة',
-    'help.zone': 'اختيار المنطقة الزمنية الثانية',
-    'help.alarms': 'المنبّهات',
     'help.timerStart': 'المؤقتات: بدء أو إيقاف مؤقت؛ ساعة الإيقاف: بدء أو إيقاف',
     'help.timerMinute': 'المؤقتات: دقيقة إضافية',
     'help.reset': 'المؤقتات وساعة الإيقاف: إعادة الضبط',
@@ -236,8 +280,6 @@
     'help.timerDelete': 'المؤقتات: حذف المعروض',
     'help.lap': 'ساعة الإيقاف: لفة',
     'help.worldAdd': 'ساعات العالم: إضافة مكان',
-    'help.ringing': 'أثناء الرنين: غفوة أو دقيقة إضافية؛ إيقاف',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'الصوت',
     'tones.tone': 'النغمة',

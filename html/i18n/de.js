@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('de', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Ansichten neben der Uhr',
+    'help.key.space': 'Leertaste',
+    'help.key.delete': 'Entf',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Helligkeit',
+    'dimming.preview': 'Vorschau',
+    'dimming.badTime': 'Gib eine Uhrzeit wie {example} ein.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': '12-Stunden-Format verwenden',
+    'controls.to24': '24-Stunden-Format verwenden',
+    'controls.toAnalog': 'Analoge Uhr zeigen',
+    'controls.toDigital': 'Digitale Uhr zeigen',
+    'controls.dimOnTitle': 'Nachts abdunkeln ist an: ändern',
+    'controls.dimOffTitle': 'Nachts abdunkeln einrichten',
+    'controls.leaveFullScreen': 'Vollbild beenden',
+    'controls.leaveFullScreenTitle': 'Vollbild beenden (F11)',
+    'controls.help': 'Tasten',
+    'controls.helpTitle': 'Tasten und Kürzel (?)',
+    'help.note':
+      'Ein Dialog schließt sich mit seiner Schaltfläche „Schließen“, mit der Taste, die ihn geöffnet hat, oder mit Esc. Im Vollbild beendet Esc zuerst das Vollbild; der Dialog bleibt offen.',
+    'help.group.window': 'Das Fenster',
+    'help.group.dialogs': 'Die Uhr und ihre Dialoge',
+    'help.group.ringing': 'Wenn ein Wecker klingelt',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Strg+A',
+    'help.key.ctrlT': 'Strg+T',
+    'help.key.dblclick': 'Doppelklick',
+    'help.key.tab': 'Tab / Umschalt+Tab',
+    'help.key.enterClose': 'Eingabe auf „Schließen“',
+    'help.key.list': '↑ / ↓ / Bild ↑ / Bild ↓',
+    'help.key.snooze': 'S / Leertaste',
+    'help.key.enter': 'Eingabe',
+    'help.do.fullScreen': 'Vollbild ein oder aus',
+    'help.do.esc': 'Vollbild beenden; im Fenster den offenen Dialog schließen',
+    'help.do.reload': 'Uhr neu laden',
+    'help.do.alarms': 'Wecker öffnen oder schließen (nicht beim Tippen in einem Feld)',
+    'help.do.zone': 'Zeitzonenauswahl öffnen oder schließen (nicht beim Tippen in einem Feld)',
+    'help.do.tab': 'Zwischen Bedienelementen wechseln; ein offener Dialog behält den Fokus',
+    'help.do.close': 'Dialog schließen',
+    'help.do.list': 'Durch die Zeitzonen gehen; Eingabe wählt eine aus',
+    'help.do.snooze': 'Schlummern',
+    'help.do.dismiss': 'Beenden',
+
     'controls.label': 'Bedienelemente der Uhr',
     'controls.hour24': '24-Stunden-Format',
     'controls.analog': 'Analoge Uhr',
@@ -191,10 +239,6 @@
     'help.timers': 'Timer',
     'help.stopwatch': 'Stoppuhr',
     'help.world': 'Weltuhren',
-    'help.escape': 'Ansicht oder Dialog schließen',
-    'help.fullScreen': 'Vollbild',
-    'help.zone': 'Zweite Zeitzone wählen',
-    'help.alarms': 'Wecker',
     'help.timerStart': 'Timer: starten oder anhalten; Stoppuhr: starten oder stoppen',
     'help.timerMinute': 'Timer: eine Minute mehr',
     'help.reset': 'Timer und Stoppuhr: zurücksetzen',
@@ -202,8 +246,6 @@
     'help.timerDelete': 'Timer: den angezeigten löschen',
     'help.lap': 'Stoppuhr: Runde',
     'help.worldAdd': 'Weltuhren: Ort hinzufügen',
-    'help.ringing': 'Beim Klingeln: Schlummern oder eine Minute mehr; Stopp',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Klang',
     'tones.tone': 'Ton',

@@ -3,6 +3,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('en', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Views beside the clock',
+    'help.key.space': 'Space',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Brightness',
+    'dimming.preview': 'Preview',
+    'dimming.badTime': 'Enter a time such as {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Use the 12-hour clock',
+    'controls.to24': 'Use the 24-hour clock',
+    'controls.toAnalog': 'Show the analog face',
+    'controls.toDigital': 'Show the digital face',
+    'controls.dimOnTitle': 'Night dimming is on: change it',
+    'controls.dimOffTitle': 'Set up night dimming',
+    'controls.leaveFullScreen': 'Leave full screen',
+    'controls.leaveFullScreenTitle': 'Leave full screen (F11)',
+    'controls.help': 'Keys',
+    'controls.helpTitle': 'Keys and shortcuts (?)',
+    'help.note':
+      'A dialog closes with its Close button, with the key that opened it, or with Esc. In full screen, Esc leaves full screen first; the dialog stays open.',
+    'help.group.window': 'The window',
+    'help.group.dialogs': 'The clock and its dialogs',
+    'help.group.ringing': 'While an alarm rings',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Double-click',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter on Close',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / Space',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'Full screen on or off',
+    'help.do.esc': 'Leave full screen; in a window, close the open dialog',
+    'help.do.reload': 'Reload the clock',
+    'help.do.alarms': 'Open or close the alarms (not while typing in a field)',
+    'help.do.zone': 'Open or close the time zone picker (not while typing in a field)',
+    'help.do.tab': 'Move between controls; an open dialog keeps the focus',
+    'help.do.close': 'Close the dialog',
+    'help.do.list': 'Move through the time zones; Enter chooses one',
+    'help.do.snooze': 'Snooze',
+    'help.do.dismiss': 'Dismiss',
+
     // The row of buttons at the bottom.
     'controls.label': 'Clock controls',
     'controls.hour24': '24-hour clock',
@@ -210,10 +258,6 @@
     'help.timers': 'Timers',
     'help.stopwatch': 'Stopwatch',
     'help.world': 'World clocks',
-    'help.escape': 'Close a view or dialog',
-    'help.fullScreen': 'Full screen',
-    'help.zone': 'Choose the second time zone',
-    'help.alarms': 'Alarms',
     'help.timerStart': 'Timers: start or pause; stopwatch: start or stop',
     'help.timerMinute': 'Timers: one more minute',
     'help.reset': 'Timers and stopwatch: reset',
@@ -221,8 +265,6 @@
     'help.timerDelete': 'Timers: delete the one in view',
     'help.lap': 'Stopwatch: lap',
     'help.worldAdd': 'World clocks: add a place',
-    'help.ringing': 'Ringing: snooze or one more minute; stop',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Sound',
     'tones.tone': 'Tone',

@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('es', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Vistas junto al reloj',
+    'help.key.space': 'Espacio',
+    'help.key.delete': 'Supr',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Brillo',
+    'dimming.preview': 'Vista previa',
+    'dimming.badTime': 'Escribe una hora como {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Usar el formato de 12 horas',
+    'controls.to24': 'Usar el formato de 24 horas',
+    'controls.toAnalog': 'Mostrar la esfera analógica',
+    'controls.toDigital': 'Mostrar el reloj digital',
+    'controls.dimOnTitle': 'La atenuación nocturna está activada: cambiarla',
+    'controls.dimOffTitle': 'Configurar la atenuación nocturna',
+    'controls.leaveFullScreen': 'Salir de pantalla completa',
+    'controls.leaveFullScreenTitle': 'Salir de pantalla completa (F11)',
+    'controls.help': 'Teclas',
+    'controls.helpTitle': 'Teclas y atajos (?)',
+    'help.note':
+      'Un cuadro de diálogo se cierra con su botón Cerrar, con la tecla que lo abrió o con Esc. En pantalla completa, Esc sale primero de la pantalla completa; el cuadro sigue abierto.',
+    'help.group.window': 'La ventana',
+    'help.group.dialogs': 'El reloj y sus cuadros de diálogo',
+    'help.group.ringing': 'Mientras suena una alarma',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Doble clic',
+    'help.key.tab': 'Tab / Mayús+Tab',
+    'help.key.enterClose': 'Intro en Cerrar',
+    'help.key.list': '↑ / ↓ / Re Pág / Av Pág',
+    'help.key.snooze': 'S / Espacio',
+    'help.key.enter': 'Intro',
+    'help.do.fullScreen': 'Activar o desactivar la pantalla completa',
+    'help.do.esc': 'Salir de pantalla completa; en una ventana, cerrar el cuadro abierto',
+    'help.do.reload': 'Volver a cargar el reloj',
+    'help.do.alarms': 'Abrir o cerrar las alarmas (no mientras escribes en un campo)',
+    'help.do.zone': 'Abrir o cerrar el selector de zona horaria (no mientras escribes en un campo)',
+    'help.do.tab': 'Pasar de un control a otro; un cuadro abierto conserva el foco',
+    'help.do.close': 'Cerrar el cuadro',
+    'help.do.list': 'Recorrer las zonas horarias; Intro elige una',
+    'help.do.snooze': 'Posponer',
+    'help.do.dismiss': 'Detener',
+
     'controls.label': 'Controles del reloj',
     'controls.hour24': 'Formato de 24 horas',
     'controls.analog': 'Esfera analógica',
@@ -198,10 +246,6 @@
     'help.timers': 'Temporizadores',
     'help.stopwatch': 'Cronómetro',
     'help.world': 'Relojes del mundo',
-    'help.escape': 'Cerrar una vista o un cuadro',
-    'help.fullScreen': 'Pantalla completa',
-    'help.zone': 'Elegir la segunda zona horaria',
-    'help.alarms': 'Alarmas',
     'help.timerStart': 'Temporizadores: iniciar o pausar; cronómetro: iniciar o detener',
     'help.timerMinute': 'Temporizadores: un minuto más',
     'help.reset': 'Temporizadores y cronómetro: restablecer',
@@ -209,8 +253,6 @@
     'help.timerDelete': 'Temporizadores: eliminar el que se ve',
     'help.lap': 'Cronómetro: vuelta',
     'help.worldAdd': 'Relojes del mundo: añadir un lugar',
-    'help.ringing': 'Al sonar: posponer o un minuto más; detener',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Sonido',
     'tones.tone': 'Tono',

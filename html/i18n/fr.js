@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('fr', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Vues à côté de l’horloge',
+    'help.key.space': 'Espace',
+    'help.key.delete': 'Suppr',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Luminosité',
+    'dimming.preview': 'Aperçu',
+    'dimming.badTime': 'Saisissez une heure comme {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Passer au format 12 h',
+    'controls.to24': 'Passer au format 24 h',
+    'controls.toAnalog': 'Afficher le cadran analogique',
+    'controls.toDigital': 'Afficher l’heure numérique',
+    'controls.dimOnTitle': 'Atténuation de nuit activée : la modifier',
+    'controls.dimOffTitle': 'Régler l’atténuation de nuit',
+    'controls.leaveFullScreen': 'Quitter le plein écran',
+    'controls.leaveFullScreenTitle': 'Quitter le plein écran (F11)',
+    'controls.help': 'Touches',
+    'controls.helpTitle': 'Touches et raccourcis (?)',
+    'help.note':
+      'Une fenêtre de dialogue se ferme avec son bouton Fermer, avec la touche qui l’a ouverte ou avec Échap. En plein écran, Échap quitte d’abord le plein écran ; le dialogue reste ouvert.',
+    'help.group.window': 'La fenêtre',
+    'help.group.dialogs': 'L’horloge et ses dialogues',
+    'help.group.ringing': 'Pendant qu’une alarme sonne',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Échap',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Double-clic',
+    'help.key.tab': 'Tab / Maj+Tab',
+    'help.key.enterClose': 'Entrée sur Fermer',
+    'help.key.list': '↑ / ↓ / Page préc. / Page suiv.',
+    'help.key.snooze': 'S / Espace',
+    'help.key.enter': 'Entrée',
+    'help.do.fullScreen': 'Activer ou quitter le plein écran',
+    'help.do.esc': 'Quitter le plein écran ; en fenêtre, fermer le dialogue ouvert',
+    'help.do.reload': 'Recharger l’horloge',
+    'help.do.alarms': 'Ouvrir ou fermer les alarmes (pas pendant la saisie dans un champ)',
+    'help.do.zone': 'Ouvrir ou fermer le choix du fuseau horaire (pas pendant la saisie dans un champ)',
+    'help.do.tab': 'Passer d’une commande à l’autre ; un dialogue ouvert garde le focus',
+    'help.do.close': 'Fermer le dialogue',
+    'help.do.list': 'Parcourir les fuseaux horaires ; Entrée en choisit un',
+    'help.do.snooze': 'Rappel',
+    'help.do.dismiss': 'Arrêter',
+
     'controls.label': 'Commandes de l’horloge',
     'controls.hour24': 'Format 24 h',
     'controls.analog': 'Cadran analogique',
@@ -203,10 +251,6 @@
     'help.timers': 'Minuteurs',
     'help.stopwatch': 'Chronomètre',
     'help.world': 'Horloges du monde',
-    'help.escape': 'Fermer une vue ou une fenêtre',
-    'help.fullScreen': 'Plein écran',
-    'help.zone': 'Choisir le second fuseau horaire',
-    'help.alarms': 'Alarmes',
     'help.timerStart': 'Minuteurs : démarrer ou mettre en pause ; chronomètre : démarrer ou arrêter',
     'help.timerMinute': 'Minuteurs : une minute de plus',
     'help.reset': 'Minuteurs et chronomètre : réinitialiser',
@@ -214,8 +258,6 @@
     'help.timerDelete': 'Minuteurs : supprimer celui affiché',
     'help.lap': 'Chronomètre : tour',
     'help.worldAdd': 'Horloges du monde : ajouter un lieu',
-    'help.ringing': 'Sonnerie : rappel ou une minute de plus ; arrêter',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Son',
     'tones.tone': 'Sonnerie',

@@ -2,6 +2,53 @@
 (function (T) {
   'use strict';
   T.i18n.add('he', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'תצוגות לצד השעון',
+    'help.key.space': 'רווח',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'בהירות',
+    'dimming.preview': 'תצוגה מקדימה',
+    'dimming.badTime': 'יש להזין שעה כמו {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'מעבר לשעון 12 שעות',
+    'controls.to24': 'מעבר לשעון 24 שעות',
+    'controls.toAnalog': 'הצגת שעון מחוגים',
+    'controls.toDigital': 'הצגת שעון דיגיטלי',
+    'controls.dimOnTitle': 'עמעום לילי פעיל: שינוי',
+    'controls.dimOffTitle': 'הגדרת עמעום לילי',
+    'controls.leaveFullScreen': 'יציאה ממסך מלא',
+    'controls.leaveFullScreenTitle': 'יציאה ממסך מלא (F11)',
+    'controls.help': 'מקשים',
+    'controls.helpTitle': 'מקשים וקיצורים (?)',
+    'help.note': 'חלון נסגר בכפתור „סגירה”, במקש שפתח אותו או ב־Esc. במסך מלא Esc יוצא קודם ממסך מלא; החלון נשאר פתוח.',
+    'help.group.window': 'החלון',
+    'help.group.dialogs': 'השעון והחלונות שלו',
+    'help.group.ringing': 'בזמן שהשעון המעורר מצלצל',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'לחיצה כפולה',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter על „סגירה”',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / רווח',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'הפעלה או כיבוי של מסך מלא',
+    'help.do.esc': 'יציאה ממסך מלא; בחלון, סגירת החלון הפתוח',
+    'help.do.reload': 'טעינה מחדש של השעון',
+    'help.do.alarms': 'פתיחה או סגירה של השעונים המעוררים (לא בזמן הקלדה בשדה)',
+    'help.do.zone': 'פתיחה או סגירה של בחירת אזור הזמן (לא בזמן הקלדה בשדה)',
+    'help.do.tab': 'מעבר בין הפקדים; חלון פתוח שומר על המיקוד',
+    'help.do.close': 'סגירת החלון',
+    'help.do.list': 'מעבר בין אזורי הזמן; Enter בוחר אחד',
+    'help.do.snooze': 'נודניק',
+    'help.do.dismiss': 'עצירה',
+
     'controls.label': 'פקדי השעון',
     'controls.hour24': 'שעון 24 שעות',
     'controls.analog': 'שעון מחוגים',
@@ -193,10 +240,6 @@
     'help.timers': 'טיימרים',
     'help.stopwatch': 'סטופר',
     'help.world': 'שעוני עולם',
-    'help.escape': 'סגירת תצוגה או חלון',
-    'help.fullScreen': 'מסך מלא',
-    'help.zone': 'בחירת אזור הזמן השני',
-    'help.alarms': 'שעונים מעוררים',
     'help.timerStart': 'טיימרים: התחלה או השהיה; סטופר: התחלה או עצירה',
     'help.timerMinute': 'טיימרים: עוד דקה',
     'help.reset': 'טיימרים וסטופר: איפוס',
@@ -204,8 +247,6 @@
     'help.timerDelete': 'טיימרים: מחיקת המוצג',
     'help.lap': 'סטופר: הקפה',
     'help.worldAdd': 'שעוני עולם: הוספת מקום',
-    'help.ringing': 'בזמן צלצול: נודניק או עוד דקה; עצירה',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'צליל',
     'tones.tone': 'נעימה',

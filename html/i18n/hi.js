@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('hi', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'घड़ी के साथ वाले दृश्य',
+    'help.key.space': 'स्पेस',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'चमक',
+    'dimming.preview': 'पूर्वावलोकन',
+    'dimming.badTime': '{example} जैसा समय लिखें।',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': '12-घंटे वाली घड़ी अपनाएं',
+    'controls.to24': '24-घंटे वाली घड़ी अपनाएं',
+    'controls.toAnalog': 'सुइयों वाली घड़ी दिखाएं',
+    'controls.toDigital': 'डिजिटल घड़ी दिखाएं',
+    'controls.dimOnTitle': 'रात में धीमी रोशनी चालू है: बदलें',
+    'controls.dimOffTitle': 'रात में धीमी रोशनी सेट करें',
+    'controls.leaveFullScreen': 'फ़ुल स्क्रीन से बाहर निकलें',
+    'controls.leaveFullScreenTitle': 'फ़ुल स्क्रीन से बाहर निकलें (F11)',
+    'controls.help': 'कुंजियां',
+    'controls.helpTitle': 'कुंजियां और शॉर्टकट (?)',
+    'help.note':
+      'कोई भी डायलॉग अपने "बंद करें" बटन से, उसे खोलने वाली कुंजी से या Esc से बंद होता है। फ़ुल स्क्रीन में Esc पहले फ़ुल स्क्रीन से बाहर निकलता है; डायलॉग खुला रहता है।',
+    'help.group.window': 'विंडो',
+    'help.group.dialogs': 'घड़ी और उसके डायलॉग',
+    'help.group.ringing': 'जब अलार्म बज रहा हो',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'डबल-क्लिक',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': '"बंद करें" पर Enter',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / स्पेस',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'फ़ुल स्क्रीन चालू या बंद करें',
+    'help.do.esc': 'फ़ुल स्क्रीन से बाहर निकलें; विंडो में खुला डायलॉग बंद करें',
+    'help.do.reload': 'घड़ी फिर से लोड करें',
+    'help.do.alarms': 'अलार्म खोलें या बंद करें (किसी फ़ील्ड में टाइप करते समय नहीं)',
+    'help.do.zone': 'समय क्षेत्र चुनने वाला खोलें या बंद करें (किसी फ़ील्ड में टाइप करते समय नहीं)',
+    'help.do.tab': 'नियंत्रणों के बीच जाएं; खुला डायलॉग फ़ोकस अपने पास रखता है',
+    'help.do.close': 'डायलॉग बंद करें',
+    'help.do.list': 'समय क्षेत्रों में ऊपर-नीचे जाएं; Enter एक चुनता है',
+    'help.do.snooze': 'स्नूज़',
+    'help.do.dismiss': 'बंद करें',
+
     'controls.label': 'घड़ी के नियंत्रण',
     'controls.hour24': '24-घंटे वाली घड़ी',
     'controls.analog': 'सुइयों वाली घड़ी',
@@ -186,10 +234,6 @@
     'help.timers': 'टाइमर',
     'help.stopwatch': 'स्टॉपवॉच',
     'help.world': 'विश्व घड़ियाँ',
-    'help.escape': 'कोई दृश्य या विंडो बंद करें',
-    'help.fullScreen': 'पूरी स्क्रीन',
-    'help.zone': 'दूसरा समय क्षेत्र चुनें',
-    'help.alarms': 'अलार्म',
     'help.timerStart': 'टाइमर: शुरू करें या रोकें; स्टॉपवॉच: शुरू करें या रोकें',
     'help.timerMinute': 'टाइमर: एक मिनट और',
     'help.reset': 'टाइमर और स्टॉपवॉच: रीसेट करें',
@@ -197,8 +241,6 @@
     'help.timerDelete': 'टाइमर: दिख रहा टाइमर हटाएँ',
     'help.lap': 'स्टॉपवॉच: लैप',
     'help.worldAdd': 'विश्व घड़ियाँ: जगह जोड़ें',
-    'help.ringing': 'बजते समय: स्नूज़ या एक मिनट और; बंद करें',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'ध्वनि',
     'tones.tone': 'धुन',

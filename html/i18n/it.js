@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('it', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Viste accanto all’orologio',
+    'help.key.space': 'Spazio',
+    'help.key.delete': 'Canc',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Luminosità',
+    'dimming.preview': 'Anteprima',
+    'dimming.badTime': 'Inserisci un orario come {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Usa il formato 12 ore',
+    'controls.to24': 'Usa il formato 24 ore',
+    'controls.toAnalog': 'Mostra il quadrante analogico',
+    'controls.toDigital': 'Mostra l’orologio digitale',
+    'controls.dimOnTitle': 'Attenuazione notturna attiva: modificala',
+    'controls.dimOffTitle': 'Imposta l’attenuazione notturna',
+    'controls.leaveFullScreen': 'Esci da schermo intero',
+    'controls.leaveFullScreenTitle': 'Esci da schermo intero (F11)',
+    'controls.help': 'Tasti',
+    'controls.helpTitle': 'Tasti e scorciatoie (?)',
+    'help.note':
+      'Una finestra di dialogo si chiude con il pulsante Chiudi, con il tasto che l’ha aperta o con Esc. A schermo intero, Esc esce prima dallo schermo intero; la finestra resta aperta.',
+    'help.group.window': 'La finestra',
+    'help.group.dialogs': 'L’orologio e le sue finestre',
+    'help.group.ringing': 'Mentre suona una sveglia',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Doppio clic',
+    'help.key.tab': 'Tab / Maiusc+Tab',
+    'help.key.enterClose': 'Invio su Chiudi',
+    'help.key.list': '↑ / ↓ / Pag su / Pag giù',
+    'help.key.snooze': 'S / Spazio',
+    'help.key.enter': 'Invio',
+    'help.do.fullScreen': 'Attiva o disattiva lo schermo intero',
+    'help.do.esc': 'Esci da schermo intero; in finestra, chiudi la finestra aperta',
+    'help.do.reload': 'Ricarica l’orologio',
+    'help.do.alarms': 'Apri o chiudi le sveglie (non mentre scrivi in un campo)',
+    'help.do.zone': 'Apri o chiudi la scelta del fuso orario (non mentre scrivi in un campo)',
+    'help.do.tab': 'Passa da un comando all’altro; una finestra aperta mantiene lo stato attivo',
+    'help.do.close': 'Chiudi la finestra',
+    'help.do.list': 'Scorri i fusi orari; Invio ne sceglie uno',
+    'help.do.snooze': 'Posticipa',
+    'help.do.dismiss': 'Interrompi',
+
     'controls.label': 'Comandi dell’orologio',
     'controls.hour24': 'Formato 24 ore',
     'controls.analog': 'Quadrante analogico',
@@ -198,10 +246,6 @@
     'help.timers': 'Timer',
     'help.stopwatch': 'Cronometro',
     'help.world': 'Orologi del mondo',
-    'help.escape': 'Chiudi una vista o una finestra',
-    'help.fullScreen': 'Schermo intero',
-    'help.zone': 'Scegli il secondo fuso orario',
-    'help.alarms': 'Sveglie',
     'help.timerStart': 'Timer: avvia o metti in pausa; cronometro: avvia o ferma',
     'help.timerMinute': 'Timer: un minuto in più',
     'help.reset': 'Timer e cronometro: azzera',
@@ -209,8 +253,6 @@
     'help.timerDelete': 'Timer: elimina quello visualizzato',
     'help.lap': 'Cronometro: giro',
     'help.worldAdd': 'Orologi del mondo: aggiungi un luogo',
-    'help.ringing': 'Mentre suona: posponi o un minuto in più; ferma',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Suono',
     'tones.tone': 'Tono',

@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('ja', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': '時計以外の表示',
+    'help.key.space': 'スペース',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': '明るさ',
+    'dimming.preview': 'プレビュー',
+    'dimming.badTime': '{example} のように時刻を入力してください。',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': '12時間表示にする',
+    'controls.to24': '24時間表示にする',
+    'controls.toAnalog': 'アナログ表示にする',
+    'controls.toDigital': 'デジタル表示にする',
+    'controls.dimOnTitle': '夜間は暗く：オン（変更）',
+    'controls.dimOffTitle': '夜間は暗くを設定',
+    'controls.leaveFullScreen': '全画面表示を終了',
+    'controls.leaveFullScreenTitle': '全画面表示を終了 (F11)',
+    'controls.help': 'キー',
+    'controls.helpTitle': 'キーとショートカット (?)',
+    'help.note':
+      'ダイアログは「閉じる」ボタン、開いたときと同じキー、または Esc で閉じます。全画面表示では Esc はまず全画面表示を終了し、ダイアログは開いたままです。',
+    'help.group.window': 'ウィンドウ',
+    'help.group.dialogs': '時計とダイアログ',
+    'help.group.ringing': 'アラームが鳴っているとき',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'ダブルクリック',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': '「閉じる」で Enter',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / スペース',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': '全画面表示のオン／オフ',
+    'help.do.esc': '全画面表示を終了。ウィンドウ表示では開いているダイアログを閉じる',
+    'help.do.reload': '時計を再読み込み',
+    'help.do.alarms': 'アラームを開く／閉じる（入力欄に入力中は除く）',
+    'help.do.zone': 'タイムゾーンの選択を開く／閉じる（入力欄に入力中は除く）',
+    'help.do.tab': '操作項目を移動。開いているダイアログからはフォーカスが外れません',
+    'help.do.close': 'ダイアログを閉じる',
+    'help.do.list': 'タイムゾーンを移動。Enter で選択',
+    'help.do.snooze': 'スヌーズ',
+    'help.do.dismiss': '停止',
+
     'controls.label': '時計の操作',
     'controls.hour24': '24時間表示',
     'controls.analog': 'アナログ表示',
@@ -185,10 +233,6 @@
     'help.timers': 'タイマー',
     'help.stopwatch': 'ストップウォッチ',
     'help.world': '世界時計',
-    'help.escape': '画面やダイアログを閉じる',
-    'help.fullScreen': '全画面表示',
-    'help.zone': '2つ目のタイムゾーンを選ぶ',
-    'help.alarms': 'アラーム',
     'help.timerStart': 'タイマー: 開始/一時停止、ストップウォッチ: 開始/停止',
     'help.timerMinute': 'タイマー: 1分追加',
     'help.reset': 'タイマーとストップウォッチ: リセット',
@@ -196,8 +240,6 @@
     'help.timerDelete': 'タイマー: 表示中のものを削除',
     'help.lap': 'ストップウォッチ: ラップ',
     'help.worldAdd': '世界時計: 場所を追加',
-    'help.ringing': '鳴っているとき: スヌーズまたは1分追加、停止',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'サウンド',
     'tones.tone': '音色',

@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('ko', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': '시계 옆 보기',
+    'help.key.space': '스페이스',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': '밝기',
+    'dimming.preview': '미리 보기',
+    'dimming.badTime': '{example}처럼 시간을 입력하세요.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': '12시간제 사용',
+    'controls.to24': '24시간제 사용',
+    'controls.toAnalog': '아날로그 시계 보기',
+    'controls.toDigital': '디지털 시계 보기',
+    'controls.dimOnTitle': '야간 어둡게 켜짐: 변경',
+    'controls.dimOffTitle': '야간 어둡게 설정',
+    'controls.leaveFullScreen': '전체 화면 종료',
+    'controls.leaveFullScreenTitle': '전체 화면 종료 (F11)',
+    'controls.help': '키',
+    'controls.helpTitle': '키와 단축키 (?)',
+    'help.note':
+      '대화상자는 닫기 버튼, 연 키 또는 Esc로 닫힙니다. 전체 화면에서는 Esc가 먼저 전체 화면을 종료하며 대화상자는 열린 채로 남습니다.',
+    'help.group.window': '창',
+    'help.group.dialogs': '시계와 대화상자',
+    'help.group.ringing': '알람이 울릴 때',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': '두 번 클릭',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': '닫기에서 Enter',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / 스페이스',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': '전체 화면 켜기/끄기',
+    'help.do.esc': '전체 화면 종료, 창 모드에서는 열린 대화상자 닫기',
+    'help.do.reload': '시계 새로고침',
+    'help.do.alarms': '알람 열기/닫기 (입력란에 입력 중일 때는 제외)',
+    'help.do.zone': '시간대 선택 열기/닫기 (입력란에 입력 중일 때는 제외)',
+    'help.do.tab': '컨트롤 간 이동, 열린 대화상자는 포커스를 유지',
+    'help.do.close': '대화상자 닫기',
+    'help.do.list': '시간대 목록 이동, Enter로 선택',
+    'help.do.snooze': '다시 알림',
+    'help.do.dismiss': '해제',
+
     'controls.label': '시계 컨트롤',
     'controls.hour24': '24시간제',
     'controls.analog': '아날로그 시계',
@@ -184,10 +232,6 @@
     'help.timers': '타이머',
     'help.stopwatch': '스톱워치',
     'help.world': '세계 시계',
-    'help.escape': '화면이나 대화상자 닫기',
-    'help.fullScreen': '전체 화면',
-    'help.zone': '두 번째 시간대 선택',
-    'help.alarms': '알람',
     'help.timerStart': '타이머: 시작/일시정지, 스톱워치: 시작/중지',
     'help.timerMinute': '타이머: 1분 추가',
     'help.reset': '타이머와 스톱워치: 초기화',
@@ -195,8 +239,6 @@
     'help.timerDelete': '타이머: 표시된 타이머 삭제',
     'help.lap': '스톱워치: 랩',
     'help.worldAdd': '세계 시계: 장소 추가',
-    'help.ringing': '울릴 때: 다시 알림 또는 1분 추가, 중지',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': '소리',
     'tones.tone': '알림음',

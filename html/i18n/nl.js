@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('nl', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Weergaven naast de klok',
+    'help.key.space': 'Spatiebalk',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Helderheid',
+    'dimming.preview': 'Voorbeeld',
+    'dimming.badTime': 'Voer een tijd in zoals {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': '12-uursklok gebruiken',
+    'controls.to24': '24-uursklok gebruiken',
+    'controls.toAnalog': 'Analoge wijzerplaat tonen',
+    'controls.toDigital': 'Digitale klok tonen',
+    'controls.dimOnTitle': 'Nachtdimmen staat aan: wijzigen',
+    'controls.dimOffTitle': 'Nachtdimmen instellen',
+    'controls.leaveFullScreen': 'Volledig scherm verlaten',
+    'controls.leaveFullScreenTitle': 'Volledig scherm verlaten (F11)',
+    'controls.help': 'Toetsen',
+    'controls.helpTitle': 'Toetsen en sneltoetsen (?)',
+    'help.note':
+      'Een venster sluit met de knop Sluiten, met de toets die het opende of met Esc. In volledig scherm verlaat Esc eerst het volledige scherm; het venster blijft open.',
+    'help.group.window': 'Het venster',
+    'help.group.dialogs': 'De klok en zijn vensters',
+    'help.group.ringing': 'Terwijl een wekker afgaat',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Dubbelklik',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter op Sluiten',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / spatiebalk',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'Volledig scherm aan of uit',
+    'help.do.esc': 'Volledig scherm verlaten; in een venster het open dialoogvenster sluiten',
+    'help.do.reload': 'Klok opnieuw laden',
+    'help.do.alarms': 'Wekkers openen of sluiten (niet tijdens typen in een veld)',
+    'help.do.zone': 'Tijdzonekeuze openen of sluiten (niet tijdens typen in een veld)',
+    'help.do.tab': 'Tussen bedieningselementen gaan; een open venster houdt de focus',
+    'help.do.close': 'Het venster sluiten',
+    'help.do.list': 'Door de tijdzones gaan; Enter kiest er een',
+    'help.do.snooze': 'Snooze',
+    'help.do.dismiss': 'Stoppen',
+
     'controls.label': 'Bediening van de klok',
     'controls.hour24': '24-uursklok',
     'controls.analog': 'Analoge wijzerplaat',
@@ -190,10 +238,6 @@
     'help.timers': 'Timers',
     'help.stopwatch': 'Stopwatch',
     'help.world': 'Wereldklokken',
-    'help.escape': 'Een weergave of venster sluiten',
-    'help.fullScreen': 'Volledig scherm',
-    'help.zone': 'De tweede tijdzone kiezen',
-    'help.alarms': 'Wekkers',
     'help.timerStart': 'Timers: starten of pauzeren; stopwatch: starten of stoppen',
     'help.timerMinute': 'Timers: een minuut erbij',
     'help.reset': 'Timers en stopwatch: opnieuw instellen',
@@ -201,8 +245,6 @@
     'help.timerDelete': 'Timers: de getoonde verwijderen',
     'help.lap': 'Stopwatch: ronde',
     'help.worldAdd': 'Wereldklokken: plaats toevoegen',
-    'help.ringing': 'Bij het afgaan: sluimeren of een minuut erbij; stoppen',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Geluid',
     'tones.tone': 'Toon',

@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('pl', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Widoki obok zegara',
+    'help.key.space': 'Spacja',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Jasność',
+    'dimming.preview': 'Podgląd',
+    'dimming.badTime': 'Wpisz godzinę, np. {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Włącz zegar 12-godzinny',
+    'controls.to24': 'Włącz zegar 24-godzinny',
+    'controls.toAnalog': 'Pokaż tarczę analogową',
+    'controls.toDigital': 'Pokaż zegar cyfrowy',
+    'controls.dimOnTitle': 'Przyciemnianie nocą jest włączone: zmień',
+    'controls.dimOffTitle': 'Ustaw przyciemnianie nocą',
+    'controls.leaveFullScreen': 'Zamknij pełny ekran',
+    'controls.leaveFullScreenTitle': 'Zamknij pełny ekran (F11)',
+    'controls.help': 'Klawisze',
+    'controls.helpTitle': 'Klawisze i skróty (?)',
+    'help.note':
+      'Okno dialogowe zamyka przycisk Zamknij, klawisz, który je otworzył, albo Esc. Na pełnym ekranie Esc najpierw wychodzi z pełnego ekranu; okno zostaje otwarte.',
+    'help.group.window': 'Okno',
+    'help.group.dialogs': 'Zegar i jego okna',
+    'help.group.ringing': 'Gdy dzwoni alarm',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Dwuklik',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter na „Zamknij”',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / spacja',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'Włącz lub wyłącz pełny ekran',
+    'help.do.esc': 'Zamknij pełny ekran; w oknie zamknij otwarte okno dialogowe',
+    'help.do.reload': 'Wczytaj zegar ponownie',
+    'help.do.alarms': 'Otwórz lub zamknij alarmy (nie podczas pisania w polu)',
+    'help.do.zone': 'Otwórz lub zamknij wybór strefy czasowej (nie podczas pisania w polu)',
+    'help.do.tab': 'Przechodź między elementami; otwarte okno zatrzymuje fokus',
+    'help.do.close': 'Zamknij okno dialogowe',
+    'help.do.list': 'Przeglądaj strefy czasowe; Enter wybiera jedną',
+    'help.do.snooze': 'Drzemka',
+    'help.do.dismiss': 'Wyłącz',
+
     'controls.label': 'Sterowanie zegarem',
     'controls.hour24': 'Zegar 24-godzinny',
     'controls.analog': 'Tarcza analogowa',
@@ -210,10 +258,6 @@
     'help.timers': 'Minutniki',
     'help.stopwatch': 'Stoper',
     'help.world': 'Zegary świata',
-    'help.escape': 'Zamknij widok lub okno',
-    'help.fullScreen': 'Pełny ekran',
-    'help.zone': 'Wybierz drugą strefę czasową',
-    'help.alarms': 'Alarmy',
     'help.timerStart': 'Minutniki: start lub wstrzymanie; stoper: start lub zatrzymanie',
     'help.timerMinute': 'Minutniki: minuta więcej',
     'help.reset': 'Minutniki i stoper: wyzeruj',
@@ -221,8 +265,6 @@
     'help.timerDelete': 'Minutniki: usuń widoczny',
     'help.lap': 'Stoper: okrążenie',
     'help.worldAdd': 'Zegary świata: dodaj miejsce',
-    'help.ringing': 'Gdy dzwoni: drzemka lub minuta więcej; zatrzymaj',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Dźwięk',
     'tones.tone': 'Melodia',

@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('pt-BR', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Telas ao lado do relógio',
+    'help.key.space': 'Espaço',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Brilho',
+    'dimming.preview': 'Prévia',
+    'dimming.badTime': 'Digite um horário como {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Usar o formato 12 horas',
+    'controls.to24': 'Usar o formato 24 horas',
+    'controls.toAnalog': 'Mostrar o mostrador analógico',
+    'controls.toDigital': 'Mostrar o relógio digital',
+    'controls.dimOnTitle': 'Escurecer à noite está ativado: alterar',
+    'controls.dimOffTitle': 'Configurar o escurecimento noturno',
+    'controls.leaveFullScreen': 'Sair da tela cheia',
+    'controls.leaveFullScreenTitle': 'Sair da tela cheia (F11)',
+    'controls.help': 'Teclas',
+    'controls.helpTitle': 'Teclas e atalhos (?)',
+    'help.note':
+      'Uma caixa de diálogo fecha com o botão Fechar, com a tecla que a abriu ou com Esc. Em tela cheia, Esc primeiro sai da tela cheia; a caixa continua aberta.',
+    'help.group.window': 'A janela',
+    'help.group.dialogs': 'O relógio e suas caixas de diálogo',
+    'help.group.ringing': 'Enquanto um alarme toca',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Clique duplo',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter em Fechar',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / Espaço',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'Ativar ou desativar a tela cheia',
+    'help.do.esc': 'Sair da tela cheia; em janela, fechar a caixa aberta',
+    'help.do.reload': 'Recarregar o relógio',
+    'help.do.alarms': 'Abrir ou fechar os alarmes (não enquanto você digita em um campo)',
+    'help.do.zone': 'Abrir ou fechar o seletor de fuso horário (não enquanto você digita em um campo)',
+    'help.do.tab': 'Passar de um controle a outro; uma caixa aberta mantém o foco',
+    'help.do.close': 'Fechar a caixa',
+    'help.do.list': 'Percorrer os fusos horários; Enter escolhe um',
+    'help.do.snooze': 'Soneca',
+    'help.do.dismiss': 'Parar',
+
     'controls.label': 'Controles do relógio',
     'controls.hour24': 'Formato 24 horas',
     'controls.analog': 'Mostrador analógico',
@@ -198,10 +246,6 @@
     'help.timers': 'Temporizadores',
     'help.stopwatch': 'Cronômetro',
     'help.world': 'Relógios mundiais',
-    'help.escape': 'Fechar uma tela ou caixa',
-    'help.fullScreen': 'Tela cheia',
-    'help.zone': 'Escolher o segundo fuso horário',
-    'help.alarms': 'Alarmes',
     'help.timerStart': 'Temporizadores: iniciar ou pausar; cronômetro: iniciar ou parar',
     'help.timerMinute': 'Temporizadores: mais um minuto',
     'help.reset': 'Temporizadores e cronômetro: redefinir',
@@ -209,8 +253,6 @@
     'help.timerDelete': 'Temporizadores: excluir o que está em exibição',
     'help.lap': 'Cronômetro: volta',
     'help.worldAdd': 'Relógios mundiais: adicionar um lugar',
-    'help.ringing': 'Tocando: soneca ou mais um minuto; parar',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Som',
     'tones.tone': 'Toque',

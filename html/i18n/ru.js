@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('ru', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Режимы рядом с часами',
+    'help.key.space': 'Пробел',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Яркость',
+    'dimming.preview': 'Предпросмотр',
+    'dimming.badTime': 'Введите время, например {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Перейти на 12-часовой формат',
+    'controls.to24': 'Перейти на 24-часовой формат',
+    'controls.toAnalog': 'Показать циферблат со стрелками',
+    'controls.toDigital': 'Показать цифровые часы',
+    'controls.dimOnTitle': 'Ночное затемнение включено: изменить',
+    'controls.dimOffTitle': 'Настроить ночное затемнение',
+    'controls.leaveFullScreen': 'Выйти из полноэкранного режима',
+    'controls.leaveFullScreenTitle': 'Выйти из полноэкранного режима (F11)',
+    'controls.help': 'Клавиши',
+    'controls.helpTitle': 'Клавиши и сочетания (?)',
+    'help.note':
+      'Окно закрывается кнопкой «Закрыть», той же клавишей, которой оно открыто, или Esc. В полноэкранном режиме Esc сначала выходит из него; окно остаётся открытым.',
+    'help.group.window': 'Окно программы',
+    'help.group.dialogs': 'Часы и их окна',
+    'help.group.ringing': 'Пока звонит будильник',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Двойной щелчок',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter на «Закрыть»',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / пробел',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'Включить или выключить полноэкранный режим',
+    'help.do.esc': 'Выйти из полноэкранного режима; в окне — закрыть открытое окно',
+    'help.do.reload': 'Перезагрузить часы',
+    'help.do.alarms': 'Открыть или закрыть будильники (не во время ввода в поле)',
+    'help.do.zone': 'Открыть или закрыть выбор часового пояса (не во время ввода в поле)',
+    'help.do.tab': 'Переходить между элементами; открытое окно удерживает фокус',
+    'help.do.close': 'Закрыть окно',
+    'help.do.list': 'Перемещаться по часовым поясам; Enter выбирает пояс',
+    'help.do.snooze': 'Отложить',
+    'help.do.dismiss': 'Выключить',
+
     'controls.label': 'Управление часами',
     'controls.hour24': '24-часовой формат',
     'controls.analog': 'Циферблат со стрелками',
@@ -215,10 +263,6 @@
     'help.timers': 'Таймеры',
     'help.stopwatch': 'Секундомер',
     'help.world': 'Мировое время',
-    'help.escape': 'Закрыть вид или окно',
-    'help.fullScreen': 'Во весь экран',
-    'help.zone': 'Выбрать второй часовой пояс',
-    'help.alarms': 'Будильники',
     'help.timerStart': 'Таймеры: старт или пауза; секундомер: старт или стоп',
     'help.timerMinute': 'Таймеры: ещё минута',
     'help.reset': 'Таймеры и секундомер: сбросить',
@@ -226,8 +270,6 @@
     'help.timerDelete': 'Таймеры: удалить показанный',
     'help.lap': 'Секундомер: круг',
     'help.worldAdd': 'Мировое время: добавить место',
-    'help.ringing': 'Во время сигнала: отложить или ещё минута; стоп',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Звук',
     'tones.tone': 'Мелодия',

@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('tr', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Saatin yanındaki görünümler',
+    'help.key.space': 'Boşluk',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Parlaklık',
+    'dimming.preview': 'Önizleme',
+    'dimming.badTime': '{example} gibi bir saat girin.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': '12 saat biçimini kullan',
+    'controls.to24': '24 saat biçimini kullan',
+    'controls.toAnalog': 'Analog kadranı göster',
+    'controls.toDigital': 'Dijital saati göster',
+    'controls.dimOnTitle': 'Gece karartma açık: değiştir',
+    'controls.dimOffTitle': 'Gece karartmayı ayarla',
+    'controls.leaveFullScreen': 'Tam ekrandan çık',
+    'controls.leaveFullScreenTitle': 'Tam ekrandan çık (F11)',
+    'controls.help': 'Tuşlar',
+    'controls.helpTitle': 'Tuşlar ve kısayollar (?)',
+    'help.note':
+      'Bir pencere Kapat düğmesiyle, onu açan tuşla ya da Esc ile kapanır. Tam ekranda Esc önce tam ekrandan çıkar; pencere açık kalır.',
+    'help.group.window': 'Pencere',
+    'help.group.dialogs': 'Saat ve pencereleri',
+    'help.group.ringing': 'Bir alarm çalarken',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Çift tıklama',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Kapat üzerinde Enter',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / Boşluk',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'Tam ekranı aç veya kapat',
+    'help.do.esc': 'Tam ekrandan çık; pencerede açık pencereyi kapat',
+    'help.do.reload': 'Saati yeniden yükle',
+    'help.do.alarms': 'Alarmları aç veya kapat (bir alana yazarken değil)',
+    'help.do.zone': 'Saat dilimi seçiciyi aç veya kapat (bir alana yazarken değil)',
+    'help.do.tab': 'Denetimler arasında geç; açık pencere odağı tutar',
+    'help.do.close': 'Pencereyi kapat',
+    'help.do.list': 'Saat dilimlerinde gezin; Enter birini seçer',
+    'help.do.snooze': 'Ertele',
+    'help.do.dismiss': 'Durdur',
+
     'controls.label': 'Saat denetimleri',
     'controls.hour24': '24 saat biçimi',
     'controls.analog': 'Analog kadran',
@@ -188,10 +236,6 @@
     'help.timers': 'Zamanlayıcılar',
     'help.stopwatch': 'Kronometre',
     'help.world': 'Dünya saatleri',
-    'help.escape': 'Bir görünümü ya da pencereyi kapat',
-    'help.fullScreen': 'Tam ekran',
-    'help.zone': 'İkinci saat dilimini seç',
-    'help.alarms': 'Alarmlar',
     'help.timerStart': 'Zamanlayıcılar: başlat ya da duraklat; kronometre: başlat ya da durdur',
     'help.timerMinute': 'Zamanlayıcılar: bir dakika daha',
     'help.reset': 'Zamanlayıcılar ve kronometre: sıfırla',
@@ -199,8 +243,6 @@
     'help.timerDelete': 'Zamanlayıcılar: gösterileni sil',
     'help.lap': 'Kronometre: tur',
     'help.worldAdd': 'Dünya saatleri: yer ekle',
-    'help.ringing': 'Çalarken: ertele ya da bir dakika daha; durdur',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Ses',
     'tones.tone': 'Melodi',

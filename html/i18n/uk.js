@@ -2,6 +2,54 @@
 (function (T) {
   'use strict';
   T.i18n.add('uk', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': 'Режими поруч із годинником',
+    'help.key.space': 'Пробіл',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': 'Яскравість',
+    'dimming.preview': 'Попередній перегляд',
+    'dimming.badTime': 'Введіть час, наприклад {example}.',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': 'Перейти на 12-годинний формат',
+    'controls.to24': 'Перейти на 24-годинний формат',
+    'controls.toAnalog': 'Показати циферблат зі стрілками',
+    'controls.toDigital': 'Показати цифровий годинник',
+    'controls.dimOnTitle': 'Нічне затемнення увімкнено: змінити',
+    'controls.dimOffTitle': 'Налаштувати нічне затемнення',
+    'controls.leaveFullScreen': 'Вийти з повноекранного режиму',
+    'controls.leaveFullScreenTitle': 'Вийти з повноекранного режиму (F11)',
+    'controls.help': 'Клавіші',
+    'controls.helpTitle': 'Клавіші та сполучення (?)',
+    'help.note':
+      'Вікно закривається кнопкою «Закрити», тією ж клавішею, якою його відкрито, або Esc. У повноекранному режимі Esc спершу виходить із нього; вікно лишається відкритим.',
+    'help.group.window': 'Вікно програми',
+    'help.group.dialogs': 'Годинник і його вікна',
+    'help.group.ringing': 'Коли дзвонить будильник',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': 'Подвійне клацання',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': 'Enter на «Закрити»',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / пробіл',
+    'help.key.enter': 'Enter',
+    'help.do.fullScreen': 'Увімкнути або вимкнути повноекранний режим',
+    'help.do.esc': 'Вийти з повноекранного режиму; у вікні — закрити відкрите вікно',
+    'help.do.reload': 'Перезавантажити годинник',
+    'help.do.alarms': 'Відкрити або закрити будильники (не під час введення в полі)',
+    'help.do.zone': 'Відкрити або закрити вибір часового поясу (не під час введення в полі)',
+    'help.do.tab': 'Переходити між елементами; відкрите вікно утримує фокус',
+    'help.do.close': 'Закрити вікно',
+    'help.do.list': 'Переходити часовими поясами; Enter вибирає пояс',
+    'help.do.snooze': 'Відкласти',
+    'help.do.dismiss': 'Вимкнути',
+
     'controls.label': 'Керування годинником',
     'controls.hour24': '24-годинний формат',
     'controls.analog': 'Циферблат зі стрілками',
@@ -215,10 +263,6 @@
     'help.timers': 'Таймери',
     'help.stopwatch': 'Секундомір',
     'help.world': 'Світовий час',
-    'help.escape': 'Закрити вигляд або вікно',
-    'help.fullScreen': 'На весь екран',
-    'help.zone': 'Вибрати другий часовий пояс',
-    'help.alarms': 'Будильники',
     'help.timerStart': 'Таймери: старт або пауза; секундомір: старт або стоп',
     'help.timerMinute': 'Таймери: ще хвилина',
     'help.reset': 'Таймери й секундомір: скинути',
@@ -226,8 +270,6 @@
     'help.timerDelete': 'Таймери: видалити показаний',
     'help.lap': 'Секундомір: коло',
     'help.worldAdd': 'Світовий час: додати місце',
-    'help.ringing': 'Під час сигналу: відкласти або ще хвилина; стоп',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Звук',
     'tones.tone': 'Мелодія',

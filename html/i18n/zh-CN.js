@@ -2,6 +2,53 @@
 (function (T) {
   'use strict';
   T.i18n.add('zh-CN', {
+    // The key help: the group of the views beside the clock, and key caps that have names.
+    'help.group.views': '时钟旁的视图',
+    'help.key.space': '空格键',
+    'help.key.delete': 'Delete',
+
+    // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
+    'dimming.level': '亮度',
+    'dimming.preview': '预览',
+    'dimming.badTime': '请输入时间，例如 {example}。',
+
+    // Toggles say what a click does; the key help lists every key of the window and the page.
+    'controls.to12': '使用 12 小时制',
+    'controls.to24': '使用 24 小时制',
+    'controls.toAnalog': '显示指针表盘',
+    'controls.toDigital': '显示数字时钟',
+    'controls.dimOnTitle': '夜间调暗已开启：更改',
+    'controls.dimOffTitle': '设置夜间调暗',
+    'controls.leaveFullScreen': '退出全屏',
+    'controls.leaveFullScreenTitle': '退出全屏 (F11)',
+    'controls.help': '按键',
+    'controls.helpTitle': '按键与快捷键 (?)',
+    'help.note': '对话框可用“关闭”按钮、打开它的按键或 Esc 关闭。全屏时，Esc 会先退出全屏，对话框保持打开。',
+    'help.group.window': '窗口',
+    'help.group.dialogs': '时钟及其对话框',
+    'help.group.ringing': '闹钟响铃时',
+    'help.key.f11': 'F11',
+    'help.key.esc': 'Esc',
+    'help.key.f5': 'F5',
+    'help.key.ctrlA': 'Ctrl+A',
+    'help.key.ctrlT': 'Ctrl+T',
+    'help.key.dblclick': '双击',
+    'help.key.tab': 'Tab / Shift+Tab',
+    'help.key.enterClose': '在“关闭”上按回车键',
+    'help.key.list': '↑ / ↓ / Page Up / Page Down',
+    'help.key.snooze': 'S / 空格键',
+    'help.key.enter': '回车键',
+    'help.do.fullScreen': '开启或退出全屏',
+    'help.do.esc': '退出全屏；窗口模式下关闭打开的对话框',
+    'help.do.reload': '重新加载时钟',
+    'help.do.alarms': '打开或关闭闹钟（在输入框中输入时除外）',
+    'help.do.zone': '打开或关闭时区选择（在输入框中输入时除外）',
+    'help.do.tab': '在控件之间移动；打开的对话框保持焦点',
+    'help.do.close': '关闭对话框',
+    'help.do.list': '在时区列表中移动；回车键选择',
+    'help.do.snooze': '稍后提醒',
+    'help.do.dismiss': '停止',
+
     'controls.label': '时钟控制',
     'controls.hour24': '24 小时制',
     'controls.analog': '指针表盘',
@@ -181,10 +228,6 @@
     'help.timers': '计时器',
     'help.stopwatch': '秒表',
     'help.world': '世界时钟',
-    'help.escape': '关闭视图或对话框',
-    'help.fullScreen': '全屏',
-    'help.zone': '选择第二时区',
-    'help.alarms': '闹钟',
     'help.timerStart': '计时器：开始或暂停；秒表：开始或停止',
     'help.timerMinute': '计时器：加 1 分钟',
     'help.reset': '计时器和秒表：重置',
@@ -192,8 +235,6 @@
     'help.timerDelete': '计时器：删除当前显示的计时器',
     'help.lap': '秒表：计圈',
     'help.worldAdd': '世界时钟：添加地点',
-    'help.ringing': '响铃时：稍后提醒或加 1 分钟；停止',
-
     // The sound of a ring (the alarms' and the timers').
     'tones.title': '声音',
     'tones.tone': '铃声',

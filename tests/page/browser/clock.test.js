@@ -370,8 +370,9 @@ test('night dimming: off by default, then between the hours the user sets', asyn
   assert.equal(await ui.dimDialog(page).isVisible(), true);
   assert.equal(await ui.dimFrom(page).isDisabled(), true);
   await ui.dimEnabled(page).check();
-  await ui.dimFrom(page).selectOption('23');
-  await ui.dimUntil(page).selectOption('6');
+  await ui.dimFrom(page).fill('23:00');
+  await ui.dimUntil(page).fill('6:00');
+  await ui.dimUntil(page).press('Enter');
   assert.equal(await dimmed(), true, 'applies at once');
   await page.keyboard.press('Escape');
   assert.equal(await ui.dimDialog(page).isVisible(), false);

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('i18n', 'i18n/en', 'i18n/de', 'timefmt', 'zones', 'address', 'screencare');
+const T = load('i18n', 'i18n/en', 'i18n/de', 'timefmt', 'zones', 'address', 'screencare', 'prefs');
 
 const MINUS = '\u2212';
 const at = (iso) => Date.parse(iso);
@@ -207,19 +207,95 @@ test('the address keys tz and ab', () => {
   assert.equal(T.address.read(T.address.withZone('', 'Etc/GMT-14')).tz, 'Etc/GMT-14');
 });
 
-test('night dimming hours', () => {
-  const range = (a, b) => Array.from({ length: b - a }, (_, i) => a + i);
+test('night dimming: the times between which the clock dims, to the minute', () => {
   const cases = [
-    // [from, until, the hours that dim]
-    [22, 7, [22, 23, ...range(0, 7)]],
-    [1, 5, [1, 2, 3, 4]],
-    [5, 1, [...range(5, 24), 0]],
-    [0, 0, []],
+    // [from, until, [hour, minute] pairs that dim, pairs that do not]
+    [
+      '22:00',
+      '07:00',
+      [
+        [22, 0],
+        [23, 59],
+        [0, 0],
+        [6, 59],
+      ],
+      [
+        [21, 59],
+        [7, 0],
+        [12, 0],
+      ],
+    ],
+    [
+      '22:30',
+      '06:45',
+      [
+        [22, 30],
+        [6, 44],
+      ],
+      [
+        [22, 29],
+        [6, 45],
+      ],
+    ],
+    [
+      '01:15',
+      '05:00',
+      [
+        [1, 15],
+        [4, 59],
+      ],
+      [
+        [1, 14],
+        [5, 0],
+        [23, 0],
+      ],
+    ],
+    [
+      '00:00',
+      '00:00',
+      [],
+      [
+        [0, 0],
+        [12, 0],
+      ],
+    ],
   ];
-  for (const [from, until, dimmed] of cases) {
-    for (let h = 0; h < 24; h++)
-      assert.equal(T.screenCare.isDimHour(h, from, until), dimmed.includes(h), `${h} in ${from}-${until}`);
+  for (const [from, until, dim, bright] of cases) {
+    for (const [h, m] of dim)
+      assert.equal(T.screenCare.isDimTime(h, m, from, until), true, `${h}:${m} in ${from}-${until}`);
+    for (const [h, m] of bright)
+      assert.equal(T.screenCare.isDimTime(h, m, from, until), false, `${h}:${m} not in ${from}-${until}`);
   }
+});
+
+test('night dimming preferences: whole hours stored before read as times; the level kept in range', () => {
+  const cases = [
+    [undefined, { on: false, from: '22:00', until: '07:00', level: 40 }],
+    [
+      { on: true, from: 23, until: 6 },
+      { on: true, from: '23:00', until: '06:00', level: 40 },
+    ],
+    [
+      { on: true, from: '22:30', until: '06:45', level: 20 },
+      { on: true, from: '22:30', until: '06:45', level: 20 },
+    ],
+    [
+      { on: 'yes', from: '24:00', until: 7.5, level: 5 },
+      { on: false, from: '22:00', until: '07:00', level: 40 },
+    ],
+    [
+      { from: '9:30', until: '07:60', level: 71 },
+      { on: false, from: '22:00', until: '07:00', level: 40 },
+    ],
+  ];
+  for (const [dim, want] of cases) assert.deepEqual(T.prefs.clean({ dim }).dim, want, JSON.stringify(dim));
+});
+
+test('the dimmed colours darken with the level and keep their warm hue', () => {
+  const ink = (level) => parseInt(T.screenCare.dimPalette(level).ink.slice(1, 3), 16);
+  assert.equal(T.screenCare.dimPalette(40).ink, '#665c50');
+  assert.ok(ink(10) < ink(40) && ink(40) < ink(70));
+  for (const level of [10, 40, 70]) assert.match(T.screenCare.dimPalette(level).red, /^#[0-9a-f]{6}$/);
 });
 
 test('burn-in drift: a few pixels a minute, never past 1% either way', () => {

@@ -45,7 +45,10 @@ test('each catalogue file registers the language of its name, and the shipped la
 // Texts that may read the same as in English: key names and words the language shares. Any
 // other text equal to the English one is most likely a key added without its translation.
 const SAME_AS_ENGLISH = {
-  '*': ['notice.missedItem', 'notice.ok', 'ring.dismissKeys', 'timers.addMinute'],
+  '*': ['notice.missedItem', 'notice.ok', 'ring.dismissKeys', 'timers.addMinute'].concat(
+    // Key caps: most languages print them as English keyboards do.
+    ['f11', 'esc', 'f5', 'ctrlA', 'ctrlT', 'tab', 'list', 'enter', 'delete'].map((k) => 'help.key.' + k)
+  ),
   nl: [
     'alarms.repeatSnooze',
     'editor.label',
@@ -59,6 +62,7 @@ const SAME_AS_ENGLISH = {
     'stopwatch.title',
     'help.timers',
     'help.stopwatch',
+    'help.do.snooze',
   ],
   pl: ['alarms.untitled'],
   tr: ['alarms.untitled'],

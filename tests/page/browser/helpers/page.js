@@ -117,7 +117,7 @@ function programStub({ alarms, seed }) {
  *   program    true: stub window.tavrin (default); false: a plain browser
  *   alarms     the stored list the stub answers "getalarms" with (default '[]'); null: nothing stored
  *   storage    { key: value } put in localStorage before the first load only
- *   locale, timezoneId, viewport ({ width, height })
+ *   locale, timezoneId, viewport ({ width, height }), screen (default: a little taller than the viewport)
  *   time       install page.clock at this time (Date | number | string) before loading
  *   paused     with time: pause the clock there (advance with page.clock.runFor / fastForward)
  *   waitReady  wait for the first face (default true)
@@ -134,12 +134,14 @@ async function openClock(browser, server, options = {}) {
     locale = 'en-GB',
     timezoneId = 'Europe/Paris',
     viewport = { width: 1100, height: 820 },
+    // A window on a larger screen; a screen of the window's size is full screen.
+    screen = { width: viewport.width, height: viewport.height + 40 },
     time,
     paused = false,
     waitReady = true,
     benchStats = false,
   } = options;
-  const context = await browser.newContext({ locale, timezoneId, viewport });
+  const context = await browser.newContext({ locale, timezoneId, viewport, screen });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (err) => errors.push(err));
@@ -217,6 +219,9 @@ const ui = {
   dimUntil: (page) => page.getByLabel('Until'),
   dimClose: (page) => ui.dimDialog(page).getByRole('button', { name: 'Close', exact: true }),
   alarmsLayer: (page) => page.locator('#alarms-layer'),
+  helpButton: (page) => page.getByRole('button', { name: 'Keys', exact: true }),
+  help: (page) => page.getByRole('dialog', { name: 'Keys', exact: true }),
+  helpClose: (page) => ui.help(page).getByRole('button', { name: 'Close', exact: true }),
 };
 
 module.exports = { htmlDir, startServer, launchBrowser, openClock, ui, CHROMIUM, CHROMIUM_ARGS };

@@ -1,0 +1,186 @@
+'use strict';
+// The page's shortcuts against text fields and unsaved input, and closing every dialog without
+// Esc (which the program keeps for itself in full screen).
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { alarmsUi } = require('./alarm-helpers.js');
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const MORNING = new Date('2024-06-10T09:15:00+02:00');
+
+// What the program does on Ctrl+A / Ctrl+T: it calls tavrinKey and lets the key reach the page.
+async function shortcut(page, letter) {
+  await page.evaluate((name) => window.tavrinKey(name), letter === 'a' ? 'alarms' : 'timezone');
+  await page.keyboard.press(`Control+${letter}`);
+}
+
+const selection = (page) =>
+  page.evaluate(() => {
+    const e = document.activeElement;
+    return { id: e.id, all: e.selectionStart === 0 && e.selectionEnd === e.value.length && e.value.length > 0 };
+  });
+
+test('Ctrl+A and Ctrl+T in a text field, or over unsaved input, are left to the field', async (t) => {
+  const cases = [
+    {
+      name: 'Ctrl+A in the alarm editor time field',
+      letter: 'a',
+      setup: async (page) => {
+        await alarmsUi.add(page).click();
+        await alarmsUi.time(page).fill('07:3');
+      },
+      field: 'alarm-time',
+    },
+    {
+      name: 'Ctrl+T in the alarm editor label field',
+      letter: 't',
+      setup: async (page) => {
+        await alarmsUi.add(page).click();
+        await alarmsUi.label(page).fill('Dentist');
+      },
+      field: 'alarm-label',
+    },
+    {
+      name: 'Ctrl+A on a ticked day of an unsaved alarm',
+      letter: 'a',
+      setup: async (page) => {
+        await alarmsUi.add(page).click();
+        await alarmsUi.day(page, 'Tuesday').check();
+      },
+      field: null,
+    },
+    {
+      name: 'Ctrl+A in the zone search',
+      letter: 'a',
+      zone: true,
+      setup: async (page) => {
+        await page.evaluate(() => window.tavrinKey('timezone'));
+        await ui.pickerSearch(page).fill('par');
+      },
+      field: 'picker-search',
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const clock = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+      const { page } = clock;
+      try {
+        if (!c.zone) await page.evaluate(() => window.tavrinKey('alarms'));
+        await c.setup(page);
+        await shortcut(page, c.letter);
+        if (c.zone) {
+          assert.equal(await ui.picker(page).isVisible(), true, 'the picker stays');
+          assert.equal(await alarmsUi.dialog(page).count(), 0, 'the alarms view does not open');
+        } else {
+          assert.equal(await alarmsUi.editor(page).isVisible(), true, 'the unsaved alarm stays');
+          assert.equal(await ui.picker(page).isVisible(), false, 'the picker does not open');
+        }
+        if (c.field) assert.deepEqual(await selection(page), { id: c.field, all: c.letter === 'a' });
+        assert.deepEqual(clock.errors, []);
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('a shortcut still acts outside text fields, and closes what it opened', async () => {
+  const clock = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+  const { page } = clock;
+  try {
+    await shortcut(page, 'a');
+    await alarmsUi.dialog(page).waitFor();
+    await alarmsUi.add(page).focus();
+    await shortcut(page, 'a');
+    assert.equal(await alarmsUi.dialog(page).count(), 0, 'Ctrl+A closes the alarms view it opened');
+    await shortcut(page, 't');
+    assert.equal(await ui.picker(page).isVisible(), true);
+    await shortcut(page, 't');
+    assert.equal(await ui.picker(page).isVisible(), false, 'Ctrl+T closes the picker from its empty search');
+  } finally {
+    await clock.close();
+  }
+});
+
+// Each dialog: how to open it, and its visible close control.
+const dialogs = [
+  {
+    name: 'alarms view',
+    open: (page) => page.evaluate(() => window.tavrinKey('alarms')),
+    dialog: alarmsUi.dialog,
+    close: alarmsUi.close,
+  },
+  {
+    name: 'zone picker',
+    open: (page) => page.evaluate(() => window.tavrinKey('timezone')),
+    dialog: ui.picker,
+    close: ui.pickerClose,
+  },
+  { name: 'night dimming', open: (page) => ui.dimButton(page).click(), dialog: ui.dimDialog, close: ui.dimClose },
+  { name: 'key help', open: (page) => page.keyboard.press('?'), dialog: ui.help, close: ui.helpClose },
+];
+
+test('every dialog closes with Enter on its focused Close, with nothing chosen', async (t) => {
+  for (const d of dialogs) {
+    await t.test(d.name, async () => {
+      const clock = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+      const { page } = clock;
+      try {
+        await d.open(page);
+        await d.dialog(page).waitFor();
+        await d.close(page).focus();
+        await page.keyboard.press('Enter');
+        await d.dialog(page).waitFor({ state: 'hidden' });
+        assert.deepEqual(
+          (await clock.posted()).filter((m) => m.startsWith('timezone:')),
+          [],
+          'closing chooses nothing'
+        );
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('leaving full screen under an open dialog keeps it whole, its Close in view and the focus inside', async (t) => {
+  for (const d of dialogs) {
+    await t.test(d.name, async () => {
+      const clock = await openClock(browser, server, {
+        query: 'ab=1',
+        time: MORNING,
+        paused: true,
+        viewport: { width: 1920, height: 1080 },
+      });
+      const { page } = clock;
+      try {
+        await d.open(page);
+        await d.dialog(page).waitFor();
+        await page.setViewportSize({ width: 640, height: 480 });
+        await page.waitForFunction(() => document.documentElement.dataset.fit === '640x480');
+        const box = await d.close(page).boundingBox();
+        assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= 640 && box.y + box.height <= 480);
+        assert.equal(
+          await d.dialog(page).evaluate((e) => e.contains(document.activeElement)),
+          true,
+          'the focus is inside'
+        );
+        await d.close(page).click();
+        await d.dialog(page).waitFor({ state: 'hidden' });
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
