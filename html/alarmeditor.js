@@ -52,9 +52,9 @@
             inputmode: 'numeric',
             autocomplete: 'off',
             spellcheck: 'false',
-            placeholder: '07:30',
+            placeholder: T.timeInput.format('07:30', text.settings()),
             'aria-describedby': 'alarm-time-error',
-            value: a ? a.time : '',
+            value: a ? T.timeInput.format(a.time, text.settings()) : '',
           }),
           h('span', { id: 'alarm-time-error', class: 'alarm-error' }),
         ]),
@@ -108,7 +108,8 @@
         return Number(i.value);
       });
       return {
-        time: q('#alarm-time').value,
+        // As typed in the clock's 12- or 24-hour form; what cannot be read goes on as typed.
+        time: T.timeInput.parse(q('#alarm-time').value, text.settings()) || q('#alarm-time').value,
         label: q('#alarm-label').value,
         days: days,
         snooze: q('#alarm-snooze').value,

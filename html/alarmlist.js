@@ -4,7 +4,7 @@
   'use strict';
 
   // text: the alarms wording; on: {close, add, replace, remove(entry), setEnabled(id, on),
-  // edit(id), toggleSkip(id)}.
+  // edit(id), toggleSkip(id), cancelSnooze(id), undo}.
   function create(doc, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
@@ -36,7 +36,17 @@
               text: t('alarms.close'),
             }),
           ]),
-          h('p', { class: 'alarms-message', role: 'status', 'aria-live': 'polite' }),
+          h('div', { class: 'alarms-note' }, [
+            h('p', { class: 'alarms-message', role: 'status', 'aria-live': 'polite' }),
+            h('button', {
+              type: 'button',
+              class: 'alarms-undo',
+              'data-key': 'undo',
+              hidden: true,
+              on: { click: on.undo },
+              text: t('alarms.undo'),
+            }),
+          ]),
           h('div', { class: 'alarms-body' }),
           h('div', { class: 'alarms-editor-slot' }),
           h('div', { class: 'alarms-actions' }, [
@@ -58,11 +68,13 @@
       sheet = null;
     }
 
-    function say(message, isError) {
+    // withUndo: the message tells of a delete, and Undo shows beside it.
+    function say(message, isError, withUndo) {
       if (!sheet) return;
       var p = sheet.querySelector('.alarms-message');
       p.textContent = message;
       p.classList.toggle('error', !!isError);
+      sheet.querySelector('.alarms-undo').hidden = !withUndo;
     }
 
     // model: {loaded, blocked ({text, reason} or null), entries, now}. The focus stays on the
@@ -154,10 +166,25 @@
       }
       var toggleId = 'alarm-on-' + e.id;
       var repeating = !T.schedule.isOnce(e);
+      var button = function (key, label, text, act) {
+        return h('button', {
+          type: 'button',
+          'data-key': key + ':' + e.id,
+          'aria-label': label,
+          on: {
+            click: function () {
+              act(e.id);
+            },
+          },
+          text: text,
+        });
+      };
+      // As alarm lists are known: the time large, the label on one line (whole on hover or focus),
+      // the days and what comes next below it, a switch at the end, the actions underneath.
       return h('li', { class: 'alarm-row' + (e.enabled ? '' : ' off'), 'data-id': e.id }, [
+        h('time', { class: 'alarm-time', datetime: e.time, text: text.time(e.time) }),
         h('div', { class: 'alarm-main' }, [
-          h('time', { class: 'alarm-time', datetime: e.time, text: text.time(e.time) }),
-          h('span', { class: 'alarm-label', text: e.label }),
+          e.label ? h('span', { class: 'alarm-label', title: e.label, text: e.label }) : null,
           h('span', {
             class: 'alarm-repeat',
             text: t('alarms.repeatSnooze', { repeat: text.repeat(e.days), count: e.snooze }),
@@ -167,56 +194,43 @@
             ? h('span', { class: 'alarm-missed-at', text: t('alarms.missedAt', { when: text.instant(e.missed) }) })
             : null,
         ]),
+        h('input', {
+          type: 'checkbox',
+          role: 'switch',
+          class: 'alarm-switch',
+          id: toggleId,
+          'data-key': 'on:' + e.id,
+          checked: e.enabled,
+          'aria-label': t('alarms.switchNamed', { name: name }),
+          on: {
+            change: function () {
+              on.setEnabled(e.id, this.checked);
+            },
+          },
+        }),
+        e.label && e.label.length > 24
+          ? h('span', { class: 'alarm-label-full', 'aria-hidden': 'true', text: e.label })
+          : null,
         h('div', { class: 'alarm-buttons' }, [
-          h('span', { class: 'alarm-switch' }, [
-            h('input', {
-              type: 'checkbox',
-              id: toggleId,
-              'data-key': 'on:' + e.id,
-              checked: e.enabled,
-              'aria-label': t('alarms.onNamed', { name: name }),
-              on: {
-                change: function () {
-                  on.setEnabled(e.id, this.checked);
-                },
-              },
-            }),
-            h('label', { for: toggleId, text: t('alarms.on') }),
-          ]),
-          h('button', {
-            type: 'button',
-            'data-key': 'edit:' + e.id,
-            'aria-label': t('alarms.editNamed', { name: name }),
-            on: {
-              click: function () {
-                on.edit(e.id);
-              },
-            },
-            text: t('alarms.edit'),
-          }),
-          repeating && e.enabled
-            ? h('button', {
-                type: 'button',
-                'data-key': 'skip:' + e.id,
-                'aria-label': t(e.skipNext ? 'alarms.unskipNamed' : 'alarms.skipNamed', { name: name }),
-                on: {
-                  click: function () {
-                    on.toggleSkip(e.id);
-                  },
-                },
-                text: t(e.skipNext ? 'alarms.unskip' : 'alarms.skip'),
-              })
+          button('edit', t('alarms.editNamed', { name: name }), t('alarms.edit'), on.edit),
+          next.snoozed
+            ? button(
+                'unsnooze',
+                t('alarms.cancelSnoozeNamed', { name: name }),
+                t('alarms.cancelSnooze'),
+                on.cancelSnooze
+              )
             : null,
-          h('button', {
-            type: 'button',
-            'data-key': 'delete:' + e.id,
-            'aria-label': t('alarms.deleteNamed', { name: name }),
-            on: {
-              click: function () {
-                on.remove(e);
-              },
-            },
-            text: t('alarms.delete'),
+          repeating && e.enabled
+            ? button(
+                'skip',
+                t(e.skipNext ? 'alarms.unskipNamed' : 'alarms.skipNamed', { name: name }),
+                t(e.skipNext ? 'alarms.unskip' : 'alarms.skip'),
+                on.toggleSkip
+              )
+            : null,
+          button('delete', t('alarms.deleteNamed', { name: name }), t('alarms.delete'), function () {
+            on.remove(e);
           }),
         ]),
       ]);

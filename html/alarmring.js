@@ -9,6 +9,8 @@
       return T.dom.h(doc, tag, attrs, children);
     };
     var view = null;
+    var nowEl = null;
+    var shownNow = '';
     var t = function (key, params) {
       return T.i18n.t(key, params);
     };
@@ -28,6 +30,9 @@
         root.appendChild(view);
       }
       var one = ringing.length === 1 ? ringing[0] : null;
+      // The time now, large: the alarm's own time is in the line below, with how late it rings.
+      nowEl = h('time', { id: 'alarm-ring-now' });
+      shownNow = '';
       var detail = h(
         'ul',
         { id: 'alarm-ring-detail', class: 'alarm-ring-detail' },
@@ -35,7 +40,10 @@
           var bits = [];
           if (!one && g.label) bits.push(g.label);
           if (g.kind === 'timer') bits.push(g.words.detail);
-          else bits.push(g.source === 'snooze' ? t('ring.snoozed') : t('ring.setFor', { time: text.time(g.time) }));
+          else {
+            bits.push(t('ring.setFor', { time: text.time(g.time) }));
+            if (g.source === 'snooze') bits.push(t('ring.snoozed'));
+          }
           var late = text.late(g.late);
           if (late) bits.push(late);
           return h('li', { text: bits.join(' \u00b7 ') });
@@ -43,11 +51,8 @@
       );
       view.replaceChildren(
         h('div', { class: 'alarm-ring-body' }, [
-          h('p', { class: 'alarm-ring-time' }, [
-            one && one.kind === 'timer'
-              ? h('time', { text: one.length })
-              : h('time', { datetime: one ? one.time : null, text: one ? text.time(one.time) : t('ring.alarms') }),
-          ]),
+          // A timer shows its length; alarms, the time now.
+          h('p', { class: 'alarm-ring-time' }, [one && one.kind === 'timer' ? h('time', { text: one.length }) : nowEl]),
           h('h2', {
             id: 'alarm-ring-title',
             class: 'alarm-ring-title',
@@ -92,6 +97,17 @@
       );
     }
 
+    // Writes the time now only when the minute shown changes.
+    function setNow(now) {
+      if (!nowEl) return;
+      var s = text.settings();
+      var shown = T.timefmt.shortTime(now, { locale: s.locale, hour12: s.hour12 });
+      if (shown === shownNow) return;
+      shownNow = shown;
+      nowEl.textContent = shown;
+      nowEl.setAttribute('datetime', T.timefmt.isoMinute(T.timefmt.fields(now)));
+    }
+
     function remove() {
       if (!view) return;
       view.remove();
@@ -100,6 +116,7 @@
 
     return {
       render: render,
+      setNow: setNow,
       remove: remove,
       element: function () {
         return view;

@@ -10,7 +10,7 @@
 
   // opts: root (the layer the views live in), post(text) to the program, now(), settings() the
   // clock's {locale, hour12}, onRingingChange(ringing), timers (optional: {answer(id, how)}, told
-  // how a timer's ring was answered).
+  // how a timer's ring was answered), onChange() after the list or what it shows changed.
   function create(opts) {
     var Store = T.alarmStore;
     var Sched = T.schedule;
@@ -41,6 +41,7 @@
     var sheetFocus = null;
     var message = '';
     var messageIsError = false;
+    var undo = null; // {entry, index}: the alarm just deleted, while its message shows
 
     var text = T.alarmText.create(
       opts.settings ||
@@ -90,6 +91,8 @@
       setEnabled: setEnabled,
       edit: edit,
       toggleSkip: toggleSkip,
+      cancelSnooze: cancelSnooze,
+      undo: undoRemove,
     });
     var editor = T.alarmEditor.create(doc, text, {
       save: saveEditor,
@@ -163,6 +166,7 @@
     function tick(now) {
       if (typeof now !== 'number' || !isFinite(now)) now = clock();
       ringing.expire(now, false);
+      ringing.showTime(now);
       if (!loaded || blocked) return;
       var offset = new Date(now).getTimezoneOffset();
       // A clock set back, or a new zone offset, makes the cached due time meaningless.
@@ -214,10 +218,12 @@
       if (hadFocus && !sheet.element() && doc.activeElement === doc.body) doc.body.focus();
     }
 
-    function say(line, isError) {
+    // withUndo: the message offers to undo the delete it tells of.
+    function say(line, isError, withUndo) {
       message = line;
       messageIsError = !!isError;
-      sheet.say(message, messageIsError);
+      if (!withUndo) undo = null;
+      sheet.say(message, messageIsError, !!withUndo);
     }
 
     function open() {
@@ -248,6 +254,25 @@
     function renderAll() {
       renderNotices();
       sheet.render({ loaded: loaded, blocked: blocked, entries: entries, now: clock() });
+      if (opts.onChange) opts.onChange();
+    }
+
+    // The alarm that rings next, for the face: {at, snoozed}, or null.
+    function next(now) {
+      if (!loaded || blocked) return null;
+      var best = null;
+      alarms().forEach(function (a) {
+        var n = Sched.nextRing(a, now);
+        if (n.at === null || (!a.enabled && !n.snoozed)) return;
+        if (!best || n.at < best.at) best = { at: n.at, snoozed: n.snoozed };
+      });
+      return best;
+    }
+
+    function cancelSnooze(id) {
+      if (commit(Store.withChanges(entries, id, { snoozeUntil: null }))) {
+        sheet.focusIn('[data-key="on:' + id + '"]');
+      }
     }
 
     function setEnabled(id, on) {
@@ -268,9 +293,21 @@
     function removeEntry(e) {
       var i = entries.indexOf(e);
       if (i < 0) return;
-      var next = entries.slice(0, i).concat(entries.slice(i + 1));
+      var rest = entries.slice(0, i).concat(entries.slice(i + 1));
       if (editing === e.id) closeEditor();
-      if (commit(next)) sheet.focusRow(i);
+      if (!commit(rest)) return;
+      undo = { entry: e, index: i };
+      var what = e.kept === undefined ? text.time(e.time) : T.i18n.t('alarms.untitled');
+      say(T.i18n.t('alarms.deleted', { time: what }), false, true);
+      sheet.focusRow(i);
+    }
+
+    function undoRemove() {
+      if (!undo) return;
+      var back = undo;
+      var i = Math.min(back.index, entries.length);
+      if (!commit(entries.slice(0, i).concat([back.entry], entries.slice(i)))) return;
+      sheet.focusRow(i);
     }
 
     function replaceBlocked() {
@@ -320,7 +357,14 @@
         return;
       }
       closeEditor();
-      say(T.i18n.t('alarms.saved', { name: text.name(find(id)) }));
+      var saved = find(id);
+      var now = clock();
+      var due = Sched.nextRing(saved, now).at;
+      say(
+        due === null
+          ? T.i18n.t('alarms.savedAt', { time: text.time(saved.time) })
+          : T.i18n.t('alarms.savedIn', { time: text.time(saved.time), duration: text.until(due, now) })
+      );
       sheet.focusIn('[data-key="edit:' + id + '"]');
     }
 
@@ -384,6 +428,10 @@
       isRinging: ringing.isRinging,
       ringTimer: ringing.startTimer,
       unringTimer: ringing.stopTimer,
+      next: next,
+      nextLine: function (now) {
+        return text.nextLine(next(now), now);
+      },
       hasUnsavedInput: function () {
         return !!editing && editor.changed(sheet.element());
       },

@@ -72,6 +72,25 @@
       return time(a.time) + (a.label ? ' ' + a.label : '');
     }
 
+    // An instant on the face's next-alarm line: the time alone today, else with its weekday.
+    function soon(ms, now) {
+      var s = settings();
+      var options = timeOptions(s);
+      if (new Date(ms).toDateString() !== new Date(now).toDateString()) options.weekday = 'short';
+      return T.timefmt.formatter(s.locale, options).format(ms);
+    }
+
+    // The face's line for the next alarm ({at, snoozed} or null): '' when none is due.
+    function nextLine(next, now) {
+      if (!next) return '';
+      return t(next.snoozed ? 'face.snoozedUntil' : 'face.nextAlarm', { time: soon(next.at, now) });
+    }
+
+    // How long until an instant, in hours and minutes as the language writes them.
+    function until(ms, now) {
+      return T.timefmt.duration(Math.max(1, Math.ceil((ms - now) / 60000)), settings().locale, false);
+    }
+
     return {
       time: time,
       instant: instant,
@@ -79,6 +98,9 @@
       repeat: repeat,
       late: late,
       name: name,
+      nextLine: nextLine,
+      until: until,
+      settings: settings,
     };
   }
 

@@ -85,6 +85,7 @@
       onTick: function (now) {
         if (alarms) alarms.tick(now);
         if (panels) panels.tick(now);
+        if (Math.floor(now / 60000) !== nextAlarmMinute) showNextAlarm(now);
       },
     });
 
@@ -176,6 +177,9 @@
           onRingingChange: function () {
             clock.applyDim();
           },
+          onChange: function () {
+            showNextAlarm(Date.now());
+          },
           timers: {
             answer: function (id, how) {
               if (panels) panels.timers.answer(id, how);
@@ -214,6 +218,14 @@
         );
       },
     });
+
+    // The next alarm on the face, with the alarm button: worked out once a minute and whenever
+    // the alarms change; the face writes it only when its text changes.
+    var nextAlarmMinute = -1;
+    function showNextAlarm(now) {
+      nextAlarmMinute = Math.floor(now / 60000);
+      face.setNextAlarm(address.ab && alarms ? alarms.nextLine(now) : '');
+    }
 
     function openAlarms() {
       if (!alarms) return;

@@ -175,6 +175,12 @@
         return g.kind === 'timer';
       });
       view.render(ringing, snoozeMin, timersOnly ? ringing[0].words : null);
+      view.setNow(clock());
+    }
+
+    // The ringing view's clock, at each tick while something rings.
+    function showTime(now) {
+      if (ringing.length) view.setNow(now);
     }
 
     // Keys while an alarm rings; true when the key was the ringing view's.
@@ -205,6 +211,7 @@
       startTimer: startTimer,
       stopTimer: stopTimer,
       expire: expire,
+      showTime: showTime,
       isRinging: isRinging,
       handleKey: handleKey,
       element: view.element,

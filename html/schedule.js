@@ -234,8 +234,13 @@
     return { at: at, snoozed: snoozed, skipped: skipped };
   }
 
+  // A snooze ends on a whole minute, as "snoozed until 12:16" reads: the minute the full length
+  // reaches, or the one after when that would cut it by more than half.
   function snooze(alarm, now) {
-    return { snoozeUntil: now + (alarm.snooze || 10) * MINUTE };
+    var length = (alarm.snooze || 10) * MINUTE;
+    var end = Math.floor((now + length) / MINUTE) * MINUTE;
+    if (end - now < length / 2) end += MINUTE;
+    return { snoozeUntil: end };
   }
 
   // Skips the coming occurrence of a repeating alarm; null for a one-time alarm.

@@ -51,6 +51,8 @@
       ss: $('clock-ss'),
       period: $('clock-period'),
       date: $('date-line'),
+      nextAlarm: $('next-alarm'),
+      nextAlarmText: $('next-alarm-text'),
       zone: $('zone-panel'),
       zonePlace: $('zone-place'),
       zoneTime: $('zone-time'),
@@ -169,6 +171,12 @@
     function setIdle(idle) {
       setClass('idle', idle);
     }
+    // The next alarm, small in a corner ('' hides it); written only when it changes.
+    function setNextAlarm(text) {
+      setHidden(el.nextAlarm, !text);
+      if (text) setText('next-alarm', el.nextAlarmText, text);
+    }
+
     function setAlarmButton(visible) {
       setHidden(el.alarmBtn, !visible);
     }
@@ -234,6 +242,7 @@
       setDim: setDim,
       setIdle: setIdle,
       setAlarmButton: setAlarmButton,
+      setNextAlarm: setNextAlarm,
       setReady: setReady,
       fit: fit,
       size: size,

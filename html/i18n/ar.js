@@ -7,6 +7,17 @@
     'help.key.space': 'مسافة',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'منبّه {time}',
+    'face.snoozedUntil': 'في غفوة حتى {time}',
+    'alarms.switchNamed': 'منبّه {name}',
+    'alarms.cancelSnooze': 'إلغاء الغفوة',
+    'alarms.cancelSnoozeNamed': 'إلغاء غفوة {name}',
+    'alarms.undo': 'تراجع',
+    'alarms.deleted': 'حُذف منبّه {time}.',
+    'alarms.savedIn': 'ضُبط المنبّه على {time}، بعد {duration}.',
+    'alarms.savedAt': 'ضُبط المنبّه على {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'السطوع',
     'dimming.preview': 'معاينة',
@@ -94,8 +105,6 @@
     'alarms.empty': 'لا توجد منبّهات بعد.',
     'alarms.waiting': 'جارٍ تحميل المنبّهات المحفوظة…',
     'alarms.untitled': 'منبّه',
-    'alarms.on': 'تشغيل',
-    'alarms.onNamed': 'تشغيل المنبّه {name}',
     'alarms.edit': 'تعديل',
     'alarms.editNamed': 'تعديل {name}',
     'alarms.skip': 'تخطي التالي',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'عدم تخطي {name}',
     'alarms.delete': 'حذف',
     'alarms.deleteNamed': 'حذف {name}',
-    'alarms.saved': 'تم حفظ {name}.',
     'alarms.emptied': 'أصبحت قائمة المنبّهات فارغة وتم حفظها.',
     'alarms.repeat.once': 'مرة واحدة',
     'alarms.repeat.daily': 'كل يوم',

@@ -7,6 +7,17 @@
     'help.key.space': 'Leertaste',
     'help.key.delete': 'Entf',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Wecker {time}',
+    'face.snoozedUntil': 'Schlummern bis {time}',
+    'alarms.switchNamed': 'Wecker {name}',
+    'alarms.cancelSnooze': 'Schlummern beenden',
+    'alarms.cancelSnoozeNamed': 'Schlummern beenden: {name}',
+    'alarms.undo': 'Rückgängig',
+    'alarms.deleted': 'Wecker {time} gelöscht.',
+    'alarms.savedIn': 'Wecker auf {time} gestellt, in {duration}.',
+    'alarms.savedAt': 'Wecker auf {time} gestellt.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Helligkeit',
     'dimming.preview': 'Vorschau',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Noch keine Wecker.',
     'alarms.waiting': 'Gespeicherte Wecker werden geladen …',
     'alarms.untitled': 'Wecker',
-    'alarms.on': 'An',
-    'alarms.onNamed': 'Wecker {name} an',
     'alarms.edit': 'Bearbeiten',
     'alarms.editNamed': '{name} bearbeiten',
     'alarms.skip': 'Nächsten überspringen',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': '{name} nicht überspringen',
     'alarms.delete': 'Löschen',
     'alarms.deleteNamed': '{name} löschen',
-    'alarms.saved': '{name} gespeichert.',
     'alarms.emptied': 'Die Weckerliste ist jetzt leer und gespeichert.',
     'alarms.repeat.once': 'Einmalig',
     'alarms.repeat.daily': 'Täglich',

@@ -8,6 +8,17 @@
     'help.key.space': 'Space',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Alarm {time}',
+    'face.snoozedUntil': 'Snoozed until {time}',
+    'alarms.switchNamed': 'Alarm {name}',
+    'alarms.cancelSnooze': 'Cancel snooze',
+    'alarms.cancelSnoozeNamed': 'Cancel snooze of {name}',
+    'alarms.undo': 'Undo',
+    'alarms.deleted': 'Alarm {time} deleted.',
+    'alarms.savedIn': 'Alarm set for {time}, {duration} from now.',
+    'alarms.savedAt': 'Alarm set for {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Brightness',
     'dimming.preview': 'Preview',
@@ -102,8 +113,6 @@
     'alarms.empty': 'No alarms yet.',
     'alarms.waiting': 'Waiting for the stored alarms…',
     'alarms.untitled': 'Alarm',
-    'alarms.on': 'On',
-    'alarms.onNamed': 'Alarm {name} on',
     'alarms.edit': 'Edit',
     'alarms.editNamed': 'Edit {name}',
     'alarms.skip': 'Skip next',
@@ -112,7 +121,6 @@
     'alarms.unskipNamed': 'Do not skip {name}',
     'alarms.delete': 'Delete',
     'alarms.deleteNamed': 'Delete {name}',
-    'alarms.saved': 'Saved {name}.',
     'alarms.emptied': 'The alarms list is now empty and stored.',
     // Repeats: the days themselves are an Intl list of Intl weekday names.
     'alarms.repeat.once': 'Once',

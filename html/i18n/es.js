@@ -7,6 +7,17 @@
     'help.key.space': 'Espacio',
     'help.key.delete': 'Supr',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Alarma {time}',
+    'face.snoozedUntil': 'Pospuesta hasta las {time}',
+    'alarms.switchNamed': 'Alarma {name}',
+    'alarms.cancelSnooze': 'Cancelar aplazamiento',
+    'alarms.cancelSnoozeNamed': 'Cancelar aplazamiento de {name}',
+    'alarms.undo': 'Deshacer',
+    'alarms.deleted': 'Alarma de las {time} eliminada.',
+    'alarms.savedIn': 'Alarma programada para las {time}, dentro de {duration}.',
+    'alarms.savedAt': 'Alarma programada para las {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Brillo',
     'dimming.preview': 'Vista previa',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Todavía no hay alarmas.',
     'alarms.waiting': 'Cargando las alarmas guardadas…',
     'alarms.untitled': 'Alarma',
-    'alarms.on': 'Activada',
-    'alarms.onNamed': 'Alarma {name} activada',
     'alarms.edit': 'Editar',
     'alarms.editNamed': 'Editar {name}',
     'alarms.skip': 'Omitir la próxima',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'No omitir {name}',
     'alarms.delete': 'Eliminar',
     'alarms.deleteNamed': 'Eliminar {name}',
-    'alarms.saved': 'Alarma {name} guardada.',
     'alarms.emptied': 'La lista de alarmas está vacía y guardada.',
     'alarms.repeat.once': 'Una vez',
     'alarms.repeat.daily': 'Todos los días',

@@ -7,6 +7,17 @@
     'help.key.space': 'Espace',
     'help.key.delete': 'Suppr',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Alarme {time}',
+    'face.snoozedUntil': 'Rappel jusqu’à {time}',
+    'alarms.switchNamed': 'Alarme {name}',
+    'alarms.cancelSnooze': 'Annuler le rappel',
+    'alarms.cancelSnoozeNamed': 'Annuler le rappel de {name}',
+    'alarms.undo': 'Annuler',
+    'alarms.deleted': 'Alarme de {time} supprimée.',
+    'alarms.savedIn': 'Alarme réglée sur {time}, dans {duration}.',
+    'alarms.savedAt': 'Alarme réglée sur {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Luminosité',
     'dimming.preview': 'Aperçu',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Aucune alarme pour l’instant.',
     'alarms.waiting': 'Chargement des alarmes enregistrées…',
     'alarms.untitled': 'Alarme',
-    'alarms.on': 'Activée',
-    'alarms.onNamed': 'Alarme {name} activée',
     'alarms.edit': 'Modifier',
     'alarms.editNamed': 'Modifier {name}',
     'alarms.skip': 'Ignorer la prochaine',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'Ne pas ignorer {name}',
     'alarms.delete': 'Supprimer',
     'alarms.deleteNamed': 'Supprimer {name}',
-    'alarms.saved': 'Alarme {name} enregistrée.',
     'alarms.emptied': 'La liste des alarmes est maintenant vide et enregistrée.',
     'alarms.repeat.once': 'Une fois',
     'alarms.repeat.daily': 'Tous les jours',

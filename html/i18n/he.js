@@ -7,6 +7,17 @@
     'help.key.space': 'רווח',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'שעון מעורר {time}',
+    'face.snoozedUntil': 'בנודניק עד {time}',
+    'alarms.switchNamed': 'שעון מעורר {name}',
+    'alarms.cancelSnooze': 'ביטול נודניק',
+    'alarms.cancelSnoozeNamed': 'ביטול נודניק של {name}',
+    'alarms.undo': 'ביטול',
+    'alarms.deleted': 'השעון המעורר של {time} נמחק.',
+    'alarms.savedIn': 'השעון המעורר כוון ל־{time}, בעוד {duration}.',
+    'alarms.savedAt': 'השעון המעורר כוון ל־{time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'בהירות',
     'dimming.preview': 'תצוגה מקדימה',
@@ -93,8 +104,6 @@
     'alarms.empty': 'אין עדיין שעונים מעוררים.',
     'alarms.waiting': 'טוען את השעונים המעוררים השמורים…',
     'alarms.untitled': 'שעון מעורר',
-    'alarms.on': 'פעיל',
-    'alarms.onNamed': 'שעון מעורר {name} פעיל',
     'alarms.edit': 'עריכה',
     'alarms.editNamed': 'עריכת {name}',
     'alarms.skip': 'דילוג על הבא',
@@ -103,7 +112,6 @@
     'alarms.unskipNamed': 'ביטול הדילוג על {name}',
     'alarms.delete': 'מחיקה',
     'alarms.deleteNamed': 'מחיקת {name}',
-    'alarms.saved': '{name} נשמר.',
     'alarms.emptied': 'רשימת השעונים המעוררים ריקה כעת ונשמרה.',
     'alarms.repeat.once': 'פעם אחת',
     'alarms.repeat.daily': 'כל יום',

@@ -7,6 +7,17 @@
     'help.key.space': 'स्पेस',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'अलार्म {time}',
+    'face.snoozedUntil': '{time} तक स्नूज़',
+    'alarms.switchNamed': 'अलार्म {name}',
+    'alarms.cancelSnooze': 'स्नूज़ रद्द करें',
+    'alarms.cancelSnoozeNamed': '{name} का स्नूज़ रद्द करें',
+    'alarms.undo': 'पहले जैसा करें',
+    'alarms.deleted': '{time} का अलार्म मिटाया गया।',
+    'alarms.savedIn': 'अलार्म {time} पर सेट, {duration} बाद।',
+    'alarms.savedAt': 'अलार्म {time} पर सेट।',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'चमक',
     'dimming.preview': 'पूर्वावलोकन',
@@ -94,8 +105,6 @@
     'alarms.empty': 'अभी कोई अलार्म नहीं है।',
     'alarms.waiting': 'सहेजे गए अलार्म लोड हो रहे हैं…',
     'alarms.untitled': 'अलार्म',
-    'alarms.on': 'चालू',
-    'alarms.onNamed': 'अलार्म {name} चालू',
     'alarms.edit': 'बदलें',
     'alarms.editNamed': '{name} बदलें',
     'alarms.skip': 'अगला छोड़ें',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': '{name} न छोड़ें',
     'alarms.delete': 'मिटाएं',
     'alarms.deleteNamed': '{name} मिटाएं',
-    'alarms.saved': '{name} सहेजा गया।',
     'alarms.emptied': 'अलार्म सूची अब खाली है और सहेज ली गई है।',
     'alarms.repeat.once': 'एक बार',
     'alarms.repeat.daily': 'हर दिन',

@@ -7,6 +7,17 @@
     'help.key.space': 'Spazio',
     'help.key.delete': 'Canc',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Sveglia {time}',
+    'face.snoozedUntil': 'Posticipata alle {time}',
+    'alarms.switchNamed': 'Sveglia {name}',
+    'alarms.cancelSnooze': 'Annulla posticipo',
+    'alarms.cancelSnoozeNamed': 'Annulla posticipo di {name}',
+    'alarms.undo': 'Annulla',
+    'alarms.deleted': 'Sveglia delle {time} eliminata.',
+    'alarms.savedIn': 'Sveglia impostata alle {time}, tra {duration}.',
+    'alarms.savedAt': 'Sveglia impostata alle {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Luminosità',
     'dimming.preview': 'Anteprima',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Ancora nessuna sveglia.',
     'alarms.waiting': 'Caricamento delle sveglie salvate…',
     'alarms.untitled': 'Sveglia',
-    'alarms.on': 'Attiva',
-    'alarms.onNamed': 'Sveglia {name} attiva',
     'alarms.edit': 'Modifica',
     'alarms.editNamed': 'Modifica {name}',
     'alarms.skip': 'Salta la prossima',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'Non saltare {name}',
     'alarms.delete': 'Elimina',
     'alarms.deleteNamed': 'Elimina {name}',
-    'alarms.saved': 'Sveglia {name} salvata.',
     'alarms.emptied': 'L’elenco delle sveglie ora è vuoto e salvato.',
     'alarms.repeat.once': 'Una volta',
     'alarms.repeat.daily': 'Ogni giorno',

@@ -7,6 +7,17 @@
     'help.key.space': 'スペース',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'アラーム {time}',
+    'face.snoozedUntil': '{time} までスヌーズ中',
+    'alarms.switchNamed': 'アラーム {name}',
+    'alarms.cancelSnooze': 'スヌーズを解除',
+    'alarms.cancelSnoozeNamed': '{name} のスヌーズを解除',
+    'alarms.undo': '元に戻す',
+    'alarms.deleted': '{time} のアラームを削除しました。',
+    'alarms.savedIn': 'アラームを {time} に設定しました（{duration}後）。',
+    'alarms.savedAt': 'アラームを {time} に設定しました。',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': '明るさ',
     'dimming.preview': 'プレビュー',
@@ -94,8 +105,6 @@
     'alarms.empty': 'アラームはまだありません。',
     'alarms.waiting': '保存済みのアラームを読み込んでいます…',
     'alarms.untitled': 'アラーム',
-    'alarms.on': 'オン',
-    'alarms.onNamed': 'アラーム {name} をオン',
     'alarms.edit': '編集',
     'alarms.editNamed': '{name} を編集',
     'alarms.skip': '次回をスキップ',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': '{name} をスキップしない',
     'alarms.delete': '削除',
     'alarms.deleteNamed': '{name} を削除',
-    'alarms.saved': '{name} を保存しました。',
     'alarms.emptied': 'アラーム一覧を空にして保存しました。',
     'alarms.repeat.once': '1回のみ',
     'alarms.repeat.daily': '毎日',

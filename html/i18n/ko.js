@@ -7,6 +7,17 @@
     'help.key.space': '스페이스',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': '알람 {time}',
+    'face.snoozedUntil': '{time}까지 다시 알림 대기',
+    'alarms.switchNamed': '알람 {name}',
+    'alarms.cancelSnooze': '다시 알림 취소',
+    'alarms.cancelSnoozeNamed': '{name} 다시 알림 취소',
+    'alarms.undo': '실행 취소',
+    'alarms.deleted': '{time} 알람을 삭제했습니다.',
+    'alarms.savedIn': '알람이 {time}에 설정되었습니다({duration} 후).',
+    'alarms.savedAt': '알람이 {time}에 설정되었습니다.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': '밝기',
     'dimming.preview': '미리 보기',
@@ -94,8 +105,6 @@
     'alarms.empty': '아직 알람이 없습니다.',
     'alarms.waiting': '저장된 알람을 불러오는 중…',
     'alarms.untitled': '알람',
-    'alarms.on': '켜짐',
-    'alarms.onNamed': '{name} 알람 켜기',
     'alarms.edit': '편집',
     'alarms.editNamed': '{name} 편집',
     'alarms.skip': '다음 알람 건너뛰기',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': '{name} 건너뛰지 않기',
     'alarms.delete': '삭제',
     'alarms.deleteNamed': '{name} 삭제',
-    'alarms.saved': '{name} 알람을 저장했습니다.',
     'alarms.emptied': '알람 목록을 비우고 저장했습니다.',
     'alarms.repeat.once': '한 번',
     'alarms.repeat.daily': '매일',

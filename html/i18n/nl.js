@@ -7,6 +7,17 @@
     'help.key.space': 'Spatiebalk',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Wekker {time}',
+    'face.snoozedUntil': 'Gesnoozed tot {time}',
+    'alarms.switchNamed': 'Wekker {name}',
+    'alarms.cancelSnooze': 'Snooze annuleren',
+    'alarms.cancelSnoozeNamed': 'Snooze annuleren van {name}',
+    'alarms.undo': 'Ongedaan maken',
+    'alarms.deleted': 'Wekker van {time} verwijderd.',
+    'alarms.savedIn': 'Wekker gezet op {time}, over {duration}.',
+    'alarms.savedAt': 'Wekker gezet op {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Helderheid',
     'dimming.preview': 'Voorbeeld',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Nog geen wekkers.',
     'alarms.waiting': 'Opgeslagen wekkers laden…',
     'alarms.untitled': 'Wekker',
-    'alarms.on': 'Aan',
-    'alarms.onNamed': 'Wekker {name} aan',
     'alarms.edit': 'Bewerken',
     'alarms.editNamed': '{name} bewerken',
     'alarms.skip': 'Volgende overslaan',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': '{name} niet overslaan',
     'alarms.delete': 'Verwijderen',
     'alarms.deleteNamed': '{name} verwijderen',
-    'alarms.saved': '{name} opgeslagen.',
     'alarms.emptied': 'De lijst met wekkers is nu leeg en opgeslagen.',
     'alarms.repeat.once': 'Eenmalig',
     'alarms.repeat.daily': 'Elke dag',

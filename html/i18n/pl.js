@@ -7,6 +7,17 @@
     'help.key.space': 'Spacja',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Alarm {time}',
+    'face.snoozedUntil': 'Drzemka do {time}',
+    'alarms.switchNamed': 'Alarm {name}',
+    'alarms.cancelSnooze': 'Anuluj drzemkę',
+    'alarms.cancelSnoozeNamed': 'Anuluj drzemkę: {name}',
+    'alarms.undo': 'Cofnij',
+    'alarms.deleted': 'Usunięto alarm {time}.',
+    'alarms.savedIn': 'Alarm ustawiony na {time}, za {duration}.',
+    'alarms.savedAt': 'Alarm ustawiony na {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Jasność',
     'dimming.preview': 'Podgląd',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Nie ma jeszcze alarmów.',
     'alarms.waiting': 'Wczytywanie zapisanych alarmów…',
     'alarms.untitled': 'Alarm',
-    'alarms.on': 'Wł.',
-    'alarms.onNamed': 'Alarm {name} włączony',
     'alarms.edit': 'Edytuj',
     'alarms.editNamed': 'Edytuj {name}',
     'alarms.skip': 'Pomiń następny',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'Nie pomijaj {name}',
     'alarms.delete': 'Usuń',
     'alarms.deleteNamed': 'Usuń {name}',
-    'alarms.saved': 'Zapisano alarm {name}.',
     'alarms.emptied': 'Lista alarmów jest teraz pusta i zapisana.',
     'alarms.repeat.once': 'Jednorazowo',
     'alarms.repeat.daily': 'Codziennie',

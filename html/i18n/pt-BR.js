@@ -7,6 +7,17 @@
     'help.key.space': 'Espaço',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Alarme {time}',
+    'face.snoozedUntil': 'Soneca até {time}',
+    'alarms.switchNamed': 'Alarme {name}',
+    'alarms.cancelSnooze': 'Cancelar soneca',
+    'alarms.cancelSnoozeNamed': 'Cancelar soneca de {name}',
+    'alarms.undo': 'Desfazer',
+    'alarms.deleted': 'Alarme das {time} excluído.',
+    'alarms.savedIn': 'Alarme definido para {time}, daqui a {duration}.',
+    'alarms.savedAt': 'Alarme definido para {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Brilho',
     'dimming.preview': 'Prévia',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Nenhum alarme ainda.',
     'alarms.waiting': 'Carregando os alarmes salvos…',
     'alarms.untitled': 'Alarme',
-    'alarms.on': 'Ativado',
-    'alarms.onNamed': 'Alarme {name} ativado',
     'alarms.edit': 'Editar',
     'alarms.editNamed': 'Editar {name}',
     'alarms.skip': 'Pular o próximo',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'Não pular {name}',
     'alarms.delete': 'Excluir',
     'alarms.deleteNamed': 'Excluir {name}',
-    'alarms.saved': 'Alarme {name} salvo.',
     'alarms.emptied': 'A lista de alarmes agora está vazia e salva.',
     'alarms.repeat.once': 'Uma vez',
     'alarms.repeat.daily': 'Todos os dias',

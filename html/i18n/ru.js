@@ -7,6 +7,17 @@
     'help.key.space': 'Пробел',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Будильник {time}',
+    'face.snoozedUntil': 'Отложен до {time}',
+    'alarms.switchNamed': 'Будильник {name}',
+    'alarms.cancelSnooze': 'Отменить отсрочку',
+    'alarms.cancelSnoozeNamed': 'Отменить отсрочку: {name}',
+    'alarms.undo': 'Отменить',
+    'alarms.deleted': 'Будильник на {time} удалён.',
+    'alarms.savedIn': 'Будильник на {time}, через {duration}.',
+    'alarms.savedAt': 'Будильник установлен на {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Яркость',
     'dimming.preview': 'Предпросмотр',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Будильников пока нет.',
     'alarms.waiting': 'Загрузка сохранённых будильников…',
     'alarms.untitled': 'Будильник',
-    'alarms.on': 'Вкл.',
-    'alarms.onNamed': 'Будильник {name} включён',
     'alarms.edit': 'Изменить',
     'alarms.editNamed': 'Изменить {name}',
     'alarms.skip': 'Пропустить следующий',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'Не пропускать {name}',
     'alarms.delete': 'Удалить',
     'alarms.deleteNamed': 'Удалить {name}',
-    'alarms.saved': 'Будильник {name} сохранён.',
     'alarms.emptied': 'Список будильников теперь пуст и сохранён.',
     'alarms.repeat.once': 'Однократно',
     'alarms.repeat.daily': 'Каждый день',

@@ -7,6 +7,17 @@
     'help.key.space': 'Boşluk',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Alarm {time}',
+    'face.snoozedUntil': '{time} saatine kadar ertelendi',
+    'alarms.switchNamed': 'Alarm {name}',
+    'alarms.cancelSnooze': 'Ertelemeyi iptal et',
+    'alarms.cancelSnoozeNamed': 'Ertelemeyi iptal et: {name}',
+    'alarms.undo': 'Geri al',
+    'alarms.deleted': '{time} alarmı silindi.',
+    'alarms.savedIn': 'Alarm {time} için kuruldu, {duration} sonra.',
+    'alarms.savedAt': 'Alarm {time} için kuruldu.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Parlaklık',
     'dimming.preview': 'Önizleme',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Henüz alarm yok.',
     'alarms.waiting': 'Kayıtlı alarmlar yükleniyor…',
     'alarms.untitled': 'Alarm',
-    'alarms.on': 'Açık',
-    'alarms.onNamed': '{name} alarmı açık',
     'alarms.edit': 'Düzenle',
     'alarms.editNamed': '{name} alarmını düzenle',
     'alarms.skip': 'Sonrakini atla',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': '{name} alarmını atlama',
     'alarms.delete': 'Sil',
     'alarms.deleteNamed': '{name} alarmını sil',
-    'alarms.saved': '{name} alarmı kaydedildi.',
     'alarms.emptied': 'Alarm listesi artık boş ve kaydedildi.',
     'alarms.repeat.once': 'Bir kez',
     'alarms.repeat.daily': 'Her gün',

@@ -7,6 +7,17 @@
     'help.key.space': 'Пробіл',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': 'Будильник {time}',
+    'face.snoozedUntil': 'Відкладено до {time}',
+    'alarms.switchNamed': 'Будильник {name}',
+    'alarms.cancelSnooze': 'Скасувати відкладення',
+    'alarms.cancelSnoozeNamed': 'Скасувати відкладення: {name}',
+    'alarms.undo': 'Скасувати',
+    'alarms.deleted': 'Будильник на {time} видалено.',
+    'alarms.savedIn': 'Будильник на {time}, через {duration}.',
+    'alarms.savedAt': 'Будильник встановлено на {time}.',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': 'Яскравість',
     'dimming.preview': 'Попередній перегляд',
@@ -94,8 +105,6 @@
     'alarms.empty': 'Будильників ще немає.',
     'alarms.waiting': 'Завантаження збережених будильників…',
     'alarms.untitled': 'Будильник',
-    'alarms.on': 'Увімк.',
-    'alarms.onNamed': 'Будильник {name} увімкнено',
     'alarms.edit': 'Змінити',
     'alarms.editNamed': 'Змінити {name}',
     'alarms.skip': 'Пропустити наступний',
@@ -104,7 +113,6 @@
     'alarms.unskipNamed': 'Не пропускати {name}',
     'alarms.delete': 'Видалити',
     'alarms.deleteNamed': 'Видалити {name}',
-    'alarms.saved': 'Будильник {name} збережено.',
     'alarms.emptied': 'Список будильників тепер порожній і збережений.',
     'alarms.repeat.once': 'Одноразово',
     'alarms.repeat.daily': 'Щодня',

@@ -7,6 +7,17 @@
     'help.key.space': '空格键',
     'help.key.delete': 'Delete',
 
+    // The next alarm on the face; the alarm list's switch, undo and notices. {time} is a time as the clock writes it, {duration} hours and minutes from Intl.
+    'face.nextAlarm': '闹钟 {time}',
+    'face.snoozedUntil': '稍后提醒至 {time}',
+    'alarms.switchNamed': '闹钟 {name}',
+    'alarms.cancelSnooze': '取消稍后提醒',
+    'alarms.cancelSnoozeNamed': '取消 {name} 的稍后提醒',
+    'alarms.undo': '撤销',
+    'alarms.deleted': '已删除 {time} 的闹钟。',
+    'alarms.savedIn': '闹钟已设为 {time}，{duration}后响铃。',
+    'alarms.savedAt': '闹钟已设为 {time}。',
+
     // Night dimming to the minute, at a brightness shown in a preview. {example} is a time as the clock writes it.
     'dimming.level': '亮度',
     'dimming.preview': '预览',
@@ -93,8 +104,6 @@
     'alarms.empty': '还没有闹钟。',
     'alarms.waiting': '正在读取已保存的闹钟…',
     'alarms.untitled': '闹钟',
-    'alarms.on': '开启',
-    'alarms.onNamed': '开启闹钟 {name}',
     'alarms.edit': '编辑',
     'alarms.editNamed': '编辑 {name}',
     'alarms.skip': '跳过下一次',
@@ -103,7 +112,6 @@
     'alarms.unskipNamed': '不跳过 {name}',
     'alarms.delete': '删除',
     'alarms.deleteNamed': '删除 {name}',
-    'alarms.saved': '已保存 {name}。',
     'alarms.emptied': '闹钟列表已清空并保存。',
     'alarms.repeat.once': '仅一次',
     'alarms.repeat.daily': '每天',

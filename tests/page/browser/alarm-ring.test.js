@@ -107,7 +107,8 @@ test("S, Space or the button snooze for the alarm's own length; Enter or the but
         else await page.keyboard.press(how);
         await ui.ringing(page).waitFor({ state: 'detached' });
         const stored = (await lastStored(clock))[0];
-        assert.equal(stored.snoozeUntil, effect === 'snooze' ? now + 7 * MIN : null);
+        // Snoozed until the whole minute that 7 minutes reach.
+        assert.equal(stored.snoozeUntil, effect === 'snooze' ? Math.floor((now + 7 * MIN) / MIN) * MIN : null);
         assert.equal(stored.enabled, true, 'a weekly alarm stays on');
       } finally {
         await clock.close();

@@ -64,8 +64,8 @@ const SAME_AS_ENGLISH = {
     'help.stopwatch',
     'help.do.snooze',
   ],
-  pl: ['alarms.untitled'],
-  tr: ['alarms.untitled'],
+  pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
+  tr: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
 };
 
 test('no catalogue keeps an English text it should translate', () => {

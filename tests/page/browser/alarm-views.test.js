@@ -1,0 +1,284 @@
+'use strict';
+// What the alarms show around the face: the ringing view with the time now, a snoozed ring on
+// time, the next alarm on the face, cancelling a snooze, and the list laid out as alarm lists are.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser } = require('./helpers/page.js');
+const { alarmsUi: ui, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Monday 10 June 2024 in Paris.
+const at = (hhmmss, day = '10') => Date.parse(`2024-06-${day}T${hhmmss}+02:00`);
+const MIN = 60 * 1000;
+
+async function open(alarms, time, options = {}) {
+  const clock = await openPausedAt(browser, server, time, { alarms: JSON.stringify(alarms), ...options });
+  await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+  return clock;
+}
+
+async function openList(alarms, time, options) {
+  const clock = await open(alarms, time, options);
+  await clock.page.evaluate(() => window.tavrinKey('alarms'));
+  await ui.dialog(clock.page).waitFor();
+  return clock;
+}
+
+test("the ringing view: the time now large and ticking, the alarm's own time small, how late it is", async (t) => {
+  const cases = [
+    {
+      name: 'on time',
+      alarm: { time: '07:30', handled: at('07:00:00') },
+      start: '07:29:58',
+      big: ['07:30', '07:31'],
+      detail: /^set for 07:30$/,
+    },
+    {
+      name: 'late, after the machine slept',
+      alarm: { time: '07:30', handled: at('07:00:00') },
+      start: '07:36:10',
+      big: ['07:36', '07:37'],
+      detail: /^set for 07:30 · 6 minutes late$/,
+    },
+    {
+      name: 'snoozed',
+      alarm: { time: '12:06', days: [], enabled: false, snoozeUntil: at('12:16:00'), handled: at('12:06:00') },
+      start: '12:15:58',
+      big: ['12:16', '12:17'],
+      detail: /^set for 12:06 · snoozed$/,
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const clock = await open([storedAlarm(c.alarm)], at(c.start));
+      const { page } = clock;
+      try {
+        await page.clock.runFor(3000);
+        await ui.ringing(page).waitFor();
+        assert.equal(await ui.ringNow(page).textContent(), c.big[0]);
+        assert.match((await ui.ringDetail(page).innerText()).trim(), c.detail);
+        const big = await ui.ringNow(page).evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
+        const small = await ui.ringDetail(page).evaluate((e) => parseFloat(getComputedStyle(e).fontSize));
+        assert.ok(big > 3 * small, `the time now (${big}px) is far larger than the alarm's (${small}px)`);
+        await page.clock.runFor(MIN);
+        assert.equal(await ui.ringNow(page).textContent(), c.big[1], 'it ticks');
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test("a snoozed alarm is on screen within a second of the snooze's end", async (t) => {
+  // Snoozed 4 and 31 seconds into the ring at 12:06: both end at 12:16:00, as the list says.
+  for (const wait of [4, 31]) {
+    await t.test(`snoozed ${wait} s into the ring`, async () => {
+      const clock = await open([storedAlarm({ time: '12:06', handled: at('11:00:00') })], at('12:05:58'));
+      const { page } = clock;
+      try {
+        await page.clock.runFor(2500);
+        await ui.ringing(page).waitFor();
+        await page.clock.runFor(wait * 1000);
+        await page.keyboard.press('s');
+        await ui.ringing(page).waitFor({ state: 'detached' });
+        assert.equal((await lastStored(clock))[0].snoozeUntil, at('12:16:00'));
+        await page.clock.runFor(at('12:15:59.500') - (await page.evaluate(() => Date.now())));
+        assert.equal(await ui.ringing(page).count(), 0, 'not before the snooze ends');
+        await page.clock.runFor(1400);
+        assert.equal(await ui.ringing(page).count(), 1, 'on screen by 12:16:00.9');
+        assert.equal(await ui.ringNow(page).textContent(), '12:16');
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('the next alarm on the face, with the alarm button', async (t) => {
+  const weekdays = storedAlarm({ time: '07:30', days: [1, 2, 3, 4, 5], handled: at('00:00:00') });
+  const cases = [
+    ['later today', [weekdays], at('06:00:00'), 'ab=1', 'Alarm 07:30'],
+    ['after the weekend', [weekdays], at('08:00:00', '14'), 'ab=1', 'Alarm Mon 07:30'],
+    ['snoozed', [{ ...weekdays, snoozeUntil: at('07:40:00') }], at('07:35:00'), 'ab=1', 'Snoozed until 07:40'],
+    ['all off', [{ ...weekdays, enabled: false }], at('06:00:00'), 'ab=1', null],
+    ['no alarm button', [weekdays], at('06:00:00'), '', null],
+  ];
+  for (const [name, alarms, time, query, text] of cases) {
+    await t.test(name, async () => {
+      const clock = await open(alarms, time, { query });
+      const { page } = clock;
+      try {
+        await page.clock.runFor(1000);
+        if (text === null) assert.equal(await ui.nextAlarm(page).isVisible(), false);
+        else assert.equal((await ui.nextAlarm(page).innerText()).trim(), text);
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('the next-alarm line is written only when it changes, not at each tick', async () => {
+  const clock = await open([storedAlarm({ time: '07:30', handled: at('00:00:00') })], at('06:00:30'), {
+    query: 'ab=1',
+  });
+  const { page } = clock;
+  try {
+    await page.clock.runFor(1000);
+    await page.evaluate(() => {
+      window.__nextWrites = 0;
+      new MutationObserver((list) => (window.__nextWrites += list.length)).observe(
+        document.getElementById('next-alarm'),
+        { subtree: true, childList: true, characterData: true, attributes: true }
+      );
+    });
+    await page.clock.runFor(3 * MIN);
+    assert.equal(await page.evaluate(() => window.__nextWrites), 0);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('the alarms view cancels a snooze: nothing rings at its end, and the face says so', async () => {
+  const name = '07:30 Wake up';
+  const alarm = storedAlarm({
+    time: '07:30',
+    days: [1, 2, 3, 4, 5],
+    snoozeUntil: at('07:40:00'),
+    handled: at('07:30:00'),
+  });
+  const clock = await openList([alarm], at('07:35:00'), { query: 'ab=1' });
+  const { page } = clock;
+  try {
+    assert.equal((await ui.nextAlarm(page).innerText()).trim(), 'Snoozed until 07:40');
+    await ui.cancelSnooze(page, name).click();
+    assert.equal((await lastStored(clock))[0].snoozeUntil, null);
+    assert.equal(await ui.cancelSnooze(page, name).count(), 0);
+    assert.equal((await ui.nextAlarm(page).innerText()).trim(), 'Alarm Tue 07:30');
+    await ui.close(page).click();
+    await page.clock.runFor(10 * MIN);
+    assert.equal(await ui.ringing(page).count(), 0);
+  } finally {
+    await clock.close();
+  }
+});
+
+const LONG = 'Take the blue folder, the passport and the train tickets to the office before the meeting';
+
+test('an alarm in the list: the time large, the label on one line, the days, a switch', async (t) => {
+  for (const viewport of [
+    { width: 640, height: 480 },
+    { width: 1920, height: 1080 },
+  ]) {
+    await t.test(`${viewport.width}×${viewport.height}`, async () => {
+      const clock = await openList(
+        [
+          storedAlarm({ label: LONG }),
+          storedAlarm({ id: 'a2', time: '09:00', label: 'Gym', enabled: false, days: [6] }),
+        ],
+        at('12:00:00'),
+        { viewport }
+      );
+      const { page } = clock;
+      try {
+        const row = ui.rows(page).first();
+        const look = await row.evaluate((li) => {
+          const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+          const label = li.querySelector('.alarm-label');
+          return {
+            rowHeight: li.getBoundingClientRect().height,
+            timeSize: px(li.querySelector('.alarm-time')),
+            labelSize: px(label),
+            oneLine: label.getBoundingClientRect().height < 2 * px(label),
+            labelTitle: label.title,
+            cut: label.scrollWidth > label.clientWidth,
+            labelShare: label.clientWidth / li.clientWidth,
+          };
+        });
+        assert.ok(look.timeSize >= 1.8 * look.labelSize, `time ${look.timeSize}px, label ${look.labelSize}px`);
+        assert.ok(look.oneLine && look.cut, `the label is one line, cut with an ellipsis (${JSON.stringify(look)})`);
+        assert.equal(look.labelTitle, LONG, 'the whole label on hover');
+        assert.ok(look.labelShare >= 0.4, `the label has the room (${look.labelShare})`);
+        assert.ok(look.rowHeight < 130, `the row is compact (${look.rowHeight}px)`);
+        assert.match(await row.innerText(), /Weekdays/);
+        // With the focus in the row, its whole label shows.
+        await ui.enabled(page, `07:30 ${LONG}`).focus();
+        assert.equal(await row.locator('.alarm-label-full').isVisible(), true);
+        // The switch of an alarm that is off reads off, and nothing in its row says "On".
+        const off = ui.enabled(page, '09:00 Gym');
+        assert.equal(await off.isChecked(), false);
+        assert.doesNotMatch(await ui.rows(page).nth(1).innerText(), /\bOn\b/);
+        assert.equal(await ui.enabled(page, `07:30 ${LONG}`).isChecked(), true);
+        assert.deepEqual(clock.errors, []);
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('delete can be undone, and the notices name the time, not the whole label', async () => {
+  const clock = await openList(
+    [storedAlarm({ id: 'a1', time: '07:30', label: LONG }), storedAlarm({ id: 'a2', time: '09:00', label: 'Gym' })],
+    at('12:00:00')
+  );
+  const { page } = clock;
+  try {
+    await ui.remove(page, `07:30 ${LONG}`).click();
+    assert.equal(await ui.message(page).innerText(), 'Alarm 07:30 deleted.');
+    assert.deepEqual(
+      (await lastStored(clock)).map((a) => a.id),
+      ['a2']
+    );
+    await ui.undo(page).click();
+    assert.deepEqual(
+      (await lastStored(clock)).map((a) => a.id),
+      ['a1', 'a2'],
+      'back in its place'
+    );
+    assert.equal(await ui.undo(page).isVisible(), false);
+
+    await ui.edit(page, '09:00 Gym').click();
+    await ui.label(page).fill(LONG);
+    await ui.save(page).click();
+    const said = await ui.message(page).innerText();
+    assert.match(said, /^Alarm set for 09:00, 21 hrs? from now\.$/);
+    assert.ok(!said.includes(LONG));
+  } finally {
+    await clock.close();
+  }
+});
+
+test('the time field follows the 12- or 24-hour choice', async (t) => {
+  const cases = [
+    // [locale, shown for 07:30, typed, stored]
+    ['en-GB', '07:30', '18:15', '18:15'],
+    ['en-US', '7:30 AM', '6:15 pm', '18:15'],
+  ];
+  for (const [locale, shown, typed, stored] of cases) {
+    await t.test(locale, async () => {
+      const clock = await openList([storedAlarm({ label: 'Up' })], at('12:00:00'), { locale });
+      const { page } = clock;
+      try {
+        await ui.edit(page, `${shown} Up`).click();
+        assert.equal(await ui.time(page).inputValue(), shown);
+        await ui.time(page).fill(typed);
+        await ui.save(page).click();
+        await ui.editor(page).waitFor({ state: 'detached' });
+        assert.equal((await lastStored(clock))[0].time, stored);
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
