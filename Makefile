@@ -51,5 +51,13 @@ format: setup
 	@clang-format -i src/*.cpp src/*.h tests/unit/*.cpp
 	@scripts/lint_page.sh --fix
 
+# Windows: cross-built with MinGW-w64 into build-windows/, tested under wine (not part of test).
+.PHONY: windows test-windows
+windows:
+	@scripts/build_windows.sh
+
+test-windows: windows
+	@scripts/test_windows.sh
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
