@@ -10,10 +10,21 @@
 namespace
 {
 
+// A file URL as the platform writes it: "file:///dir/x", or "file:///C:/dir/x" on Windows.
+wxString FileUrl(wxString path)
+{
+#ifdef __WINDOWS__
+    path.Replace("\\", "/");
+    return "file:///" + path;
+#else
+    return "file://" + path;
+#endif
+}
+
 TEST(PageAddress, DefaultPageAndItsQuery)
 {
     TempDir dir;
-    const wxString page = "file://" + dir.Path() + "/html/index.html";
+    const wxString page = FileUrl(dir.Path() + "/html/index.html");
     EXPECT_EQ(GetDefaultPageUrl(), page);
 
     const struct
@@ -35,7 +46,7 @@ TEST(PageAddress, DefaultPageAndItsQuery)
 TEST(PageAddress, NamedAddressesGetNoQuery)
 {
     TempDir dir;
-    const wxString base = "file://" + dir.Path();
+    const wxString base = FileUrl(dir.Path());
     const wxString home = wxGetHomeDir();
 
     const struct
@@ -46,12 +57,17 @@ TEST(PageAddress, NamedAddressesGetNoQuery)
         {"https://example.org/clock?x=1#y", "https://example.org/clock?x=1#y"},
         {"weird://anything at all", "weird://anything at all"},
         {"about:blank", "about:blank"},
+#ifndef __WINDOWS__
+        // Windows reads "NAME:" as a volume; a colon cannot be in its file names anyway.
         {"ABOUT:BLANK", base + "/ABOUT:BLANK"},
         {"mailto:x", base + "/mailto:x"},
+#endif
         {"html/index.html", base + "/html/index.html"},
         {"pages/./sub/../clock.html", base + "/pages/clock.html"},
+#ifndef __WINDOWS__
         {"/opt/clock/page.html", "file:///opt/clock/page.html"},
         {"~/clock.html", "file://" + home + "/clock.html"},
+#endif
     };
     for (const auto& c : cases)
     {
@@ -66,8 +82,8 @@ TEST(PageAddress, RelativePathsCountFromTheProgramNotTheCurrentFolder)
     const wxString before = wxGetCwd();
     wxSetWorkingDirectory("/");
     EXPECT_EQ(ResolvePageUrl("../x/../pages/clock.html"),
-              "file://" + wxFileName(dir.Path()).GetPath() + "/pages/clock.html");
-    EXPECT_EQ(ResolvePageUrl("pages/clock.html"), "file://" + dir.Path() + "/pages/clock.html");
+              FileUrl(wxFileName(dir.Path()).GetPath() + "/pages/clock.html"));
+    EXPECT_EQ(ResolvePageUrl("pages/clock.html"), FileUrl(dir.Path() + "/pages/clock.html"));
     wxSetWorkingDirectory(before);
 }
 

@@ -187,11 +187,11 @@ TEST(Save, IntoNoFileCreatesOnlyThatEntry)
 {
     TempDir dir;
     SaveTimeZone("Europe/Paris");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), "[clock]\ntimezone=Europe/Paris\n");
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native("[clock]\ntimezone=Europe/Paris\n"));
 
     TempDir other;
     SaveAlarms("[]");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), "[alarms]\nlist=[]\n");
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native("[alarms]\nlist=[]\n"));
 }
 
 TEST(Save, EmptyZoneReadsBackAsNoneWithoutWarning)
@@ -224,11 +224,11 @@ TEST(Save, KeepsHandWrittenEntriesAndCommentsByteForByte)
     SaveAlarms("[2]");
     std::string expected = before;
     expected.replace(expected.find("list=[1]"), 8, "list=[2]");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), expected);
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native(expected));
 
     SaveTimeZone("Etc/GMT+5");
     expected.replace(expected.find("timezone=Asia/Tokyo"), 19, "timezone=Etc/GMT+5");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), expected);
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native(expected));
 }
 
 #ifndef __WINDOWS__
@@ -289,7 +289,7 @@ TEST(Save, MakesMissingFolders)
     TempDir dir;
     SetExeDirForTesting(dir.File("a/b"));
     SaveTimeZone("UTC");
-    EXPECT_EQ(ReadBytes(dir.File("a/b/tavrin.ini")), "[clock]\ntimezone=UTC\n");
+    EXPECT_EQ(ReadBytes(dir.File("a/b/tavrin.ini")), Native("[clock]\ntimezone=UTC\n"));
 }
 
 #ifndef __WINDOWS__

@@ -1,0 +1,203 @@
+// The Windows parts against the real system calls: the save's replace of tavrin.ini and the
+// power request.
+#include "power.h"
+#include "settings.h"
+#include "test_support.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+namespace
+{
+
+wxArrayString FilesIn(const wxString& dir)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(dir, &files, wxString(), wxDIR_FILES | wxDIR_HIDDEN | wxDIR_DIRS);
+    return files;
+}
+
+// Reads the whole file through a handle that lets others write, delete and rename it.
+// Returns false, with the system's error in *error, when the file cannot be opened.
+bool ReadShared(const wxString& path, std::string& bytes, DWORD* error)
+{
+    HANDLE file = CreateFileW(path.wc_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        *error = GetLastError();
+        return false;
+    }
+    bytes.clear();
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    CloseHandle(file);
+    return true;
+}
+
+TEST(WindowsSave, ReplacesTheFileInOneStep)
+{
+    TempDir dir;
+    // Windows lines, as the library writes them there.
+    const std::string head = "# mine\r\n[clock]\r\nurl=pages/clock.html\r\n[alarms]\r\nlist=";
+    const std::string shortList = "[1]", longList = "[" + std::string(20000, 'x') + "]";
+    WriteBytes(GetSettingsPath(), head + shortList + "\r\n");
+    LogCapture log;
+
+    // A reader that keeps reading while the file is saved over and over must only ever see
+    // the whole old file or the whole new one: never no file, never a part of one.
+    std::atomic<bool> done{false};
+    std::vector<std::string> seen;
+    long missing = 0;
+    std::thread reader(
+        [&]
+        {
+            std::string bytes;
+            DWORD error = 0;
+            while (!done)
+            {
+                if (ReadShared(GetSettingsPath(), bytes, &error))
+                {
+                    if (bytes != head + shortList + "\r\n" && bytes != head + longList + "\r\n")
+                        seen.push_back(bytes);
+                }
+                else if (error == ERROR_FILE_NOT_FOUND)
+                    ++missing;
+                std::this_thread::yield();
+            }
+        });
+    int saved = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const size_t warnings = log.messages.size();
+        SaveAlarms(i % 2 ? shortList : longList);
+        saved += log.messages.size() == warnings;
+    }
+    done = true;
+    reader.join();
+
+    // Windows refuses to replace a file that is open, so some saves fail while the reader
+    // holds it; the rest must have replaced it under the reader's eyes.
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(seen.empty()) << seen.size() << " reads saw a file that was neither, such as \""
+                              << seen.front().substr(0, 200) << "\"";
+    SaveAlarms("[3]");
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), head + "[3]\r\n");
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 1u) << "a temporary file was left behind";
+}
+
+TEST(WindowsSave, ReplacesRatherThanRewrites)
+{
+    TempDir dir;
+    WriteBytes(GetSettingsPath(), "[clock]\r\ntimezone=UTC\r\n");
+    const auto identity = []
+    {
+        BY_HANDLE_FILE_INFORMATION info{};
+        HANDLE file = CreateFileW(GetSettingsPath().wc_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE);
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+        return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    };
+    const unsigned long long before = identity();
+
+    SaveTimeZone("Europe/Paris");
+
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), "[clock]\r\ntimezone=Europe/Paris\r\n");
+    // A new file took the old one's name: the old one was never opened for writing.
+    EXPECT_NE(identity(), before);
+}
+
+struct Obstacle
+{
+    const char* name;
+    // Puts the obstacle in the way of the save and returns what takes it away again.
+    std::function<std::function<void()>(const wxString& path)> put;
+};
+
+const Obstacle kObstacles[] = {
+    {"HeldOpenWithoutDeleteSharing",
+     [](const wxString& path) -> std::function<void()>
+     {
+         HANDLE file = CreateFileW(path.wc_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         EXPECT_NE(file, INVALID_HANDLE_VALUE);
+         return [file] { CloseHandle(file); };
+     }},
+    {"ReadOnlyFile",
+     [](const wxString& path) -> std::function<void()>
+     {
+         EXPECT_TRUE(SetFileAttributesW(path.wc_str(), FILE_ATTRIBUTE_READONLY));
+         return [path] { SetFileAttributesW(path.wc_str(), FILE_ATTRIBUTE_NORMAL); };
+     }},
+};
+
+class WindowsFailedSave : public testing::TestWithParam<Obstacle>
+{
+};
+
+TEST_P(WindowsFailedSave, KeepsTheOldFileByteForByte)
+{
+    TempDir dir;
+    const std::string before = "; hand-written\r\n[clock]\r\ntimezone=Asia/Tokyo\r\n[alarms]\r\nlist=[1]\r\n";
+    WriteBytes(GetSettingsPath(), before);
+    const std::function<void()> takeAway = GetParam().put(GetSettingsPath());
+    LogCapture log;
+
+    SaveAlarms("[2]");
+    SaveTimeZone("Europe/Paris");
+    takeAway();
+
+    EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot save the alarms in " + GetSettingsPath()));
+    EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot save the time zone in " + GetSettingsPath()));
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), before);
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 1u) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsFailedSave, testing::ValuesIn(kObstacles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<unsigned long> g_flags;
+
+TEST(WindowsPower, PassesTheRequestAndItsWithdrawal)
+{
+    g_flags.clear();
+    SetExecutionStateSetterForTesting(
+        [](unsigned long flags) -> unsigned long
+        {
+            g_flags.push_back(flags);
+            return 0;
+        });
+    PowerRequestOn();
+    PowerRequestOff();
+    SetExecutionStateSetterForTesting(nullptr);
+
+    EXPECT_EQ(g_flags, (std::vector<unsigned long>{0x80000003, 0x80000000}));
+}
+
+TEST(WindowsPower, TheThreadHoldsTheRequestUntilWithdrawn)
+{
+    // SetThreadExecutionState answers with the state it replaces: set the state it already
+    // has, and it tells what the program left there.
+    PowerRequestOn();
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED),
+              static_cast<EXECUTION_STATE>(0x80000003));
+    PowerRequestOff();
+    EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(0x80000000));
+}
+
+} // anonymous namespace
