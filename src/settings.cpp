@@ -290,6 +290,11 @@ wxString ResolveLinks(const wxString& path)
 
 bool ReplaceFile(const wxString& target, const std::string& content)
 {
+    // The user marked the file read-only: Windows refuses to replace it, and so do we, whatever
+    // the layer underneath would do.
+    const DWORD attributes = GetFileAttributesW(target.wc_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
     const wxFileName targetName(target);
     const wxString tempPath = wxFileName::CreateTempFileName(targetName.GetPathWithSep() + "tavrin");
     if (tempPath.empty())
