@@ -187,11 +187,11 @@ TEST(Save, IntoNoFileCreatesOnlyThatEntry)
 {
     TempDir dir;
     SaveTimeZone("Europe/Paris");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native("[clock]\ntimezone=Europe/Paris\n"));
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), "[clock]\ntimezone=Europe/Paris\n");
 
     TempDir other;
     SaveAlarms("[]");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native("[alarms]\nlist=[]\n"));
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), "[alarms]\nlist=[]\n");
 }
 
 TEST(Save, EmptyZoneReadsBackAsNoneWithoutWarning)
@@ -224,11 +224,11 @@ TEST(Save, KeepsHandWrittenEntriesAndCommentsByteForByte)
     SaveAlarms("[2]");
     std::string expected = before;
     expected.replace(expected.find("list=[1]"), 8, "list=[2]");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native(expected));
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), expected);
 
     SaveTimeZone("Etc/GMT+5");
     expected.replace(expected.find("timezone=Asia/Tokyo"), 19, "timezone=Etc/GMT+5");
-    EXPECT_EQ(ReadBytes(GetSettingsPath()), Native(expected));
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), expected);
 }
 
 #ifndef __WINDOWS__
@@ -289,7 +289,7 @@ TEST(Save, MakesMissingFolders)
     TempDir dir;
     SetExeDirForTesting(dir.File("a/b"));
     SaveTimeZone("UTC");
-    EXPECT_EQ(ReadBytes(dir.File("a/b/tavrin.ini")), Native("[clock]\ntimezone=UTC\n"));
+    EXPECT_EQ(ReadBytes(dir.File("a/b/tavrin.ini")), "[clock]\ntimezone=UTC\n");
 }
 
 #ifndef __WINDOWS__
@@ -428,6 +428,7 @@ TEST(Unreadable, NothingIsReadAndNoSaveReplacesTheFile)
     }
 }
 
+#ifndef __WINDOWS__
 TEST(Unreadable, FileOfAnotherUserWithMode0600)
 {
     TempDir dir;
@@ -472,6 +473,7 @@ TEST(Unreadable, FifoInPlaceOfTheFileDoesNotHang)
     ASSERT_EQ(lstat(GetSettingsPath().fn_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
+#endif
 
 // A save changes the bytes of the one entry it writes and of no other line.
 struct KeepBytesCase
@@ -534,6 +536,7 @@ TEST(Save, ListWithLettersBeyondLatin1BesideALatin1Line)
     EXPECT_EQ(ReadBytes(GetSettingsPath()), "; r\xE9veil\n[alarms]\nlist=[{\"label\":\"Caf\xC3\xA9 \xE2\x98\x95\"}]\n");
 }
 
+#ifndef __WINDOWS__
 TEST(Save, NewFileFollowsTheUmask)
 {
     TempDir dir;
@@ -544,5 +547,6 @@ TEST(Save, NewFileFollowsTheUmask)
     ASSERT_EQ(stat(GetSettingsPath().fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 } // anonymous namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+// The claim exists on Linux only; elsewhere every start runs.
+#ifdef __linux__
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,3 +88,4 @@ TEST(SingleInstance, AClockThatEndedOrCrashedLeavesNothingBehind)
 }
 
 } // anonymous namespace
+#endif

@@ -6,7 +6,6 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/textfile.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -95,18 +94,4 @@ void WriteBytes(const wxString& path, const std::string& bytes)
 {
     wxFile out(path, wxFile::write);
     out.Write(bytes.data(), bytes.size());
-}
-
-std::string Native(const std::string& text)
-{
-    const std::string eol(wxTextFile::GetEOL().utf8_str());
-    std::string out;
-    for (const char c : text)
-    {
-        if (c == '\n')
-            out += eol;
-        else
-            out += c;
-    }
-    return out;
 }

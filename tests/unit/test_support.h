@@ -37,5 +37,3 @@ private:
 
 std::string ReadBytes(const wxString& path);
 void WriteBytes(const wxString& path, const std::string& bytes);
-// The text with the line ends the library writes on this platform ("\r\n" on Windows).
-std::string Native(const std::string& text);
