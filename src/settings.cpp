@@ -330,7 +330,7 @@ void SaveEntry(const wxString& key, const wxString& value, const wxString& canno
 
     // The library writes each line up to its first NUL character: the rest of the line, its
     // end and so the next group header would be lost. Such a value cannot be stored whole.
-    if (value.find(wxUniChar(0)) != wxString::npos)
+    if (!CanStoreText(value))
     {
         wxLogWarning(cannotSave, file.GetFullPath());
         return;
@@ -454,6 +454,28 @@ void SaveAlarms(const wxString& list)
     SaveEntry("/alarms/list", list, "Cannot save the alarms: cannot make %s", "Cannot save the alarms in %s");
 }
 
+bool CanStoreText(const wxString& text)
+{
+    // Where wchar_t is 16 bits the string's units are UTF-16, and a pair is two of them.
+    for (auto it = text.begin(); it != text.end(); ++it)
+    {
+        const wxUniChar::value_type c = (*it).GetValue();
+        if (c == 0)
+            return false;
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        auto next = it + 1;
+        if (sizeof(wchar_t) == 2 && c <= 0xDBFF && next != text.end() && (*next).GetValue() >= 0xDC00 &&
+            (*next).GetValue() <= 0xDFFF)
+        {
+            it = next;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 std::optional<SettingsText> DecodeSettings(const std::string& bytes)
 {
     SettingsText result;
@@ -475,7 +497,8 @@ std::optional<SettingsText> DecodeSettings(const std::string& bytes)
         if (!wide.data() && bytes.size() > skip)
             return std::nullopt;
         result.text = wxString(wide.data(), length);
-        if (result.text.find(wxUniChar(0)) != wxString::npos)
+        // Where wchar_t is 16 bits the conversion copies an unpaired surrogate unchecked.
+        if (!CanStoreText(result.text))
             return std::nullopt;
         const wxScopedCharBuffer utf8 = result.text.utf8_str();
         const std::vector<std::string> lines =

@@ -75,6 +75,10 @@ struct SettingsText
     wxString blankLine = "#";
 };
 
+// False for text the file cannot hold whole: a NUL character (the library ends a line there), or
+// half of a surrogate pair (a 16-bit wxString can carry one; no UTF-8 or UTF-16 writes it).
+bool CanStoreText(const wxString& text);
+
 // Decodes the bytes of tavrin.ini: UTF-8, or the encoding its byte-order mark names; in a file
 // without one, each line that is not UTF-8 is read as Latin-1. Nothing when the bytes are not
 // text in that encoding (a byte-order mark followed by bytes that do not fit it, a NUL byte).

@@ -111,7 +111,7 @@ int main(int argc, char** argv)
         wxString payload;
         if (message.StartsWith("alarms:", &payload) && payload.StartsWith("[") && payload.length() <= 32767)
         {
-            if (payload.find(wxUniChar(0)) == wxString::npos)
+            if (CanStoreText(payload))
                 lastList = payload, ++saves;
             else
                 ++refusedNul;
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    // The only message expected: a list with a NUL character, which the file cannot hold.
+    // The only message expected: a list the file cannot hold (a NUL character, half a surrogate pair).
     if (static_cast<long>(log.messages.size()) != refusedNul)
     {
         std::fprintf(stderr, "%zu log messages for %ld refused lists: %s\n", log.messages.size(), refusedNul,

@@ -344,6 +344,35 @@ TEST(Save, ListWithNulCharacterIsRefusedNotTruncated)
     EXPECT_EQ(ReadBytes(GetSettingsPath()), before);
 }
 
+TEST(Save, TextTheFileCannotHoldIsRefused)
+{
+    // A page can post half of a surrogate pair; UTF-8 cannot write it, so a save would store
+    // nothing (or something else) while the page believes its list is kept.
+    // "[" and the high half of a pair, where wchar_t is 16 bits.
+    const wxString lone = wxString::FromUTF8("[\xf0\x9f\x98\x80]").Left(2);
+    const struct
+    {
+        wxString text;
+        bool storable;
+    } cases[] = {
+        {"[]", true},
+        {wxString::FromUTF8("[\"Caf\xc3\xa9 \xf0\x9f\x98\x80\"]"), true},
+        {wxString("[a\0b]", 5), false},
+        {wxString(L"[") + wxString(wchar_t(0xDC00)) + "]", false},
+        {sizeof(wchar_t) == 2 ? lone + "]" : wxString(L"[") + wxString(wchar_t(0xD83D)) + "]", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanStoreText(c.text), c.storable) << c.text.utf8_str();
+
+    TempDir dir;
+    const std::string before = "[alarms]\nlist=[1]\n";
+    WriteBytes(GetSettingsPath(), before);
+    LogCapture log;
+    SaveAlarms(wxString(L"[") + wxString(wchar_t(0xDC00)) + "]");
+    EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot save the alarms in " + GetSettingsPath()));
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), before);
+}
+
 } // anonymous namespace
 
 namespace
