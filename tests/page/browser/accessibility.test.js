@@ -1,0 +1,119 @@
+'use strict';
+// An automated accessibility check (axe-core) over each view of the page: no serious or critical
+// finding. The ringing view is also checked for less motion and for a high-contrast theme.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { alarmsUi, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
+
+const AXE = require.resolve('axe-core/axe.min.js');
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const at = (hhmmss) => Date.parse(`2024-06-10T${hhmmss}+02:00`);
+const ALARMS = [
+  storedAlarm({ handled: at('07:00:00') }),
+  storedAlarm({ id: 'a2', time: '09:00', label: 'Gym', enabled: false, days: [6] }),
+];
+
+// The serious and critical findings, as "rule: target" lines.
+async function findings(page) {
+  // axe waits on timers: let the page's clock run.
+  await page.clock.resume();
+  await page.addScriptTag({ path: AXE });
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  return result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .flatMap((v) => v.nodes.map((n) => `${v.id} (${v.impact}): ${n.target.join(' ')}`));
+}
+
+test('no serious or critical finding in any view', async (t) => {
+  const views = [
+    ['the clock', async () => {}],
+    ['the alarms list', (page) => page.evaluate(() => window.tavrinKey('alarms'))],
+    [
+      'the alarm editor',
+      async (page) => {
+        await page.evaluate(() => window.tavrinKey('alarms'));
+        await alarmsUi.edit(page, '07:30 Wake up').click();
+      },
+    ],
+    ['the zone picker', (page) => page.evaluate(() => window.tavrinKey('timezone'))],
+    ['the dimming dialog', (page) => ui.dimButton(page).click()],
+    ['the key help', (page) => page.keyboard.press('?')],
+    [
+      'the ringing view',
+      async (page) => {
+        await page.clock.runFor(at('07:30:01') - (await page.evaluate(() => Date.now())));
+        await alarmsUi.ringing(page).waitFor();
+      },
+    ],
+  ];
+  for (const [name, show] of views) {
+    await t.test(name, async () => {
+      const clock = await openPausedAt(browser, server, at('07:29:50'), {
+        alarms: JSON.stringify(ALARMS),
+        query: 'ab=1&tz=Asia/Tokyo',
+      });
+      try {
+        await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+        await show(clock.page);
+        assert.deepEqual(await findings(clock.page), []);
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('the ringing view does not flash for those who ask for less motion, and shows in high contrast', async (t) => {
+  for (const media of [{ reducedMotion: 'reduce' }, { forcedColors: 'active' }]) {
+    await t.test(JSON.stringify(media), async () => {
+      const clock = await openPausedAt(browser, server, at('07:29:58'), { alarms: JSON.stringify(ALARMS) });
+      const { page } = clock;
+      try {
+        await page.emulateMedia(media);
+        await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+        await page.clock.runFor(3000);
+        await alarmsUi.ringing(page).waitFor();
+        const running = await page.evaluate(
+          () => document.getAnimations().filter((a) => a.animationName === 'alarm-flash').length
+        );
+        assert.equal(running, 0, 'no flash');
+        const buttons = await alarmsUi
+          .ringing(page)
+          .getByRole('button')
+          .evaluateAll((bs) => bs.map((b) => parseFloat(getComputedStyle(b).borderTopWidth)));
+        assert.ok(
+          buttons.every((w) => w >= 1),
+          'every button keeps a border'
+        );
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('toggles keep on and off apart in a high-contrast theme', async () => {
+  const clock = await openClock(browser, server, { time: new Date(at('09:00:00')), paused: true });
+  const { page } = clock;
+  try {
+    await page.emulateMedia({ forcedColors: 'active' });
+    const background = () => ui.analogButton(page).evaluate((e) => getComputedStyle(e).backgroundColor);
+    const off = await background();
+    await ui.analogButton(page).click();
+    assert.notEqual(await background(), off);
+  } finally {
+    await clock.close();
+  }
+});
