@@ -49,10 +49,10 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
 fi
 
 # Playwright's core library drives Debian's chromium; it never downloads a browser of its own.
-# Prettier and ESLint check the page's scripts.
+# Prettier and ESLint check the page's scripts; axe-core checks its accessibility.
 here="$(cd "$(dirname "$0")/.." && pwd)"
 modules="$here/tests/page/node_modules"
 if [ ! -d "$modules/playwright-core" ] || [ ! -d "$modules/prettier" ] || [ ! -d "$modules/eslint" ] ||
-    [ ! -d "$modules/@eslint/js" ] || [ ! -d "$modules/globals" ]; then
+    [ ! -d "$modules/@eslint/js" ] || [ ! -d "$modules/globals" ] || [ ! -d "$modules/axe-core" ]; then
     (cd "$here/tests/page" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi
