@@ -31,9 +31,10 @@
     stage.appendChild(section);
     var shownDigits = '';
 
-    function label(b, text, key) {
+    // key is the key's name for assistive tech; shown, if given, is how the language names it.
+    function label(b, text, key, shown) {
       b.firstChild.textContent = text;
-      b.lastChild.textContent = key;
+      b.lastChild.textContent = shown || key;
       b.setAttribute('aria-keyshortcuts', key);
     }
 
@@ -62,7 +63,7 @@
       if (state === shownState) return;
       shownState = state;
       section.className = 'mode-view sw-' + state;
-      label(btn.toggle, state === 'running' ? t('stopwatch.stop') : t('stopwatch.start'), 'Space');
+      label(btn.toggle, state === 'running' ? t('stopwatch.stop') : t('stopwatch.start'), 'Space', t('help.key.space'));
       btn.lap.disabled = state !== 'running';
       btn.reset.disabled = state === 'idle';
     }

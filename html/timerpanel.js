@@ -49,69 +49,29 @@
       },
     });
 
-    function unitText(value, unit) {
-      try {
-        return new Intl.NumberFormat(opts.locale(), { style: 'unit', unit: unit, unitDisplay: 'short' }).format(value);
-      } catch (e) {
-        return String(value);
-      }
-    }
-
-    function minuteText(m) {
-      return unitText(m, 'minute');
-    }
-
-    // A length in words from Intl's units: "1 hr 30 min", "45 sec".
-    function lengthWords(ms) {
-      var p = T.duration.parts(ms, true);
-      var out = [];
-      if (p.hours) out.push(unitText(p.hours, 'hour'));
-      if (p.minutes) out.push(unitText(p.minutes, 'minute'));
-      if (p.seconds || !out.length) out.push(unitText(p.seconds, 'second'));
-      return out.join(' ');
-    }
-
-    function clockTime(ms) {
-      var o = { hour: opts.hour12() ? 'numeric' : '2-digit', minute: '2-digit', hour12: opts.hour12() };
-      if (Math.abs(opts.now() - ms) > 20 * 3600000) o.weekday = 'short';
-      return new Intl.DateTimeFormat(opts.locale(), o).format(ms);
-    }
+    var store = T.timerStore.create(opts.storage);
+    var text = T.timerText.create({ t: t, locale: opts.locale, hour12: opts.hour12, now: opts.now });
+    var label = text.label;
+    var stateText = text.stateText;
 
     function live() {
       return L.live(entries);
     }
 
-    // The sound of a timer's ring, the same for all timers, kept beside the list.
-    var SOUND_KEY = 'tavrin.timersound';
-    function readSound() {
-      var s = storage();
-      try {
-        return T.tones.settings(JSON.parse((s && s.getItem(SOUND_KEY)) || '{}'));
-      } catch (e) {
-        return T.tones.settings(null);
-      }
-    }
     var soundView = T.soundView.create(
       doc,
       'timer',
       {
         t: t,
         lengthText: function (seconds) {
-          return lengthWords(seconds * 1000);
+          return text.lengthWords(seconds * 1000);
         },
       },
       {
         preview: function (sound) {
           if (opts.preview) opts.preview(sound);
         },
-        change: function (sound) {
-          var s = storage();
-          try {
-            if (s) s.setItem(SOUND_KEY, JSON.stringify(sound));
-          } catch (e) {
-            /* kept for this page only */
-          }
-        },
+        change: store.saveSound,
       }
     );
     view.setSound(soundView.element);
@@ -129,41 +89,14 @@
     }
 
     // --- storage ---
-    function storage() {
-      try {
-        return opts.storage();
-      } catch (e) {
-        return null;
-      }
-    }
-
     function load() {
-      var s = storage();
-      var text;
-      try {
-        text = s ? s.getItem(Tm.STORAGE_KEY) : null;
-      } catch (e) {
-        text = null;
-      }
-      var r = L.parse(text, Tm.KIND);
-      if (r.ok) {
-        entries = r.entries;
-        blocked = null;
-      } else {
-        entries = [];
-        blocked = r.reason === 'empty' ? null : { reason: r.reason };
-      }
+      var r = store.load();
+      entries = r.entries;
+      blocked = r.blocked;
     }
 
     function save() {
-      if (blocked) return;
-      var s = storage();
-      if (!s) return;
-      try {
-        s.setItem(Tm.STORAGE_KEY, L.serialise(entries, Tm.KIND));
-      } catch (e) {
-        /* full or refused: the timers still run in this page */
-      }
+      if (!blocked) store.save(entries);
     }
 
     // --- actions ---
@@ -280,30 +213,6 @@
     }
 
     // --- drawing ---
-    function label(timer) {
-      return timer.name || t('timers.unnamed', { duration: lengthWords(timer.duration) });
-    }
-
-    function stateText(timer, now) {
-      switch (timer.state) {
-        case 'running':
-          return t('timers.endsAt', { time: clockTime(timer.endsAt) });
-        case 'paused':
-          return t('timers.paused');
-        case 'ringing':
-          return t('timers.ringing');
-        case 'ended':
-          return t('timers.endedAt', { time: clockTime(timer.endedAt) });
-        default:
-          return t('timers.ready');
-      }
-    }
-
-    function isoDuration(ms) {
-      var p = T.duration.parts(ms, true);
-      return 'PT' + (p.hours ? p.hours + 'H' : '') + (p.minutes ? p.minutes + 'M' : '') + p.seconds + 'S';
-    }
-
     function draw(now) {
       var list = live();
       if (inView && !find(inView)) inView = null;
@@ -321,7 +230,7 @@
               name: label(x),
               digits: T.duration.clock(Tm.remaining(x, now), { up: true }),
               state: x.state,
-              stateText: stateText(x, now),
+              stateText: stateText(x),
               inView: x.id === inView,
             };
           })
@@ -331,9 +240,9 @@
           focus && {
             name: label(focus),
             digits: T.duration.clock(Tm.remaining(focus, now), { up: true }),
-            datetime: isoDuration(Tm.remaining(focus, now)),
+            datetime: text.isoDuration(Tm.remaining(focus, now)),
             progress: Tm.progress(focus, now),
-            stateText: stateText(focus, now),
+            stateText: stateText(focus),
             state: focus.state,
           }
         );
@@ -425,7 +334,7 @@
     }
 
     function relabel() {
-      view.relabel(minuteText);
+      view.relabel(text.minuteText);
       view.showNotice(blocked ? t('timers.storeBroken') : null);
       draw(opts.now());
     }
@@ -449,7 +358,7 @@
     }
 
     load();
-    soundView.write(readSound());
+    soundView.write(store.readSound());
     relabel();
     var start = opts.now();
     check(start);
