@@ -53,6 +53,13 @@ class RealPageProgram(Program):
         self.page = None
         return super().start()
 
+    def keys(self, *keys):
+        """Types keys once the page itself has the keyboard: the program hands the focus to the
+        engine's view after the window is activated, and a key typed before that is lost."""
+        self.session.xdotool("windowactivate", "--sync", str(self.main_wid))
+        self.wait_js("document.hasFocus()", "true", what="the page to have the keyboard focus")
+        super().keys(*keys)
+
     def wait_page(self, timeout=40):
         """Waits for the window and for the page's "loaded" report after the last start."""
         mark = self.report_count()
