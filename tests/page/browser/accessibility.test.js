@@ -27,6 +27,10 @@ const ALARMS = [
 
 // The serious and critical findings, as "rule: target" lines.
 async function findings(page) {
+  // The controls fade out a few seconds after the last mouse move; caught half-way through that
+  // fade, their labels fail the contrast rule. Without transitions every element is either shown
+  // or hidden while axe looks.
+  await page.addStyleTag({ content: '*, *::before, *::after { transition: none !important; }' });
   // axe waits on timers: let the page's clock run.
   await page.clock.resume();
   await page.addScriptTag({ path: AXE });
@@ -38,7 +42,8 @@ async function findings(page) {
 
 test('no serious or critical finding in any view', async (t) => {
   const views = [
-    ['the clock', async () => {}],
+    // A focused control keeps the row shown, so its contrast is checked however long axe takes.
+    ['the clock', (page) => ui.controls(page).getByRole('button').first().focus()],
     ['the alarms list', (page) => page.evaluate(() => window.tavrinKey('alarms'))],
     [
       'the alarm editor',
