@@ -65,10 +65,10 @@ class OneClockPerSettingsFileTest(harness.E2ETestCase):
         program.kill(signal.SIGKILL)
         program.wait_exit()
         # The dead clock's engine processes may outlive it for a moment; they hold no claim.
-        mark = program.report_count()
+        program.new_run()
         program.start()
         program.wait_window()
-        program.wait_loaded(after=mark)
+        program.wait_loaded()
         program.get_alarms()
         harness.kill_pids(engines)
 

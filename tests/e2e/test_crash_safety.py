@@ -61,8 +61,7 @@ class CrashSafetyTest(harness.E2ETestCase):
                 break
             rounds = round_no
             base = round_no * 1_000_000
-            program.run_id = session.probe.new_run()
-            program.write_page("html/index.html")
+            program.new_run()
             program.start()
             try:
                 program.wait_loaded(timeout=60)

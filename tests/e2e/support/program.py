@@ -26,9 +26,8 @@ class Program:
         self.folder = tempfile.mkdtemp(prefix="run-", dir=session.tmp)
         self.exe = os.path.join(self.folder, "tavrin")
         shutil.copy2(EXE, self.exe)
-        self.run_id = self.probe.new_run()
-        for page in pages:
-            self.write_page(page)
+        self.pages = pages
+        self.new_run()
         self.ini_path = os.path.join(self.folder, "tavrin.ini")
         if ini is not None:
             self.write_ini(ini)
@@ -41,6 +40,13 @@ class Program:
         self.started_at = None
         self.started_wall = None
         self._next_id = 0
+
+    def new_run(self):
+        """Gives the next start pages of a run of their own. The engine processes of a clock that was
+        killed outlive it for a moment, and their page would go on taking the run's commands."""
+        self.run_id = self.probe.new_run()
+        for page in self.pages:
+            self.write_page(page)
 
     def write_page(self, relpath):
         path = os.path.join(self.folder, relpath)
