@@ -276,10 +276,9 @@
     }
 
     function setEnabled(id, on) {
-      var now = clock();
       var changes = on
-        ? { enabled: true, handled: Math.floor(now) }
-        : { enabled: false, snoozeUntil: null, skipNext: null };
+        ? { enabled: true, handled: Math.floor(clock()), ringing: null }
+        : { enabled: false, snoozeUntil: null, skipNext: null, ringing: null };
       if (!commit(Store.withChanges(entries, id, changes))) renderAll();
     }
 
@@ -413,6 +412,7 @@
         entries = [];
       }
       lastTick = null;
+      if (ringing.resume(alarms(), now)) write();
       refreshDue();
       renderAll();
       tick(now);

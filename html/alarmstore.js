@@ -19,6 +19,9 @@
 //                and that the user has not yet acknowledged; or null.
 // and, only when a sound other than the default was chosen (tones.js):
 //   tone         the tone's name, 1-20 of a-z; volume  0-1; ring  seconds it rings unanswered, 1-3600.
+// and, only while it rings (schedule.js marks a ring that starts; an answer or the end clears it):
+//   ringing      {"at": ms it fell due, "since": ms it began to ring, "source": "schedule"|"snooze"},
+//                so a page that reloads meanwhile rings it on; an unreadable one is dropped.
 // Reading version 1, missing optional keys take defaults (label "", days [], enabled true,
 // snooze 10, handled = the time of reading) and unknown keys are kept and written back.
 // An item with a higher version, or one that cannot be read, is kept exactly and written back
@@ -33,6 +36,7 @@
   var KNOWN = ['v', 'id', 'time', 'label', 'days', 'enabled', 'snooze', 'skipNext', 'snoozeUntil', 'handled', 'missed'];
   // Written after the others, and only when set.
   var SOUND = ['tone', 'volume', 'ring'];
+  var RINGING = 'ringing';
 
   // A stored sound: all three keys or none; null when one is there but not readable.
   function readSound(item) {
@@ -49,7 +53,14 @@
       item.ring <= 3600;
     return ok ? { tone: item.tone, volume: item.volume, ring: item.ring } : null;
   }
+  function readRinging(x) {
+    var ok =
+      isPlainObject(x) && isStamp(x.at) && isStamp(x.since) && (x.source === 'schedule' || x.source === 'snooze');
+    return ok ? { at: x.at, since: x.since, source: x.source } : null;
+  }
+
   // Widest values the fields that change without an edit can take, to size a list before it grows.
+  var WIDEST_RINGING = { at: 9999999999999, since: 9999999999999, source: 'schedule' };
   var WIDEST = {
     enabled: false,
     skipNext: '9999-12-31',
@@ -153,9 +164,11 @@
     SOUND.forEach(function (k) {
       if (sound[k] !== undefined) alarm[k] = sound[k];
     });
+    var ringing = readRinging(item.ringing);
+    if (ringing) alarm.ringing = ringing;
     var extra = null;
     Object.keys(item).forEach(function (k) {
-      if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0) {
+      if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0 && k !== RINGING) {
         extra = extra || {};
         put(extra, k, item[k]);
       }
@@ -187,7 +200,7 @@
     return { ok: true, entries: entries };
   }
 
-  function itemOf(entry, widest) {
+  function itemOf(entry, widest, marks) {
     if (entry.kept !== undefined) return entry.kept;
     var out = {};
     KNOWN.forEach(function (k) {
@@ -196,20 +209,28 @@
     SOUND.forEach(function (k) {
       if (entry[k] !== undefined && entry[k] !== null) out[k] = entry[k];
     });
+    if (widest) out.ringing = WIDEST_RINGING;
+    else if (entry.ringing && marks) out.ringing = entry.ringing;
     if (entry.extra) {
       Object.keys(entry.extra).forEach(function (k) {
-        if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0) put(out, k, entry.extra[k]);
+        if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0 && k !== RINGING) put(out, k, entry.extra[k]);
       });
     }
     return out;
   }
 
+  // A list filled close to the limit before rings were marked may have no room for the marks:
+  // it is then written without them (a reload then does not ring on), never refused.
   function serialise(entries) {
-    return JSON.stringify(
-      entries.map(function (e) {
-        return itemOf(e, false);
-      })
-    );
+    var write = function (marks) {
+      return JSON.stringify(
+        entries.map(function (e) {
+          return itemOf(e, false, marks);
+        })
+      );
+    };
+    var text = write(true);
+    return text.length > LIMIT ? write(false) : text;
   }
 
   // The length the list can reach without another edit (rings, snoozes, skips and misses change
@@ -351,6 +372,7 @@
       changes.handled = Math.floor(now);
       changes.skipNext = null;
       changes.snoozeUntil = null;
+      changes.ringing = null;
     }
     return { entries: withChanges(entries, a.id, changes), id: a.id };
   }

@@ -25,7 +25,11 @@
       return ringing.length > 0;
     }
 
-    // rings: [{alarm, r}] where r is what the schedule said.
+    function soundOf(alarm) {
+      return T.tones.settings({ tone: alarm.tone, volume: alarm.volume, seconds: alarm.ring });
+    }
+
+    // rings: [{alarm, r}] where r is what the schedule said (r.started: when a resumed ring began).
     function start(rings, now) {
       var first = ringing.length === 0;
       rings.forEach(function (x) {
@@ -36,12 +40,29 @@
           at: x.r.at,
           late: x.r.late,
           source: x.r.source,
-          started: now,
+          started: typeof x.r.started === 'number' ? x.r.started : now,
           timer: 0,
-          sound: T.tones.settings({ tone: x.alarm.tone, volume: x.alarm.volume, seconds: x.alarm.ring }),
+          sound: soundOf(x.alarm),
         });
       });
       begin(first);
+    }
+
+    // Once the list is read after a (re)load: the rings the alarms are marked with go on for the
+    // rest of their length; one that ran out meanwhile counts as missed. True when an alarm changed.
+    function resume(list, now) {
+      var changed = false;
+      var rings = [];
+      list.forEach(function (a) {
+        var r = T.schedule.resumeRing(a, now, soundOf(a).seconds * 1000);
+        Object.keys(r.changes).forEach(function (k) {
+          a[k] = r.changes[k];
+          changed = true;
+        });
+        if (r.event === 'ring') rings.push({ alarm: a, r: r });
+      });
+      if (rings.length) start(rings, now);
+      return changed;
     }
 
     // A timer ran out: info {id, name, length (its length as text), at, late,
@@ -86,9 +107,12 @@
         return false;
       });
       // Also measured from the page's own timer, in case the wall clock is set back meanwhile.
-      entry.timer = win.setTimeout(function () {
-        expire(clock(), entry);
-      }, limit(entry));
+      entry.timer = win.setTimeout(
+        function () {
+          expire(clock(), entry);
+        },
+        Math.max(0, limit(entry) - Math.max(0, clock() - entry.started))
+      );
       ringing.push(entry);
     }
 
@@ -112,7 +136,10 @@
       if (!stale.length) return;
       stale.forEach(function (g) {
         var a = g.kind === 'timer' ? null : alarms.find(g.id);
-        if (a) a.missed = g.at;
+        if (a) {
+          a.missed = g.at;
+          a.ringing = null;
+        }
       });
       stop(stale);
       answerTimers(stale, 'silence');
@@ -146,7 +173,10 @@
       var shown = ringing.slice();
       shown.forEach(function (g) {
         var a = g.kind === 'timer' ? null : alarms.find(g.id);
-        if (a) a.snoozeUntil = T.schedule.snooze(a, now).snoozeUntil;
+        if (a) {
+          a.snoozeUntil = T.schedule.snooze(a, now).snoozeUntil;
+          a.ringing = null;
+        }
       });
       stop(shown);
       answerTimers(shown, 'addMinute');
@@ -156,9 +186,16 @@
     function dismissAll() {
       if (!ringing.length) return;
       var shown = ringing.slice();
+      // Stored, so that a reload does not ring an alarm the user stopped.
+      var ofAlarms = shown.filter(function (g) {
+        var a = g.kind === 'timer' ? null : alarms.find(g.id);
+        if (a && a.ringing) a.ringing = null;
+        return !!a;
+      });
       stop(shown);
       answerTimers(shown, 'stop');
-      alarms.redraw();
+      if (ofAlarms.length) alarms.changed();
+      else alarms.redraw();
     }
 
     function answerTimers(entries, how) {
@@ -208,6 +245,7 @@
 
     return {
       start: start,
+      resume: resume,
       startTimer: startTimer,
       stopTimer: stopTimer,
       expire: expire,

@@ -175,7 +175,10 @@
     if (typeof alarm.snoozeUntil === 'number' && now >= alarm.snoozeUntil) {
       changes.snoozeUntil = null;
       var lateS = now - alarm.snoozeUntil;
-      return { event: verdict(lateS), at: alarm.snoozeUntil, late: lateS, source: 'snooze', changes: changes };
+      return marked(
+        { event: verdict(lateS), at: alarm.snoozeUntil, late: lateS, source: 'snooze', changes: changes },
+        now
+      );
     }
     if (!enabled) return { event: null, changes: changes };
 
@@ -200,7 +203,42 @@
       }
       if (alarm.skipNext < k) changes.skipNext = null; // its date passed while nothing ran
     }
-    return { event: verdict(late), at: at, late: late, source: 'schedule', changes: changes };
+    return marked({ event: verdict(late), at: at, late: late, source: 'schedule', changes: changes }, now);
+  }
+
+  // A ring that starts is stored with the alarm until it is answered or runs out, so that a page
+  // that reloads meanwhile (a new time zone, a crashed web process, F5) rings it on.
+  function marked(r, now) {
+    if (r.event === 'ring') r.changes.ringing = { at: r.at, since: Math.floor(now), source: r.source };
+    return r;
+  }
+
+  // After a reload, what becomes of the ring the alarm was marked with: {event, at, late, source,
+  // started, changes} as check() says it, with event 'ring' (it goes on, from `started`, for what
+  // is left of `length` ms), 'missed' (it ran out meanwhile, unanswered) or null. A mark left on an
+  // alarm that was snoozed, switched off or moved since is only cleared; so is one from an instant
+  // the clock has since been set back before: the schedule rings that occurrence again at its time.
+  function resumeRing(alarm, now, length) {
+    var mark = alarm.ringing;
+    if (!mark) return { event: null, changes: {} };
+    var changes = { ringing: null };
+    var answered =
+      typeof alarm.snoozeUntil === 'number' ||
+      (!isOnce(alarm) && !alarm.enabled) ||
+      (typeof alarm.handled === 'number' && alarm.handled > mark.since);
+    if (answered || now < mark.since - SETBACK_SLACK) return { event: null, changes: changes };
+    if (now - mark.since >= length) {
+      changes.missed = mark.at;
+      return { event: 'missed', at: mark.at, changes: changes };
+    }
+    return {
+      event: 'ring',
+      at: mark.at,
+      late: mark.since - mark.at,
+      source: mark.source,
+      started: Math.min(mark.since, now),
+      changes: {},
+    };
   }
 
   // The earliest instant at which check() can report something; Infinity when never.
@@ -261,6 +299,7 @@
     latestOccurrence: latestOccurrence,
     isOccurrence: isOccurrence,
     check: check,
+    resumeRing: resumeRing,
     dueAt: dueAt,
     nextRing: nextRing,
     snooze: snooze,

@@ -198,6 +198,28 @@ class EngineEndsTest(harness.E2ETestCase):
                  "tavrin.ini to hold the alarm switched off")
         program.assert_alive()
 
+    def test_an_alarm_ringing_when_its_web_process_is_killed_rings_on_in_the_page_that_comes_back(self):
+        hhmm, due = ps.next_alarm_minute(ZONE, lead=20)
+        written = ps.alarm_item(hhmm, time.time() * 1000)
+        program = ps.RealPageProgram(self.session, args=["-f"], ini=ps.ini_with_alarms([written]), env={"TZ": ZONE})
+        self.addCleanup(program.stop)
+        program.start()
+        program.wait_page()
+        wait_for(lambda: time.time() >= due, due - time.time() + 5, "the alarm minute", interval=0.2)
+        program.wait_js("!!document.querySelector('.alarm-ringing')", "true", timeout=30, what="the alarm ringing")
+        # The ring's start is stored (the one-time alarm switched off in the same write) before the kill.
+        wait_for(lambda: (ps.stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
+                 "tavrin.ini to hold the alarm that rings")
+
+        mark = program.report_count()
+        ss.kill_web_process(program)
+        program.page = program.wait_report("loaded", after=mark, timeout=30)["page"]
+        title = "String(document.querySelector('.alarm-ringing .alarm-ring-title')?.textContent)"
+        program.wait_js(title, "End to end", timeout=30, what="the alarm ringing on in the page that came back")
+        self.assertIn(program.js("window.tavrinAudioState()"), ("running", "suspended"), "no tone was started")
+        self.assertIsNone((ps.stored_alarms(program) or [{}])[0].get("missed"), "reported missed")
+        program.assert_alive()
+
 
 class ZoneChangeTest(harness.E2ETestCase):
     SHOWN = "document.getElementById('clock-time').getAttribute('datetime')"

@@ -199,6 +199,7 @@ test('an edit that would make the list too long is refused with a message; nothi
       snoozeUntil: 9999999999999,
       handled: 9999999999999,
       missed: 9999999999999,
+      ringing: { at: 9999999999999, since: 9999999999999, source: 'schedule' },
       ...fields,
     }).length;
   const second = widest({ id: 'a2', time: '08:00', label: 'Short', days: [] }) + 1;

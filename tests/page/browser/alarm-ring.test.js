@@ -1,5 +1,5 @@
 'use strict';
-// Alarms falling due: the ringing view, its keys, snooze through a reload, the 10-minute stop,
+// Alarms falling due: the ringing view, its keys, snooze and a ring through a reload, the 10-minute stop,
 // a clock that jumps, and sound held back until the user acts.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -142,6 +142,105 @@ test('a snooze survives a reload and rings again, once', async () => {
     assert.equal((await lastStored(clock))[0].snoozeUntil, null);
   } finally {
     await clock.close();
+  }
+});
+
+async function reload(page) {
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+  await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+}
+
+test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is answered as before', async (t) => {
+  // [how it is answered after the reload, what follows]
+  const ways = ['stop', 'snooze', 'nothing'];
+  for (const how of ways) {
+    await t.test(how, async () => {
+      const clock = await openRinging({ label: 'Dentist', days: [], snooze: 5 });
+      const { page } = clock;
+      try {
+        await ringNow(clock);
+        await page.clock.runFor(3 * MIN);
+        assert.ok((await lastStored(clock))[0].ringing, 'the ring is stored as going on');
+        await reload(page);
+
+        await ui.ringing(page).waitFor();
+        assert.equal(await ui.ringTitle(page).textContent(), 'Dentist');
+        assert.match(await ui.ringing(page).innerText(), /07:30/);
+        assert.equal(await posts(clock, 'alarm'), 1, 'the program is told again, so the window shows it');
+        assert.equal(await ui.missedNotice(page).count(), 0);
+        assert.equal(await flashing(page), 1);
+
+        if (how === 'stop') {
+          await page.keyboard.press('Enter');
+          await ui.ringing(page).waitFor({ state: 'detached' });
+          const stored = (await lastStored(clock))[0];
+          assert.equal(stored.ringing, undefined);
+          assert.equal(stored.enabled, false);
+          // Stopped for good: another reload rings nothing and reports nothing missed.
+          await reload(page);
+          await page.clock.runFor(15 * MIN);
+          assert.equal(await ui.ringing(page).count(), 0);
+          assert.equal(await ui.missedNotice(page).count(), 0);
+          assert.equal(await posts(clock, 'alarm'), 0);
+        } else if (how === 'snooze') {
+          await page.keyboard.press('s');
+          await ui.ringing(page).waitFor({ state: 'detached' });
+          await reload(page);
+          assert.equal(await ui.ringing(page).count(), 0, 'a snoozed ring waits for its snooze');
+          await page.clock.runFor(5 * MIN + 2000);
+          await ui.ringing(page).waitFor();
+          assert.match(await ui.ringing(page).innerText(), /snoozed/);
+        } else {
+          // It ends ten minutes after it first began, not ten minutes after the reload.
+          await page.clock.runFor(6 * MIN);
+          assert.equal(await ui.ringing(page).count(), 1);
+          await page.clock.runFor(1 * MIN);
+          await ui.ringing(page).waitFor({ state: 'detached' });
+          assert.match(await ui.missedNotice(page).innerText(), /Missed alarm[\s\S]*Dentist/);
+          assert.equal((await lastStored(clock))[0].ringing, undefined);
+        }
+        assert.deepEqual(clock.errors, []);
+      } finally {
+        await clock.close();
+      }
+    });
+  }
+});
+
+test('a stored ring goes on only within its ten minutes; an older one is missed', async (t) => {
+  const ringing = { at: at('07:30:00'), since: at('07:30:00'), source: 'schedule' };
+  // [page loads at, rings]
+  const cases = [
+    ['07:36:00', true],
+    ['07:40:30', false],
+  ];
+  for (const [start, rings] of cases) {
+    await t.test(start, async () => {
+      const fields = { label: 'Dentist', days: [], enabled: false, handled: at('07:30:00'), ringing };
+      const clock = await openRinging(fields, { start });
+      const { page } = clock;
+      try {
+        await page.clock.runFor(1000);
+        if (rings) {
+          await ui.ringing(page).waitFor();
+          assert.equal(await ui.ringTitle(page).textContent(), 'Dentist');
+          await page.clock.runFor(4 * MIN - 2000);
+          assert.equal(await ui.ringing(page).count(), 1);
+          await page.clock.runFor(2000);
+          await ui.ringing(page).waitFor({ state: 'detached' });
+        } else {
+          await ui.missedNotice(page).waitFor();
+          assert.equal(await ui.ringing(page).count(), 0);
+          assert.equal(await posts(clock, 'alarm'), 0);
+        }
+        assert.match(await ui.missedNotice(page).innerText(), /Missed alarm[\s\S]*Dentist[\s\S]*07:30/);
+        const stored = (await lastStored(clock))[0];
+        assert.deepEqual([stored.ringing, stored.missed], [undefined, at('07:30:00')]);
+      } finally {
+        await clock.close();
+      }
+    });
   }
 });
 

@@ -205,6 +205,44 @@ test('size: an edit fits only if the list stays within 32,767 characters whateve
     { ...S.snooze(alarm, Date.now()), missed: Date.now(), enabled: false, skipNext: '2099-01-01' },
   ];
   for (const c of changed) assert.ok(A.serialise([{ ...alarm, ...c }]).length <= A.LIMIT, JSON.stringify(c));
+  const stamp = Date.parse('2286-11-20T17:46:39.999Z');
+  const ringing = { ringing: { at: stamp, since: stamp, source: 'schedule' }, handled: stamp, enabled: false };
+  const marked = A.serialise([{ ...alarm, ...ringing }]);
+  assert.ok(marked.length <= A.LIMIT && marked.includes('"ringing"'), 'an alarm that fits has room for its ring mark');
+  // A list an older page filled to the limit is still written whole, without the mark.
+  const rung = { ...alarm, handled: stamp, enabled: false };
+  const full = { ...rung, label: rung.label + 'x'.repeat(A.LIMIT - A.serialise([rung]).length) };
+  assert.equal(A.serialise([full]).length, A.LIMIT);
+  assert.equal(A.serialise([{ ...full, ringing: ringing.ringing }]), A.serialise([full]));
+});
+
+test('the mark of a ring going on: kept while set, written only then, an unreadable one dropped', async (t) => {
+  const mark = { at: NOW - 60000, since: NOW - 30000, source: 'snooze' };
+  const text = JSON.stringify([item({ tone: 'bell', volume: 0.5, ring: 60, ringing: mark, later: 1 })]);
+  const read = A.parse(text, NOW).entries[0];
+  assert.deepEqual(read.ringing, mark);
+  assert.equal(A.serialise([read]), text, 'written back byte for byte');
+  // Answered: the key goes, and the list reads as one written before marks existed.
+  assert.equal(A.serialise([A.edited(read, { ringing: null })]), text.replace(/,"ringing":\{[^}]*\}/, ''));
+
+  const bad = [
+    ['not an object', 'yes'],
+    ['no start', { at: NOW, source: 'schedule' }],
+    ['unknown source', { at: NOW, since: NOW, source: 'timer' }],
+    ['a negative instant', { at: -1, since: NOW, source: 'schedule' }],
+  ];
+  for (const [name, value] of bad) {
+    await t.test(name, () => {
+      const entry = A.parse(JSON.stringify([item({ ringing: value })]), NOW).entries[0];
+      assert.equal(entry.kept, undefined, 'the alarm itself is read');
+      assert.equal(entry.ringing, undefined);
+      assert.doesNotMatch(A.serialise([entry]), /ringing/);
+    });
+  }
+
+  // Moving a ringing alarm to another time ends its ring for good.
+  const moved = A.applyDraft([read], 'a1', { time: '08:00', label: 'Wake', days: [1], snooze: 10 }, NOW).entries[0];
+  assert.equal(moved.ringing, null);
 });
 
 test('times as typed', () => {

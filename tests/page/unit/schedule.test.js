@@ -552,3 +552,78 @@ test('switched off: never due; dueAt is the next thing to look at', () => {
   on.snoozeUntil = null;
   assert.equal(iso(S.dueAt(on)), iso(ms('2024-06-17T07:30:00+01:00')));
 });
+
+test('a ring that starts is marked on the alarm: when it fell due, since when it rings, and why', () => {
+  zone('Europe/Paris');
+  const a = alarm({ days: [1], handled: ms('2024-06-09T12:00:00+02:00') });
+  const late = ms('2024-06-10T07:31:05+02:00');
+  const r = S.check(a, late);
+  assert.equal(r.event, 'ring');
+  assert.deepEqual(r.changes.ringing, { at: ms('2024-06-10T07:30:00+02:00'), since: late, source: 'schedule' });
+  const snoozed = alarm({ snoozeUntil: ms('2024-06-10T07:40:00+02:00'), enabled: false });
+  const s = S.check(snoozed, ms('2024-06-10T07:40:01+02:00'));
+  assert.deepEqual(s.changes.ringing, {
+    at: snoozed.snoozeUntil,
+    since: ms('2024-06-10T07:40:01+02:00'),
+    source: 'snooze',
+  });
+  // Missed or skipped is no ring.
+  assert.equal(
+    S.check(alarm({ handled: ms('2024-06-10T06:00:00+02:00') }), ms('2024-06-10T09:00:00+02:00')).changes.ringing,
+    undefined
+  );
+});
+
+test('after a reload, a marked ring goes on for the rest of its length unless it was answered or ran out', async (t) => {
+  zone('Europe/Paris');
+  const due = ms('2024-06-10T07:30:00+02:00');
+  const since = due + 20 * 1000; // it began to ring 20 s late
+  const LENGTH = 10 * MIN;
+  const ringing = { at: due, since, source: 'schedule' };
+  const once = { days: [], enabled: false, handled: due, ringing };
+  const weekly = { days: [1], enabled: true, handled: due, ringing };
+  // [name, alarm fields, now, expected: {event, started?, missed?, keepsMark}]
+  const cases = [
+    ['one-time, 3 minutes in', once, since + 3 * MIN, { event: 'ring', started: since, keepsMark: true }],
+    [
+      'weekly, a second before its end',
+      weekly,
+      since + LENGTH - 1000,
+      { event: 'ring', started: since, keepsMark: true },
+    ],
+    ['at its length: missed, as if it had run out here', once, since + LENGTH, { event: 'missed', missed: due }],
+    ['an hour on: missed', weekly, since + 60 * MIN, { event: 'missed', missed: due }],
+    ['snoozed meanwhile', { ...weekly, snoozeUntil: since + 5 * MIN }, since + MIN, { event: null }],
+    ['weekly, switched off meanwhile', { ...weekly, enabled: false }, since + MIN, { event: null }],
+    ['moved or switched on again after it began', { ...once, handled: since + MIN }, since + 2 * MIN, { event: null }],
+    ['no mark: nothing rang', { ...weekly, ringing: undefined }, since + MIN, { event: null, noChange: true }],
+    [
+      'clock set back a few seconds: rings on, in full',
+      once,
+      since - 30 * 1000,
+      { event: 'ring', started: since - 30 * 1000, keepsMark: true },
+    ],
+    ['clock set back before the ring: the schedule rings it again', once, due - 10 * MIN, { event: null }],
+  ];
+  for (const [name, fields, now, want] of cases) {
+    await t.test(name, () => {
+      const a = alarm(fields);
+      const r = S.resumeRing(a, now, LENGTH);
+      assert.equal(r.event, want.event);
+      if (want.event === 'ring') {
+        assert.deepEqual([r.at, r.late, r.source, r.started], [due, 20 * 1000, 'schedule', want.started]);
+      }
+      if (want.keepsMark || want.noChange) assert.deepEqual(r.changes, {});
+      else assert.deepEqual(r.changes, want.missed ? { ringing: null, missed: want.missed } : { ringing: null });
+    });
+  }
+
+  // The clock set back before the ring: with the mark cleared, the occurrence rings again at its time.
+  const back = alarm(once);
+  Object.assign(back, S.resumeRing(back, due - 10 * MIN, LENGTH).changes);
+  const events = run(back, '2024-06-10T07:20:00+02:00', '2024-06-10T07:31:00+02:00');
+  assert.deepEqual(
+    events.map((e) => [e.event, e.at]),
+    [['ring', iso(due)]]
+  );
+});
