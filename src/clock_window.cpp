@@ -42,6 +42,15 @@ bool IsUnreadableLocalPage(const wxString& url, wxString& description)
     return true;
 }
 
+void OpenInBrowser(const wxString& url)
+{
+#ifdef __WXGTK__
+    OpenInUserBrowser(url);
+#else
+    wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR);
+#endif
+}
+
 } // anonymous namespace
 
 TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
@@ -55,6 +64,9 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     if (wxWebView::IsBackendAvailable(wxWebViewBackendEdge))
         backend = wxWebViewBackendEdge;
 
+#ifdef __WXGTK__
+    PrepareEngineEnvironment();
+#endif
     // The view is made empty and the page loaded only once every handler is bound: a page
     // that fails fast would otherwise report its error to nobody.
     m_webView = wxWebView::New(backend);
@@ -71,8 +83,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     ApplyEngineTuning(static_cast<WebKitWebView*>(m_webView->GetNativeBackend()));
     WebViewPlatform::KeepTimersAwake(m_webView);
     WebViewPlatform::AllowSoundOnPage(m_webView, m_pageUrl);
-    WebViewPlatform::KeepClockPage(m_webView, m_pageUrl,
-                                   [](const wxString& url) { wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR); });
+    WebViewPlatform::KeepClockPage(m_webView, m_pageUrl, OpenInBrowser);
     WebViewPlatform::WatchEngine(m_webView, [this] { OnEngineEnded(); });
     // The watch outlives the window: it must find out when the window is gone.
     WatchSystemTimeZone(
@@ -157,7 +168,7 @@ void TavrinFrame::OnNewWindow(wxWebViewEvent& event)
     // the user followed it.
     if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER &&
         JudgeNavigation(event.GetURL(), m_pageUrl, true) == NavigationVerdict::OpenInBrowser)
-        wxLaunchDefaultBrowser(event.GetURL(), wxBROWSER_NOBUSYCURSOR);
+        OpenInBrowser(event.GetURL());
 }
 
 void TavrinFrame::FocusWebView()

@@ -1,22 +1,59 @@
 #include "engine_tuning.h"
 
+#include <wx/filefn.h>
+#include <wx/utils.h>
+
 #include <webkit2/webkit2.h>
 
 #include <dlfcn.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 
-// The engine's allocator hands freed memory back to the system from a thread that wakes every
-// 100 ms while anything was freed lately, which for a page that ticks once a second is always.
-void QuietenAllocatorScavengers()
+// The variables this program set for its own engine: the user's other programs, started from
+// here, must not get them (a browser without its allocator's hardening, or without compositing).
+std::vector<std::string>& EngineVariables()
 {
-    // In the web process that thread made 9 of its 17 wake-ups a second. The engine's processes read
-    // `Malloc` once, as they start, and then use the C library's allocator, which needs no such
-    // thread; measured with the clock page it cost no more memory (138-141 MB PSS either way)
-    // and less CPU. Processes started from here on inherit it: the page's own process is
-    // started below. A value the user set is kept.
-    g_setenv("Malloc", "1", FALSE);
+    static std::vector<std::string> names;
+    return names;
+}
+
+void SetForEngine(const char* name, const char* value)
+{
+    // A value the user set is kept, and passed on as the user set it.
+    if (g_getenv(name))
+        return;
+    g_setenv(name, value, TRUE);
+    EngineVariables().push_back(name);
+}
+
+} // namespace
+
+void PrepareEngineEnvironment()
+{
+    // In compositing mode WebKitGTK 3 redraws and copies the whole view into the window for every
+    // change, GPU or not; painting only the changed digits costs a clock a third of the CPU and
+    // half the memory. The view's setting alone comes too late for the process the toolkit starts
+    // with the view, and switching that process while it starts crashes it now and then; starting
+    // it again costs a second process launch at every start. The engine reads this as it starts.
+    SetForEngine("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+
+    // The engine's allocator hands freed memory back to the system from a thread that wakes every
+    // 100 ms while anything was freed lately, which for a page that ticks once a second is always:
+    // 9 of the web process's 17 wake-ups a second. Its processes read `Malloc` once, as they start,
+    // and then use the C library's allocator, which needs no such thread; measured with the clock
+    // page it cost no more memory and less CPU.
+    SetForEngine("Malloc", "1");
+}
+
+void ApplyEngineTuning(WebKitWebView* view)
+{
+    // The same choice as the environment's, in the view's own settings.
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // In this process the allocator runs already (5 wake-ups a second); its period is a public
     // tunable that may change at any time. Returning freed pages 5 s late costs nothing here.
@@ -24,22 +61,21 @@ void QuietenAllocatorScavengers()
         *period = 5000.0;
 }
 
-} // namespace
-
-void ApplyEngineTuning(WebKitWebView* view)
+void OpenInUserBrowser(const wxString& url)
 {
-    // In compositing mode WebKitGTK 3 redraws and copies the whole view into the window for every
-    // change, GPU or not; painting only the changed digits costs a clock a third of the CPU and
-    // half the memory. The clock page needs no 3D transforms, video or WebGL.
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-
-    QuietenAllocatorScavengers();
-
-    // The toolkit has already started a web process for its blank first page, in compositing
-    // mode, and switching a process out of it while it starts crashes it now and then (a blank
-    // window). Start that page again in a fresh process, so that scripts the toolkit runs in it
-    // before the clock page loads still find one.
-    webkit_web_view_terminate_web_process(view);
-    webkit_web_view_load_uri(view, "about:blank");
+    wxPathList path;
+    path.AddEnvList("PATH");
+    const wxString xdgOpen = path.FindAbsoluteValidPath("xdg-open");
+    wxExecuteEnv env;
+    if (!EngineVariables().empty() && !xdgOpen.empty() && wxGetEnvMap(&env.env))
+    {
+        for (const std::string& name : EngineVariables())
+            env.env.erase(name);
+        const wxScopedCharBuffer program = xdgOpen.utf8_str();
+        const wxScopedCharBuffer target = url.utf8_str();
+        const char* argv[] = {program.data(), target.data(), nullptr};
+        if (wxExecute(argv, wxEXEC_ASYNC, nullptr, &env) > 0)
+            return;
+    }
+    wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR);
 }

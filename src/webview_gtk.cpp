@@ -161,7 +161,7 @@ void DeleteNavigationGuard(gpointer data, GClosure*)
 
 void OnEngineTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
-    // The program's own restart of the process at start-up is followed by its own load.
+    // An end the program asked for is followed by a load of its own.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
     (*static_cast<std::function<void()>*>(data))();

@@ -139,6 +139,9 @@ class ClockPageStaysTest(harness.E2ETestCase):
                 self.session.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
                 if to_browser:
                     wait_for(lambda: target in self.browser.opened(), 20, "the browser to be asked to open the link")
+                    # The clock's own engine settings are not the browser's.
+                    clean = " ".join(f"{name}=unset" for name in self.browser.ENGINE_VARIABLES)
+                    self.assertEqual(self.browser.environments()[-1], clean)
                 else:
                     time.sleep(2)
                     self.assertNotIn(target, self.browser.opened())
