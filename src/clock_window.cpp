@@ -93,7 +93,12 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
                 self->LoadClockPage();
         });
     WebViewPlatform::HookKeys(
-        m_webView, [this](wxKeyEvent& event) { OnCharHook(event); }, [this] { m_keyHandedBack = true; });
+        m_webView, [this](wxKeyEvent& event) { OnCharHook(event); },
+        [this](long time, int rawCode)
+        {
+            m_handedBackTime = time;
+            m_handedBackKey = rawCode;
+        });
 #endif
     if (!m_webView->AddScriptMessageHandler("tavrin"))
         wxLogDebug("Cannot add the script message handler");
@@ -233,9 +238,9 @@ void TavrinFrame::OnActivate(wxActivateEvent& event)
 void TavrinFrame::OnCharHook(wxKeyEvent& event)
 {
     // WebKit handed back a press the page left alone; it went through here before WebKit saw it.
-    if (m_keyHandedBack)
+    if (event.GetTimestamp() == m_handedBackTime && static_cast<int>(event.GetRawKeyCode()) == m_handedBackKey)
     {
-        m_keyHandedBack = false;
+        m_handedBackTime = -1;
         event.Skip();
         return;
     }

@@ -46,8 +46,11 @@ private:
 
     // A failure of the current load of the clock page has been shown.
     bool m_pageErrorReported = false;
-    // WebKit is handing back a key press that OnCharHook has seen already.
-    bool m_keyHandedBack = false;
+    // The key press WebKit is handing back, which OnCharHook has seen already: its time and raw
+    // code. A press is matched, not just flagged: the toolkit does not pass every handed-back
+    // press on, and a bare flag left set would eat the next shortcut.
+    long m_handedBackTime = -1;
+    int m_handedBackKey = 0;
     ReloadBudget m_reloadBudget;
     // Loads the page again once the budget allows, after the engine ended too often.
     wxTimer m_reloadTimer;

@@ -29,7 +29,7 @@ struct PassedKey
 struct KeyHook
 {
     std::function<void(wxKeyEvent&)> hook;
-    std::function<void()> handedBack;
+    std::function<void(long, int)> handedBack;
     // Presses that went on to WebKit, oldest first. WebKit answers them in order and delivers
     // each press it leaves unhandled a second time; that pass must neither run the hook again
     // nor be stopped, or WebKit keeps waiting and later keys vanish. Several may be pending
@@ -74,7 +74,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer data)
         {
             // Presses before this one were handled by the page: WebKit will not return them.
             state->passed.erase(state->passed.begin(), it + 1);
-            state->handedBack();
+            state->handedBack(static_cast<long>(key->time), static_cast<int>(key->keyval));
             return FALSE;
         }
     }
@@ -332,7 +332,7 @@ void FocusEngine(wxWebView* view)
         gtk_widget_grab_focus(GTK_WIDGET(engine));
 }
 
-void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook, std::function<void()> handedBack)
+void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook, std::function<void(long, int)> handedBack)
 {
     WebKitWebView* engine = EngineOf(view);
     if (!engine)

@@ -33,9 +33,10 @@ void FocusEngine(wxWebView* view);
 
 // WebKit sees keys before the toolkit does. This hands every key press to hook first, as a
 // char-hook event; a key that hook does not skip never reaches the page. When WebKit hands
-// a press the page left alone back to the toolkit, handedBack runs just before the toolkit's
-// own char-hook event for that press.
-void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook, std::function<void()> handedBack);
+// a press the page left alone back to the toolkit, handedBack runs with that press's time and
+// raw key code, just before the toolkit's own char-hook event for it (which may never come).
+void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook,
+              std::function<void(long time, int rawCode)> handedBack);
 
 } // namespace WebViewPlatform
 
