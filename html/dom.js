@@ -75,8 +75,20 @@
     if (first) first.focus();
   }
 
+  // The corner beside the clock where running timers and the stopwatch show small, one above
+  // the other: made by whichever view asks first.
+  function sideArea(doc, stage) {
+    var area = doc.getElementById('side-chips');
+    if (!area) {
+      area = h(doc, 'div', { id: 'side-chips', class: 'side-chips' });
+      stage.appendChild(area);
+    }
+    return area;
+  }
+
   T.dom = {
     h: h,
+    sideArea: sideArea,
     trapFocus: trapFocus,
     restoreFocus: restoreFocus,
     isTextField: isTextField,

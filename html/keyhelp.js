@@ -30,6 +30,7 @@
         ['N', 'help.timerNew'],
         ['help.key.delete', 'help.timerDelete'],
         ['L', 'help.lap'],
+        ['help.key.ctrlC', 'help.copyLaps'],
         ['A', 'help.worldAdd'],
       ],
     ],

@@ -113,6 +113,7 @@
       relabel: relabel,
       tick: function (now) {
         timers.tick(now);
+        stopwatch.tick(now);
         world.tick(now);
       },
       handleKey: modes.handleKey,

@@ -1,5 +1,6 @@
-// The stopwatch's controller: Space, L, R and C and the buttons, the stored state (its start
-// time, so it runs on across F5 and a restart), and tenths only while it runs in view.
+// The stopwatch's controller: Space, L, R, Ctrl+C and the buttons, the stored state (its start
+// time, so it runs on across F5 and a restart), tenths only while it runs in view, and whole
+// seconds beside the clock on the clock's own tick while another view is shown.
 (function (T) {
   'use strict';
 
@@ -26,6 +27,9 @@
         change(SW.reset);
       },
       copy: copy,
+      chip: function () {
+        show(true);
+      },
     });
 
     function storage() {
@@ -118,7 +122,14 @@
       return 'PT' + (ms / 1000).toFixed(1) + 'S';
     }
 
+    // Beside the clock while it has time on it and its view is not the one shown.
+    function chipModel(now) {
+      if (open || sw.state === 'idle') return null;
+      return { digits: T.duration.clock(SW.elapsed(sw, now)), state: sw.state };
+    }
+
     function draw(now) {
+      view.renderChip(chipModel(now));
       if (!open) return;
       var ms = SW.elapsed(sw, now);
       var tenths = true;
@@ -170,7 +181,19 @@
       }
     }
 
+    // Ctrl+C copies the laps, unless some text is selected: that is copied as anywhere else.
+    function copyKey(ev) {
+      if (!ev.ctrlKey || ev.altKey || ev.metaKey || ev.shiftKey) return false;
+      if (ev.code !== 'KeyC' && (ev.key || '').toLowerCase() !== 'c') return false;
+      var sel = win.getSelection ? win.getSelection() : null;
+      if ((sel && !sel.isCollapsed && String(sel)) || !sw.laps.length) return false;
+      ev.preventDefault();
+      if (!ev.repeat) copy();
+      return true;
+    }
+
     function handleKey(ev) {
+      if (open && copyKey(ev)) return true;
       if (!open || ev.ctrlKey || ev.altKey || ev.metaKey) return false;
       var k = ev.key;
       if (k === 'Escape') {
@@ -200,6 +223,12 @@
         return open;
       },
       handleKey: handleKey,
+      // After each tick of the clock: the whole seconds beside the clock, only while it runs there.
+      tick: function (now) {
+        if (open || sw.state !== 'running') return;
+        sw = SW.shift(sw, clock.observe(now, opts.mono()));
+        view.renderChip(chipModel(now));
+      },
       relabel: function () {
         view.relabel();
         draw(opts.now());

@@ -1,9 +1,10 @@
 // The stopwatch's view: its digits, the buttons (start / stop, lap, reset, copy the laps) and the
-// laps with their split, total and the best and worst marked. It writes the DOM and nothing else.
+// laps with their split, total and the best and worst marked, and the stopwatch small beside the
+// clock while another view is shown. It writes the DOM and nothing else.
 (function (T) {
   'use strict';
 
-  // on: {toggle, lap, reset, copy}. t: the catalogue's t().
+  // on: {toggle, lap, reset, copy, chip}. t: the catalogue's t().
   function create(doc, stage, t, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
@@ -31,6 +32,15 @@
     stage.appendChild(section);
     var shownDigits = '';
 
+    // Beside the clock, under the running timers.
+    var chipName = h('span', { class: 'chip-name' });
+    var chipDigits = h('span', { class: 'chip-digits' });
+    var chip = h('div', { id: 'sw-chip', class: 'sw-chip', hidden: true }, [
+      h('button', { type: 'button', 'aria-keyshortcuts': 'S', on: { click: on.chip } }, [chipName, chipDigits]),
+    ]);
+    T.dom.sideArea(doc, stage).appendChild(chip);
+    var chipShown = '';
+
     // key is the key's name for assistive tech; shown, if given, is how the language names it.
     function label(b, text, key, shown) {
       b.firstChild.textContent = text;
@@ -47,6 +57,7 @@
       head.children[1].textContent = t('stopwatch.splitHead');
       head.children[2].textContent = t('stopwatch.totalHead');
       table.setAttribute('aria-label', t('stopwatch.laps'));
+      chipName.textContent = t('stopwatch.title');
       shownState = '';
     }
 
@@ -85,6 +96,17 @@
       );
     }
 
+    // model: {digits, state} while it shows beside the clock, or null; writes only what changed.
+    function renderChip(model) {
+      var key = model ? model.state + ' ' + model.digits : '';
+      if (key === chipShown) return;
+      chipShown = key;
+      chip.hidden = !model;
+      if (!model) return;
+      chip.className = 'sw-chip state-' + model.state;
+      chipDigits.textContent = model.digits;
+    }
+
     function say(text) {
       status.textContent = text || '';
     }
@@ -100,6 +122,7 @@
       renderDigits: renderDigits,
       renderState: renderState,
       renderLaps: renderLaps,
+      renderChip: renderChip,
       say: say,
       focus: function () {
         btn.toggle.focus();

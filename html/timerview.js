@@ -96,7 +96,7 @@
     // Read out once when a timer ends; nothing else ever goes in here.
     var announce = h('p', { id: 'timer-announce', class: 'visually-hidden', 'aria-live': 'assertive' });
     stage.appendChild(section);
-    stage.appendChild(chips);
+    T.dom.sideArea(doc, stage).appendChild(chips);
     // With the alarms' notices: the one place of the page that speaks up by itself.
     (doc.getElementById('alarms-layer') || doc.body).appendChild(announce);
 

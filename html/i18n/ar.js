@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'نقر مزدوج',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter على «إغلاق»',
@@ -287,6 +288,7 @@
     'help.timerNew': 'المؤقتات: كتابة مؤقت جديد',
     'help.timerDelete': 'المؤقتات: حذف المعروض',
     'help.lap': 'ساعة الإيقاف: لفة',
+    'help.copyLaps': 'ساعة الإيقاف: نسخ اللفات',
     'help.worldAdd': 'ساعات العالم: إضافة مكان',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'الصوت',

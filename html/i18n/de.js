@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Strg+A',
     'help.key.ctrlT': 'Strg+T',
+    'help.key.ctrlC': 'Strg+C',
     'help.key.dblclick': 'Doppelklick',
     'help.key.tab': 'Tab / Umschalt+Tab',
     'help.key.enterClose': 'Eingabe auf „Schließen“',
@@ -253,6 +254,7 @@
     'help.timerNew': 'Timer: neuen eingeben',
     'help.timerDelete': 'Timer: den angezeigten löschen',
     'help.lap': 'Stoppuhr: Runde',
+    'help.copyLaps': 'Stoppuhr: Runden kopieren',
     'help.worldAdd': 'Weltuhren: Ort hinzufügen',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Klang',

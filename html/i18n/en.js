@@ -45,6 +45,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Double-click',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter on Close',
@@ -272,6 +273,7 @@
     'help.timerNew': 'Timers: type a new one',
     'help.timerDelete': 'Timers: delete the one in view',
     'help.lap': 'Stopwatch: lap',
+    'help.copyLaps': 'Stopwatch: copy the laps',
     'help.worldAdd': 'World clocks: add a place',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Sound',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Doble clic',
     'help.key.tab': 'Tab / Mayús+Tab',
     'help.key.enterClose': 'Intro en Cerrar',
@@ -260,6 +261,7 @@
     'help.timerNew': 'Temporizadores: escribir uno nuevo',
     'help.timerDelete': 'Temporizadores: eliminar el que se ve',
     'help.lap': 'Cronómetro: vuelta',
+    'help.copyLaps': 'Cronómetro: copiar las vueltas',
     'help.worldAdd': 'Relojes del mundo: añadir un lugar',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Sonido',

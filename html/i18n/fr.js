@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Double-clic',
     'help.key.tab': 'Tab / Maj+Tab',
     'help.key.enterClose': 'Entrée sur Fermer',
@@ -265,6 +266,7 @@
     'help.timerNew': 'Minuteurs : en saisir un nouveau',
     'help.timerDelete': 'Minuteurs : supprimer celui affiché',
     'help.lap': 'Chronomètre : tour',
+    'help.copyLaps': 'Chronomètre : copier les tours',
     'help.worldAdd': 'Horloges du monde : ajouter un lieu',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Son',

@@ -43,6 +43,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'לחיצה כפולה',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter על „סגירה”',
@@ -254,6 +255,7 @@
     'help.timerNew': 'טיימרים: הקלדת טיימר חדש',
     'help.timerDelete': 'טיימרים: מחיקת המוצג',
     'help.lap': 'סטופר: הקפה',
+    'help.copyLaps': 'סטופר: העתקת ההקפות',
     'help.worldAdd': 'שעוני עולם: הוספת מקום',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'צליל',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'डबल-क्लिक',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': '"बंद करें" पर Enter',
@@ -248,6 +249,7 @@
     'help.timerNew': 'टाइमर: नया लिखें',
     'help.timerDelete': 'टाइमर: दिख रहा टाइमर हटाएँ',
     'help.lap': 'स्टॉपवॉच: लैप',
+    'help.copyLaps': 'स्टॉपवॉच: लैप कॉपी करें',
     'help.worldAdd': 'विश्व घड़ियाँ: जगह जोड़ें',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'ध्वनि',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Doppio clic',
     'help.key.tab': 'Tab / Maiusc+Tab',
     'help.key.enterClose': 'Invio su Chiudi',
@@ -260,6 +261,7 @@
     'help.timerNew': 'Timer: inseriscine uno nuovo',
     'help.timerDelete': 'Timer: elimina quello visualizzato',
     'help.lap': 'Cronometro: giro',
+    'help.copyLaps': 'Cronometro: copia i giri',
     'help.worldAdd': 'Orologi del mondo: aggiungi un luogo',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Suono',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'ダブルクリック',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': '「閉じる」で Enter',
@@ -247,6 +248,7 @@
     'help.timerNew': 'タイマー: 新しく入力',
     'help.timerDelete': 'タイマー: 表示中のものを削除',
     'help.lap': 'ストップウォッチ: ラップ',
+    'help.copyLaps': 'ストップウォッチ: ラップをコピー',
     'help.worldAdd': '世界時計: 場所を追加',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'サウンド',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': '두 번 클릭',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': '닫기에서 Enter',
@@ -246,6 +247,7 @@
     'help.timerNew': '타이머: 새로 입력',
     'help.timerDelete': '타이머: 표시된 타이머 삭제',
     'help.lap': '스톱워치: 랩',
+    'help.copyLaps': '스톱워치: 랩 복사',
     'help.worldAdd': '세계 시계: 장소 추가',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': '소리',

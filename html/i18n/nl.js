@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Dubbelklik',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter op Sluiten',
@@ -252,6 +253,7 @@
     'help.timerNew': 'Timers: een nieuwe invoeren',
     'help.timerDelete': 'Timers: de getoonde verwijderen',
     'help.lap': 'Stopwatch: ronde',
+    'help.copyLaps': 'Stopwatch: rondes kopiëren',
     'help.worldAdd': 'Wereldklokken: plaats toevoegen',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Geluid',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Dwuklik',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter na „Zamknij”',
@@ -272,6 +273,7 @@
     'help.timerNew': 'Minutniki: wpisz nowy',
     'help.timerDelete': 'Minutniki: usuń widoczny',
     'help.lap': 'Stoper: okrążenie',
+    'help.copyLaps': 'Stoper: kopiuj okrążenia',
     'help.worldAdd': 'Zegary świata: dodaj miejsce',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Dźwięk',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Clique duplo',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter em Fechar',
@@ -260,6 +261,7 @@
     'help.timerNew': 'Temporizadores: digitar um novo',
     'help.timerDelete': 'Temporizadores: excluir o que está em exibição',
     'help.lap': 'Cronômetro: volta',
+    'help.copyLaps': 'Cronômetro: copiar as voltas',
     'help.worldAdd': 'Relógios mundiais: adicionar um lugar',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Som',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Двойной щелчок',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter на «Закрыть»',
@@ -277,6 +278,7 @@
     'help.timerNew': 'Таймеры: ввести новый',
     'help.timerDelete': 'Таймеры: удалить показанный',
     'help.lap': 'Секундомер: круг',
+    'help.copyLaps': 'Секундомер: скопировать круги',
     'help.worldAdd': 'Мировое время: добавить место',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Звук',

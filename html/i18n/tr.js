@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Çift tıklama',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Kapat üzerinde Enter',
@@ -250,6 +251,7 @@
     'help.timerNew': 'Zamanlayıcılar: yenisini yaz',
     'help.timerDelete': 'Zamanlayıcılar: gösterileni sil',
     'help.lap': 'Kronometre: tur',
+    'help.copyLaps': 'Kronometre: turları kopyala',
     'help.worldAdd': 'Dünya saatleri: yer ekle',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Ses',

@@ -44,6 +44,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': 'Подвійне клацання',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': 'Enter на «Закрити»',
@@ -277,6 +278,7 @@
     'help.timerNew': 'Таймери: ввести новий',
     'help.timerDelete': 'Таймери: видалити показаний',
     'help.lap': 'Секундомір: коло',
+    'help.copyLaps': 'Секундомір: скопіювати кола',
     'help.worldAdd': 'Світовий час: додати місце',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': 'Звук',

@@ -43,6 +43,7 @@
     'help.key.f5': 'F5',
     'help.key.ctrlA': 'Ctrl+A',
     'help.key.ctrlT': 'Ctrl+T',
+    'help.key.ctrlC': 'Ctrl+C',
     'help.key.dblclick': '双击',
     'help.key.tab': 'Tab / Shift+Tab',
     'help.key.enterClose': '在“关闭”上按回车键',
@@ -242,6 +243,7 @@
     'help.timerNew': '计时器：输入新的计时器',
     'help.timerDelete': '计时器：删除当前显示的计时器',
     'help.lap': '秒表：计圈',
+    'help.copyLaps': '秒表：复制计圈',
     'help.worldAdd': '世界时钟：添加地点',
     // The sound of a ring (the alarms' and the timers').
     'tones.title': '声音',

@@ -67,6 +67,98 @@ test('stopwatch: Space, L and R; tenths while it runs; best and worst laps; its 
   }
 });
 
+test("stopwatch beside the clock: whole seconds on the clock's tick, opens its view by click or Enter, goes on reset", async () => {
+  const c = await open();
+  const { page } = c;
+  const chip = page.locator('#sw-chip button');
+  const view = page.locator('#stopwatch-view');
+  try {
+    assert.equal(await chip.isVisible(), false, 'idle: no chip');
+    await page.keyboard.press('s');
+    await page.keyboard.press(' ');
+    assert.equal(await chip.isVisible(), false, 'not while its own view is shown');
+    await page.clock.runFor(1250);
+    await page.keyboard.press('Escape');
+    await view.waitFor({ state: 'hidden' });
+    assert.equal(await chip.innerText(), 'Stopwatch\n0:01', 'whole seconds, no tenths');
+    // Its digits change only with the clock's tick: once a second at most.
+    await page.evaluate(() => {
+      window.__chipWrites = 0;
+      new MutationObserver((records) => (window.__chipWrites += records.length)).observe(
+        document.getElementById('sw-chip'),
+        { subtree: true, childList: true, characterData: true }
+      );
+    });
+    await page.clock.runFor(5000);
+    assert.equal(await chip.innerText(), 'Stopwatch\n0:06');
+    assert.ok((await page.evaluate(() => window.__chipWrites)) <= 5, 'at most one write a second');
+    // Still for more than the idle delay: it fades with the controls.
+    await page.waitForFunction(
+      () =>
+        document.documentElement.classList.contains('idle') &&
+        getComputedStyle(document.getElementById('sw-chip')).opacity === '0'
+    );
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+    assert.equal(await chip.innerText(), 'Stopwatch\n0:06', 'back after a reload');
+    await chip.click();
+    await view.waitFor();
+    assert.equal(await page.locator('#btn-stopwatch').getAttribute('aria-pressed'), 'true');
+    assert.equal(await page.locator('.sw-digits').innerText(), '0:06.2', 'tenths again in its view');
+    await page.keyboard.press(' ');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#sw-chip').getAttribute('class'), 'sw-chip state-stopped');
+    await page.clock.runFor(3000);
+    assert.equal(await chip.innerText(), 'Stopwatch\n0:06', 'stopped: it keeps its time');
+    await chip.focus();
+    await page.keyboard.press('Enter');
+    await view.waitFor();
+    await page.keyboard.press('r');
+    await page.keyboard.press('Escape');
+    await view.waitFor({ state: 'hidden' });
+    assert.equal(await chip.isVisible(), false, 'reset: the chip goes');
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('stopwatch: Ctrl+C copies the laps, but not over selected text; the key help lists it', async () => {
+  const c = await open();
+  const { page } = c;
+  const status = page.locator('.sw-status');
+  try {
+    await c.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    await page.keyboard.press('s');
+    await page.keyboard.press('Control+c');
+    assert.equal(await status.innerText(), '', 'no laps: nothing to copy');
+    await page.keyboard.press(' ');
+    await page.clock.runFor(1500);
+    await page.keyboard.press('l');
+    await page.clock.runFor(2000);
+    await page.keyboard.press('l');
+    await page.keyboard.press('Control+c');
+    await page.waitForFunction(() => document.querySelector('.sw-status').textContent === 'Laps copied.');
+    assert.equal(
+      await page.evaluate(() => navigator.clipboard.readText()),
+      'Lap 1\t0:01.5\t0:01.5\tfastest\nLap 2\t0:02.0\t0:03.5\tslowest'
+    );
+    await page.keyboard.press('l');
+    await page.evaluate(() => {
+      document.querySelector('.sw-status').textContent = '';
+      getSelection().selectAllChildren(document.querySelector('.sw-digits'));
+    });
+    await page.keyboard.press('Control+c');
+    assert.equal(await status.innerText(), '', 'selected text is copied as anywhere else');
+    await page.keyboard.press('?');
+    const help = await page.getByRole('dialog', { name: 'Keys' }).innerText();
+    assert.match(help, /Ctrl\+C\s+Stopwatch: copy the laps/);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
 test('world clocks: places found by name, ordered by offset, with day and night; a row under the clock', async () => {
   const c = await open({ timezoneId: 'Europe/Paris' });
   const { page } = c;

@@ -47,7 +47,7 @@ test('each catalogue file registers the language of its name, and the shipped la
 const SAME_AS_ENGLISH = {
   '*': ['notice.missedItem', 'notice.ok', 'ring.dismissKeys', 'timers.addMinute'].concat(
     // Key caps: most languages print them as English keyboards do.
-    ['f11', 'esc', 'f5', 'ctrlA', 'ctrlT', 'tab', 'list', 'enter', 'delete'].map((k) => 'help.key.' + k)
+    ['f11', 'esc', 'f5', 'ctrlA', 'ctrlT', 'ctrlC', 'tab', 'list', 'enter', 'delete'].map((k) => 'help.key.' + k)
   ),
   nl: [
     'alarms.repeatSnooze',
