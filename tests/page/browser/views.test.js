@@ -92,12 +92,9 @@ test("stopwatch beside the clock: whole seconds on the clock's tick, opens its v
     await page.clock.runFor(5000);
     assert.equal(await chip.innerText(), 'Stopwatch\n0:06');
     assert.ok((await page.evaluate(() => window.__chipWrites)) <= 5, 'at most one write a second');
-    // Still for more than the idle delay: it fades with the controls.
-    await page.waitForFunction(
-      () =>
-        document.documentElement.classList.contains('idle') &&
-        getComputedStyle(document.getElementById('sw-chip')).opacity === '0'
-    );
+    // Still for more than the idle delay: the controls fade, the chip stays to be read from afar.
+    await page.waitForFunction(() => document.documentElement.classList.contains('idle'));
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('sw-chip')).opacity), '1');
     await page.reload();
     await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
     assert.equal(await chip.innerText(), 'Stopwatch\n0:06', 'back after a reload');
