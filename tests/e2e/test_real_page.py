@@ -96,8 +96,19 @@ class ClockPageTest(RealPageCase):
         wait_for(lambda: (ps.stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
                  "tavrin.ini to hold the alarm switched off")
         after = ps.stored_alarms(program)
-        self.assertEqual(after, [dict(written, enabled=False, handled=int(due * 1000))])
+        # While it rings, the list also holds when the ring began, so that a reload rings on.
+        ring = after[0].pop("ringing", None)
+        switched_off = dict(written, enabled=False, handled=int(due * 1000))
+        self.assertEqual(after, [switched_off])
+        self.assertTrue(ring and ring["at"] == int(due * 1000) and ring["source"] == "schedule"
+                        and int(due * 1000) <= ring["since"] <= int(due * 1000) + 30000, ring)
         self.shot(program, "alarm-ringing")
+
+        # Stopped with Enter, the alarm leaves nothing ringing behind.
+        program.keys("Return")
+        wait_for(lambda: "ringing" not in ((ps.stored_alarms(program) or [{"ringing": None}])[0]), 20,
+                 "tavrin.ini to hold the ring answered")
+        self.assertEqual(ps.stored_alarms(program), [switched_off])
 
         # Restart: start-up leaves tavrin.ini alone, and the page still lists the alarm, off.
         before = program.read_ini()
