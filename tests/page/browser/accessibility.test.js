@@ -1,23 +1,14 @@
 'use strict';
 // An automated accessibility check (axe-core) over each view of the page: no serious or critical
 // finding. The ringing view is also checked for less motion and for a high-contrast theme.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 const { alarmsUi, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 const AXE = require.resolve('axe-core/axe.min.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const at = (hhmmss) => Date.parse(`2024-06-10T${hhmmss}+02:00`);
 const ALARMS = [
@@ -65,7 +56,7 @@ test('no serious or critical finding in any view', async (t) => {
   ];
   for (const [name, show] of views) {
     await t.test(name, async () => {
-      const clock = await openPausedAt(browser, server, at('07:29:50'), {
+      const clock = await openPausedAt(shared.browser, shared.server, at('07:29:50'), {
         alarms: JSON.stringify(ALARMS),
         query: 'ab=1&tz=Asia/Tokyo',
       });
@@ -83,7 +74,9 @@ test('no serious or critical finding in any view', async (t) => {
 test('the ringing view does not flash for those who ask for less motion, and shows in high contrast', async (t) => {
   for (const media of [{ reducedMotion: 'reduce' }, { forcedColors: 'active' }]) {
     await t.test(JSON.stringify(media), async () => {
-      const clock = await openPausedAt(browser, server, at('07:29:58'), { alarms: JSON.stringify(ALARMS) });
+      const clock = await openPausedAt(shared.browser, shared.server, at('07:29:58'), {
+        alarms: JSON.stringify(ALARMS),
+      });
       const { page } = clock;
       try {
         await page.emulateMedia(media);
@@ -110,7 +103,7 @@ test('the ringing view does not flash for those who ask for less motion, and sho
 });
 
 test('toggles keep on and off apart in a high-contrast theme', async () => {
-  const clock = await openClock(browser, server, { time: new Date(at('09:00:00')), paused: true });
+  const clock = await openClock(shared.browser, shared.server, { time: new Date(at('09:00:00')), paused: true });
   const { page } = clock;
   try {
     await page.emulateMedia({ forcedColors: 'active' });

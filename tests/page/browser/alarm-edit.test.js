@@ -1,27 +1,18 @@
 'use strict';
 // The alarms view: adding, editing, switching, skipping and deleting alarms, what reaches the
 // program's store, and the lists it must not overwrite.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser } = require('./helpers/page.js');
+const { sharedBrowser } = require('./helpers/page.js');
 const { alarmsUi: ui, storedLists, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 // Monday 10 June 2024, 12:00 in Paris; the clock stands still unless a test moves it.
 const NOON = '2024-06-10T12:00:00+02:00';
 
 async function openAlarms(options = {}) {
-  const clock = await openPausedAt(browser, server, NOON, options);
+  const clock = await openPausedAt(shared.browser, shared.server, NOON, options);
   if (options.program !== false) await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
   // The program calls this on Ctrl+A.
   await clock.page.evaluate(() => window.tavrinKey('alarms'));
@@ -235,7 +226,7 @@ test('an edit that would make the list too long is refused with a message; nothi
 test('a stored list that is not a JSON array is kept until the user replaces it', async (t) => {
   for (const stored of ['{"alarms":[{"time":"07:30"}]}', 'wake me at 7', '[{"v":1,"time":"07:30"']) {
     await t.test(stored, async () => {
-      const clock = await openPausedAt(browser, server, NOON, { alarms: stored });
+      const clock = await openPausedAt(shared.browser, shared.server, NOON, { alarms: stored });
       const { page } = clock;
       try {
         await assert.doesNotReject(ui.blockedNotice(page).waitFor());

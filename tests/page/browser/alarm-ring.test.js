@@ -1,21 +1,12 @@
 'use strict';
 // Alarms falling due: the ringing view, its keys, snooze and a ring through a reload, the 10-minute stop,
 // a clock that jumps, and sound held back until the user acts.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser } = require('./helpers/page.js');
+const { sharedBrowser } = require('./helpers/page.js');
 const { alarmsUi: ui, storedLists, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 // Monday 10 June 2024 in Paris.
 const at = (hhmmss) => Date.parse(`2024-06-10T${hhmmss}+02:00`);
@@ -23,7 +14,7 @@ const MIN = 60 * 1000;
 
 async function openRinging(fields = {}, options = {}) {
   const alarm = storedAlarm({ handled: at('07:00:00'), ...fields });
-  const clock = await openPausedAt(browser, server, at(options.start || '07:29:58'), {
+  const clock = await openPausedAt(shared.browser, shared.server, at(options.start || '07:29:58'), {
     alarms: JSON.stringify([alarm]),
     ...options,
   });
@@ -303,7 +294,7 @@ test('in New York: inside the skipped hour it rings when the gap ends; the repea
   const nyOptions = { timezoneId: 'America/New_York', locale: 'en-US' };
   await t.test('spring forward, 02:30', async () => {
     const alarm = storedAlarm({ time: '02:30', days: [0], handled: Date.parse('2024-03-09T12:00:00-05:00') });
-    const clock = await openPausedAt(browser, server, '2024-03-10T01:59:58-05:00', {
+    const clock = await openPausedAt(shared.browser, shared.server, '2024-03-10T01:59:58-05:00', {
       ...nyOptions,
       alarms: JSON.stringify([alarm]),
     });
@@ -318,7 +309,7 @@ test('in New York: inside the skipped hour it rings when the gap ends; the repea
   });
   await t.test('fall back, 01:30', async () => {
     const alarm = storedAlarm({ time: '01:30', days: [0], handled: Date.parse('2024-11-02T12:00:00-04:00') });
-    const clock = await openPausedAt(browser, server, '2024-11-03T01:29:58-04:00', {
+    const clock = await openPausedAt(shared.browser, shared.server, '2024-11-03T01:29:58-04:00', {
       ...nyOptions,
       alarms: JSON.stringify([alarm]),
     });

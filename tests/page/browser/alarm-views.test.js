@@ -1,28 +1,19 @@
 'use strict';
 // What the alarms show around the face: the ringing view with the time now, a snoozed ring on
 // time, the next alarm on the face, cancelling a snooze, and the list laid out as alarm lists are.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser } = require('./helpers/page.js');
+const { sharedBrowser } = require('./helpers/page.js');
 const { alarmsUi: ui, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 // Monday 10 June 2024 in Paris.
 const at = (hhmmss, day = '10') => Date.parse(`2024-06-${day}T${hhmmss}+02:00`);
 const MIN = 60 * 1000;
 
 async function open(alarms, time, options = {}) {
-  const clock = await openPausedAt(browser, server, time, { alarms: JSON.stringify(alarms), ...options });
+  const clock = await openPausedAt(shared.browser, shared.server, time, { alarms: JSON.stringify(alarms), ...options });
   await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
   return clock;
 }

@@ -1,24 +1,14 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const MORNING = new Date('2025-06-12T08:41:27+02:00');
 
 async function open(options = {}) {
-  const c = await openClock(browser, server, { time: MORNING, paused: true, ...options });
+  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true, ...options });
   return c;
 }
 async function zonePosts(c) {

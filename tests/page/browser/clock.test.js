@@ -1,20 +1,10 @@
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 
 const MINUS = '\u2212';
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 // Paris in June is UTC+2; every test below runs with the page's local zone in Paris.
 const MORNING = new Date('2025-06-12T08:41:27+02:00');
@@ -24,7 +14,11 @@ async function text(locator) {
 }
 
 test('time and date shown, changing exactly at each second boundary', async () => {
-  const c = await openClock(browser, server, { time: MORNING.getTime() + 500, paused: true, benchStats: true });
+  const c = await openClock(shared.browser, shared.server, {
+    time: MORNING.getTime() + 500,
+    paused: true,
+    benchStats: true,
+  });
   const { page } = c;
   assert.deepEqual(
     [await text(ui.hours(page)), await text(ui.minutes(page)), await text(ui.seconds(page))],
@@ -69,7 +63,7 @@ test('time and date shown, changing exactly at each second boundary', async () =
 
   // page.clock stands in for performance too: look for the mark on the real clock. The tick
   // lags are kept only when the bench asks.
-  const real = await openClock(browser, server);
+  const real = await openClock(shared.browser, shared.server);
   assert.equal(await real.page.evaluate(() => performance.getEntriesByName('tavrin-first-face').length), 1);
   assert.equal(await real.page.evaluate(() => typeof window.tavrinStats), 'undefined');
   await real.close();
@@ -82,7 +76,7 @@ test('12 or 24 hours as the locale says; the toggle is remembered', async () => 
     ['en-GB', '08', '', 'true'],
   ];
   for (const [locale, hour, period, pressed] of cases) {
-    const c = await openClock(browser, server, { locale, time: MORNING, paused: true });
+    const c = await openClock(shared.browser, shared.server, { locale, time: MORNING, paused: true });
     const { page } = c;
     assert.equal(await text(ui.hours(page)), hour, locale);
     assert.equal(await text(ui.dayPeriod(page)), period, locale);
@@ -101,7 +95,7 @@ test('12 or 24 hours as the locale says; the toggle is remembered', async () => 
 });
 
 test('analog face as the other view, remembered', async () => {
-  const c = await openClock(browser, server, { time: MORNING, paused: true });
+  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
   const { page } = c;
   assert.equal(await ui.analog(page).isVisible(), false);
   await ui.analogButton(page).click();
@@ -140,7 +134,7 @@ test('the address: tz fills the bottom panel, an unknown zone shows none', async
     ['', null],
   ];
   for (const [query, place, time, offset, day] of cases) {
-    const c = await openClock(browser, server, { query, time: MORNING, paused: true });
+    const c = await openClock(shared.browser, shared.server, { query, time: MORNING, paused: true });
     const { page } = c;
     if (place === null) {
       assert.equal(await ui.zonePanel(page).isVisible(), false, query);
@@ -159,7 +153,7 @@ test('the address: tz fills the bottom panel, an unknown zone shows none', async
 });
 
 test('the day mark follows the other zone across its midnight', async () => {
-  const c = await openClock(browser, server, {
+  const c = await openClock(shared.browser, shared.server, {
     query: 'tz=Asia/Tokyo',
     time: new Date('2025-06-12T16:59:30+02:00'),
     paused: true,
@@ -178,7 +172,7 @@ test('ab=1 shows the alarm button when the alarms part is there', async () => {
     ['ab=0', false],
     ['', false],
   ]) {
-    const c = await openClock(browser, server, { query, time: MORNING, paused: true });
+    const c = await openClock(shared.browser, shared.server, { query, time: MORNING, paused: true });
     const hasAlarms = await c.page.evaluate(() => !!(window.Tavrin && window.Tavrin.alarms));
     assert.equal(await ui.alarmButton(c.page).isVisible(), wanted && hasAlarms, query);
     assert.deepEqual(c.errors, []);
@@ -187,14 +181,14 @@ test('ab=1 shows the alarm button when the alarms part is there', async () => {
 });
 
 test('the alarms part is wired in: one "getalarms", the button and tavrinKey open it', async (t) => {
-  const probe = await openClock(browser, server, { time: MORNING, paused: true });
+  const probe = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
   const present = await probe.page.evaluate(() => !!(window.Tavrin && window.Tavrin.alarms));
   await probe.close();
   if (!present) {
     t.skip('no alarms part in this page');
     return;
   }
-  const c = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+  const c = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
   const { page } = c;
   const shown = () =>
     ui.alarmsLayer(page).evaluate((layer) =>
@@ -239,7 +233,7 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
   for (const analog of [false, true]) {
     const storage = { 'tavrin.clock.prefs': JSON.stringify({ analog }) };
     // 12-hour English with a long-named zone: the widest face there is.
-    const c = await openClock(browser, server, {
+    const c = await openClock(shared.browser, shared.server, {
       locale: 'en-US',
       query: 'tz=America/Argentina/Buenos_Aires',
       storage,
@@ -330,7 +324,7 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
 });
 
 test('burn-in care: the face moves a few pixels a minute, within 2% of the window', async () => {
-  const c = await openClock(browser, server, {
+  const c = await openClock(shared.browser, shared.server, {
     query: 'tz=Asia/Tokyo',
     time: MORNING,
     paused: true,
@@ -361,7 +355,10 @@ test('burn-in care: the face moves a few pixels a minute, within 2% of the windo
 });
 
 test('night dimming: off by default, then between the hours the user sets', async () => {
-  const c = await openClock(browser, server, { time: new Date('2025-06-12T23:30:00+02:00'), paused: true });
+  const c = await openClock(shared.browser, shared.server, {
+    time: new Date('2025-06-12T23:30:00+02:00'),
+    paused: true,
+  });
   const { page } = c;
   const dimmed = () => page.evaluate(() => document.documentElement.classList.contains('dim'));
   assert.equal(await dimmed(), false, 'off by default');
@@ -389,7 +386,7 @@ test('night dimming: off by default, then between the hours the user sets', asyn
 });
 
 test('full screen: a double click and the button post "fullscreen"', async () => {
-  const c = await openClock(browser, server, { time: MORNING, paused: true });
+  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
   const { page } = c;
   await ui.face(page).dblclick({ position: { x: 200, y: 200 } });
   await ui.fullScreenButton(page).click();
@@ -401,7 +398,7 @@ test('full screen: a double click and the button post "fullscreen"', async () =>
 });
 
 test('Ctrl+A and Ctrl+T keydowns are left to the program; tavrinKey acts once', async () => {
-  const c = await openClock(browser, server, { time: MORNING, paused: true });
+  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
   const { page } = c;
   await page.keyboard.press('Control+t');
   await page.keyboard.press('Control+a');
@@ -420,7 +417,7 @@ test('Ctrl+A and Ctrl+T keydowns are left to the program; tavrinKey acts once', 
 });
 
 test('controls fade after a few still seconds and come back on mouse move', async () => {
-  const c = await openClock(browser, server, { time: MORNING, paused: true });
+  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
   const { page } = c;
   const idle = () => page.evaluate(() => document.documentElement.classList.contains('idle'));
   await page.mouse.move(300, 300);
@@ -455,7 +452,7 @@ test('without the program: everything shows and nothing throws', async () => {
     ],
   ];
   for (const [name, init] of cases) {
-    const c = await openClock(browser, server, {
+    const c = await openClock(shared.browser, shared.server, {
       program: false,
       query: 'tz=Asia/Kolkata&ab=1',
       time: MORNING,

@@ -1,20 +1,11 @@
 'use strict';
 // The row of controls: toggles that read plainly on or off, tooltips that say what a click will
 // do, the full-screen button that says it leaves full screen, and the key help.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const MORNING = new Date('2024-06-10T09:15:00+02:00');
 const NIGHT = new Date('2024-06-10T23:15:00+02:00');
@@ -60,7 +51,7 @@ test('toggles: pressed or not by aria-pressed and by a plain fill; the tooltip s
   for (const c of cases) {
     await t.test(c.name, async () => {
       for (const time of [MORNING, NIGHT]) {
-        const clock = await openClock(browser, server, {
+        const clock = await openClock(shared.browser, shared.server, {
           time,
           paused: true,
           locale: c.locale || 'en-GB',
@@ -84,7 +75,7 @@ test('toggles: pressed or not by aria-pressed and by a plain fill; the tooltip s
     });
   }
   await t.test('night dimming', async () => {
-    const clock = await openClock(browser, server, {
+    const clock = await openClock(shared.browser, shared.server, {
       time: NIGHT,
       paused: true,
       storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 7 } }) },
@@ -105,7 +96,7 @@ test('the full-screen button says it leaves full screen when the window fills th
     [{ width: 1100, height: 860 }, 'Full screen', 'Full screen (F11)'],
     [{ width: 1100, height: 820 }, 'Leave full screen', 'Leave full screen (F11)'],
   ]) {
-    const clock = await openClock(browser, server, { time: MORNING, paused: true, screen });
+    const clock = await openClock(shared.browser, shared.server, { time: MORNING, paused: true, screen });
     try {
       const button = clock.page.locator('#btn-full');
       assert.equal((await button.textContent()).trim(), label);
@@ -117,7 +108,7 @@ test('the full-screen button says it leaves full screen when the window fills th
 });
 
 test('the key help: "?" and its button open it, it lists the window\'s and the page\'s keys, "?" closes it', async () => {
-  const clock = await openClock(browser, server, { time: MORNING, paused: true, query: 'ab=1' });
+  const clock = await openClock(shared.browser, shared.server, { time: MORNING, paused: true, query: 'ab=1' });
   const { page } = clock;
   try {
     await page.keyboard.press('?');

@@ -1,20 +1,11 @@
 'use strict';
 // Night dimming to the minute, at a brightness the user picks with a preview, in a dialog whose
 // controls stay dark.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const PREFS = 'tavrin.clock.prefs';
 const dimmed = (page) => page.evaluate(() => document.documentElement.classList.contains('dim'));
@@ -31,7 +22,7 @@ test("from and until take minutes, in the clock's 12- or 24-hour form", async (t
   ];
   for (const [locale, from, until, shown, want] of cases) {
     await t.test(locale, async () => {
-      const clock = await openClock(browser, server, {
+      const clock = await openClock(shared.browser, shared.server, {
         locale,
         time: new Date('2024-06-10T22:29:50+02:00'),
         paused: true,
@@ -60,7 +51,7 @@ test("from and until take minutes, in the clock's 12- or 24-hour form", async (t
 });
 
 test('a time that cannot be read is shown as wrong, and nothing is stored', async () => {
-  const clock = await openClock(browser, server, {
+  const clock = await openClock(shared.browser, shared.server, {
     time: new Date('2024-06-10T12:00:00+02:00'),
     paused: true,
     storage: { [PREFS]: JSON.stringify({ dim: { on: true, from: '22:00', until: '07:00' } }) },
@@ -79,7 +70,7 @@ test('a time that cannot be read is shown as wrong, and nothing is stored', asyn
 });
 
 test('the brightness: the preview shows it as it moves, the dimmed clock takes it', async () => {
-  const clock = await openClock(browser, server, {
+  const clock = await openClock(shared.browser, shared.server, {
     time: new Date('2024-06-10T23:00:00+02:00'),
     paused: true,
     storage: { [PREFS]: JSON.stringify({ dim: { on: true, from: '22:00', until: '07:00' } }) },
@@ -106,7 +97,10 @@ test('the brightness: the preview shows it as it moves, the dimmed clock takes i
 });
 
 test('every control of the dialog keeps the dark theme, drop-down lists included', async () => {
-  const clock = await openClock(browser, server, { time: new Date('2024-06-10T12:00:00+02:00'), paused: true });
+  const clock = await openClock(shared.browser, shared.server, {
+    time: new Date('2024-06-10T12:00:00+02:00'),
+    paused: true,
+  });
   const { page } = clock;
   try {
     await ui.dimButton(page).click();

@@ -1,21 +1,12 @@
 'use strict';
 // The page's shortcuts against text fields and unsaved input, and closing every dialog without
 // Esc (which the program keeps for itself in full screen).
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 const { alarmsUi } = require('./alarm-helpers.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const MORNING = new Date('2024-06-10T09:15:00+02:00');
 
@@ -73,7 +64,7 @@ test('Ctrl+A and Ctrl+T in a text field, or over unsaved input, are left to the 
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      const clock = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+      const clock = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
       const { page } = clock;
       try {
         if (!c.zone) await page.evaluate(() => window.tavrinKey('alarms'));
@@ -96,7 +87,7 @@ test('Ctrl+A and Ctrl+T in a text field, or over unsaved input, are left to the 
 });
 
 test('a shortcut still acts outside text fields, and closes what it opened', async () => {
-  const clock = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+  const clock = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
   const { page } = clock;
   try {
     await shortcut(page, 'a');
@@ -134,7 +125,7 @@ const dialogs = [
 test('every dialog closes with Enter on its focused Close, with nothing chosen', async (t) => {
   for (const d of dialogs) {
     await t.test(d.name, async () => {
-      const clock = await openClock(browser, server, { query: 'ab=1', time: MORNING, paused: true });
+      const clock = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
       const { page } = clock;
       try {
         await d.open(page);
@@ -157,7 +148,7 @@ test('every dialog closes with Enter on its focused Close, with nothing chosen',
 test('leaving full screen under an open dialog keeps it whole, its Close in view and the focus inside', async (t) => {
   for (const d of dialogs) {
     await t.test(d.name, async () => {
-      const clock = await openClock(browser, server, {
+      const clock = await openClock(shared.browser, shared.server, {
         query: 'ab=1',
         time: MORNING,
         paused: true,

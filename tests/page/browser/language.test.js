@@ -2,10 +2,10 @@
 // The page in other languages: the pseudo-language leaves no English text and overflows nothing,
 // the choice in the preferences wins over the system's language, and right-to-left languages lay
 // the page out from the right while the digits keep their order.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { startServer, launchBrowser, openClock, htmlDir } = require('./helpers/page.js');
+const { sharedBrowser, openClock, htmlDir } = require('./helpers/page.js');
 const { storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 require(path.join(htmlDir(), 'i18n.js'));
@@ -13,16 +13,7 @@ require(path.join(htmlDir(), 'i18n', 'en.js'));
 require(path.join(htmlDir(), 'i18n', 'de.js'));
 const { catalogs } = globalThis.Tavrin.i18n;
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const prefs = (p) => ({ 'tavrin.clock.prefs': JSON.stringify(p) });
 // Monday 10 June 2024 in Paris.
@@ -114,7 +105,7 @@ test('the pseudo-language at 640 × 480 and 1920 × 1080: no English text left, 
     [1920, 1080],
   ]) {
     const size = `${width}x${height}`;
-    const clock = await openPausedAt(browser, server, at('07:29:57'), {
+    const clock = await openPausedAt(shared.browser, shared.server, at('07:29:57'), {
       viewport: { width, height },
       query: 'tz=America/Argentina/Buenos_Aires&ab=1',
       storage: prefs({ lang: 'en-XA' }),
@@ -175,7 +166,7 @@ test('the pseudo-language at 640 × 480 and 1920 × 1080: no English text left, 
 });
 
 test('the language chosen in the preferences wins over the system; "same as the system" goes back', async () => {
-  const c = await openClock(browser, server, { locale: 'de-DE', time: at('08:41:27'), paused: true });
+  const c = await openClock(shared.browser, shared.server, { locale: 'de-DE', time: at('08:41:27'), paused: true });
   const { page } = c;
   const zoneLabel = () => page.locator('#btn-zone span').textContent();
   assert.equal(await zoneLabel(), catalogs.de['controls.zone'], 'German, as the system speaks');
@@ -213,7 +204,7 @@ test('the language chosen in the preferences wins over the system; "same as the 
 
 test('right to left: the controls, the dialogs and the zone panel mirror; the digits keep their order', async () => {
   for (const lang of ['ar', 'he']) {
-    const c = await openClock(browser, server, {
+    const c = await openClock(shared.browser, shared.server, {
       locale: 'en-GB',
       storage: prefs({ lang, hour12: false }),
       query: 'tz=Asia/Tokyo',

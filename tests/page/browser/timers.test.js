@@ -2,20 +2,11 @@
 // Timers on the page, with its fake clock: typed and preset durations, errors beside the field,
 // the keys, the timer in view and the small ones beside the clock, an end that rings as an alarm
 // does, and what a reload or a restart finds.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock } = require('./helpers/page.js');
+const { sharedBrowser, openClock } = require('./helpers/page.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const T0 = Date.parse('2024-06-10T09:00:00+02:00');
 const MIN = 60 * 1000;
@@ -28,7 +19,7 @@ const ringing = (page) => page.getByRole('alertdialog');
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('tavrin.timers') || 'null'));
 
 function open(options = {}) {
-  return openClock(browser, server, { time: T0, paused: true, ...options });
+  return openClock(shared.browser, shared.server, { time: T0, paused: true, ...options });
 }
 
 test('typed durations start a timer; what is not one is said beside the field and changes nothing', async () => {

@@ -1,24 +1,15 @@
 'use strict';
 // The ringing tones through the engine's real Web Audio, rendered offline: the rising tone swells,
 // every tone falls silent by itself after its length, the volume sets the level and stop() ends it.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser } = require('./helpers/page.js');
+const { sharedBrowser } = require('./helpers/page.js');
 
-let server;
-let browser;
 let page;
-
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
+sharedBrowser(async ({ browser, server }) => {
   page = await browser.newPage();
   await page.setContent('<!doctype html><title>tones</title>');
   await page.addScriptTag({ url: server.url + '/tones.js' });
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
 });
 
 // Renders a ring offline and returns the RMS level of each half second.

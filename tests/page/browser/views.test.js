@@ -2,25 +2,16 @@
 // The stopwatch, the world clocks and the key help, with the page's fake clock: keys, tenths only
 // while running, laps marked, time kept over a reload; places found by name and ordered by offset;
 // the picker that keeps its size.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = sharedBrowser();
 
 const T0 = Date.parse('2024-06-10T21:30:00+02:00');
 
 function open(options = {}) {
-  return openClock(browser, server, { time: T0, paused: true, ...options });
+  return openClock(shared.browser, shared.server, { time: T0, paused: true, ...options });
 }
 
 test('stopwatch: Space, L and R; tenths while it runs; best and worst laps; its time kept over a reload', async () => {
@@ -125,7 +116,7 @@ test('stopwatch: Ctrl+C copies the laps, but not over selected text; the key hel
   const { page } = c;
   const status = page.locator('.sw-status');
   try {
-    await c.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    await c.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: shared.server.url });
     await page.keyboard.press('s');
     await page.keyboard.press('Control+c');
     assert.equal(await status.innerText(), '', 'no laps: nothing to copy');

@@ -3,6 +3,7 @@
 // one headless Chromium per test file, a stub of the program's message channel, and the
 // selectors of the page in one place.
 
+const { before, after } = require('node:test');
 const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -224,4 +225,21 @@ const ui = {
   helpClose: (page) => ui.help(page).getByRole('button', { name: 'Close', exact: true }),
 };
 
-module.exports = { htmlDir, startServer, launchBrowser, openClock, ui, CHROMIUM, CHROMIUM_ARGS };
+// A page server and a browser shared by a whole test file: started before its first test, closed
+// after its last; its tests read them from the returned object. setUp(shared), when given, runs
+// once both are up (a file's own before hook may run beside this one, not after it).
+function sharedBrowser(setUp) {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await launchBrowser();
+    if (setUp) await setUp(shared);
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
+}
+
+module.exports = { htmlDir, startServer, launchBrowser, sharedBrowser, openClock, ui, CHROMIUM, CHROMIUM_ARGS };
