@@ -73,8 +73,11 @@ class ClockPageTest(RealPageCase):
         except harness.HarnessError as e:
             raise AssertionError(f"{e}; the page at {program.js('Date()')}") from None
         seen = time.time()
+        # The watcher reads its events in a thread of its own, which a busy machine may run later
+        # than the polls above saw the window back.
+        wait_for(lambda: any(name == "map" for _, name in watcher.since(minimised_at)), 10,
+                 "the map event after the minimise")
         maps = [t for t, name in watcher.since(minimised_at) if name == "map"]
-        self.assertTrue(maps, "no map event after the minimise")
         # Restored, the window must show the page again, not the black of an engine that stopped drawing.
         painted = ps.wait_painted(self.session, wid)
         log(f"\nalarm minute -> window mapped: {(maps[0] - due) * 1000:.0f} ms "
@@ -151,8 +154,11 @@ class ClockPageTest(RealPageCase):
         def restored():
             return self.session.window_mapped(wid) and not self.session.window_iconic(wid)
         wait_for(restored, 30, "the window to come back when the timer ends", interval=0.02)
+        # The watcher reads its events in a thread of its own, which a busy machine may run later
+        # than the polls above saw the window back.
+        wait_for(lambda: any(name == "map" for _, name in watcher.since(minimised_at)), 10,
+                 "the map event after the minimise")
         maps = [t for t, name in watcher.since(minimised_at) if name == "map"]
-        self.assertTrue(maps, "no map event after the minimise")
         log(f"\ntimer end -> window mapped: {(maps[0] - ends) * 1000:.0f} ms")
         self.assertGreaterEqual(maps[0], ends - 0.05, "the window was mapped before the timer ended")
         self.assertLessEqual(maps[0] - ends, 2.0, "the window came back more than 2 s after the timer ended")
