@@ -406,9 +406,7 @@ wxString RealSettingsPath(const wxString& path)
     }
     return wxString(current.c_str(), wxConvFile);
 #else
-    wxFileName absolute(path);
-    absolute.MakeAbsolute();
-    return absolute.GetFullPath();
+    return path;
 #endif
 }
 

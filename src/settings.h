@@ -18,6 +18,7 @@ wxString GetSettingsPath();
 // The file that path names, as the kernel finds it: every link and ".." resolved on the disk. A
 // link whose target does not exist yet leads to where opening it to create the file would make
 // it. Reads, saves and the one-clock claim all go through this, so they meet the same file.
+// On Windows, the path as given.
 wxString RealSettingsPath(const wxString& path);
 
 // Told about each save that puts a new file in the place of tavrin.ini, so that what holds on to
