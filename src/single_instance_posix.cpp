@@ -234,8 +234,13 @@ struct SingleInstance::Impl : SettingsReplaceWatcher
         // user who may write it can hold a write lock on it. With nothing else to hold, a missing
         // file is made, empty, to be held.
         const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (pathLockFd < 0 ? O_CREAT : 0);
-        int fd = open(realPath.fn_str(), flags, 0666);
-        if (fd < 0)
+        struct stat there;
+        // A device or a FIFO in its place is not even opened.
+        const bool regular = stat(realPath.fn_str(), &there) != 0 || S_ISREG(there.st_mode);
+        int fd = regular ? open(realPath.fn_str(), flags, 0666) : -1;
+        if (!regular)
+            fileProblem = "it is not a regular file";
+        else if (fd < 0)
         {
             if (errno != ENOENT)
                 fileProblem = wxString::Format("it cannot be opened for writing: %s", SystemError(errno));
