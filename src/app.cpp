@@ -53,10 +53,24 @@ bool TavrinApp::OnInit()
     // Before anything is read or requested: a second clock on the same settings file would
     // write back its own stale copy of the alarms, and ring them twice.
     m_instance = std::make_unique<SingleInstance>();
-    if (m_instance->Claim(GetSettingsPath()) == SingleInstance::Role::Second)
+    switch (m_instance->Claim(GetSettingsPath()))
     {
+    case SingleInstance::Role::Second:
         m_secondStart = true;
         return true;
+    case SingleInstance::Role::NoAnswer:
+        // Never a second writer on the same file: the user hears of it and this start ends.
+        wxLogError("Tavrin is already running on %s but does not answer", RealSettingsPath(GetSettingsPath()));
+        wxLog::FlushActive();
+        m_secondStart = true;
+        m_exitStatus = 1;
+        return true;
+    case SingleInstance::Role::Alone:
+        if (!m_instance->Problem().empty())
+            wxLogWarning("%s", m_instance->Problem());
+        break;
+    case SingleInstance::Role::First:
+        break;
     }
 
     ReadSettings();
@@ -75,9 +89,9 @@ bool TavrinApp::OnInit()
 
 int TavrinApp::OnRun()
 {
-    // The running clock was asked to come forward; this start ends here, successfully.
+    // The running clock was asked to come forward (or could not be): this start ends here.
     if (m_secondStart)
-        return 0;
+        return m_exitStatus;
     return wxApp::OnRun();
 }
 
@@ -90,10 +104,12 @@ int TavrinApp::OnExit()
 
 void TavrinApp::OnAnotherStart()
 {
-    if (!m_instance->TakeRequests())
-        return;
-    if (auto* frame = dynamic_cast<TavrinFrame*>(GetTopWindow()))
-        frame->ComeForward();
+    m_instance->TakeRequests(
+        [this]
+        {
+            if (auto* frame = dynamic_cast<TavrinFrame*>(GetTopWindow()))
+                frame->ComeForward();
+        });
 }
 
 void TavrinApp::OnInitCmdLine(wxCmdLineParser& parser)
