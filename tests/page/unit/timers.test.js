@@ -211,6 +211,47 @@ test('stored list: round trip, defaults, and items kept untouched', () => {
   assert.notEqual(L.newId(r.entries, 't'), 't1');
 });
 
+test('stored list: ids and keys named like object members are kept as they are', async (t) => {
+  // JSON text, not object literals: a literal "__proto__" key would set the prototype instead.
+  const item = (id, more = '') =>
+    `{"v":1,"id":"${id}","name":"","duration":60000,"state":"idle","total":60000,"left":60000${more}}`;
+  const cases = [
+    [
+      'ids',
+      '[' + ['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf'].map((id) => item(id)).join(',') + ']',
+    ],
+    ['unknown keys', '[' + item('t1', ',"__proto__":{"x":1},"constructor":2,"toString":"t","future":[1]') + ']'],
+    ['a primitive under "__proto__"', '[' + item('t1', ',"__proto__":5') + ']'],
+    ['beside an item kept unread', '[{"v":9,"id":"__proto__"},' + item('constructor', ',"__proto__":null') + ']'],
+  ];
+  for (const [name, text] of cases) {
+    await t.test(name, () => {
+      const first = L.parse(text, Tm.KIND);
+      assert.equal(first.ok, true);
+      assert.equal(L.serialise(first.entries, Tm.KIND), text, 'written back unchanged');
+      const next = L.parse(L.serialise(first.entries, Tm.KIND), Tm.KIND).entries;
+      assert.equal(L.serialise(next, Tm.KIND), text, 'and on the next load');
+    });
+  }
+  await t.test('a timer that runs and is stopped keeps them', () => {
+    const text = '[' + item('__proto__', ',"__proto__":{"x":1},"constructor":2') + ']';
+    const [timer] = L.parse(text, Tm.KIND).entries;
+    const stopped = Tm.stop(Tm.check([Tm.start(timer, T0)], T0 + M).timers[0]);
+    assert.equal(L.serialise([stopped], Tm.KIND), text);
+  });
+  await t.test('a new timer beside them gets a fresh id', () => {
+    const entries = L.parse(
+      '[' + item('__proto__') + ',' + item('constructor') + ',' + item('t1') + ']',
+      Tm.KIND
+    ).entries;
+    assert.deepEqual(
+      entries.map((e) => e.id),
+      ['__proto__', 'constructor', 't1']
+    );
+    assert.equal(L.newId(entries, 't'), 't2');
+  });
+});
+
 test('a stored text that is no list is reported, not replaced', () => {
   for (const [text, reason] of [
     ['', 'empty'],
