@@ -94,6 +94,54 @@ test('after a reload or a restart, a timer rings only if it ran out within the w
   assert.equal(Tm.check(reread, T0 + M + Tm.RING_WINDOW + 1).timers[0].state, 'ended');
 });
 
+test('after a reload, a timer that was ringing rings on for the rest of its ring, counted from its end', async (t) => {
+  const END = T0 + 5 * M;
+  // Stored while it rang, then read by the page that comes back.
+  const stored = () => {
+    const rang = Tm.check([Tm.start(Tm.create('t1', 5 * M, 'Tea'), T0)], END + 2 * S).timers;
+    return L.parse(L.serialise(rang, Tm.KIND), Tm.KIND).entries;
+  };
+  // [the page loads at (ms after the end), the ring's length, state, the ring goes on from]
+  const cases = [
+    [0, 10 * M, 'ringing', END],
+    [3 * M, 10 * M, 'ringing', END],
+    [10 * M - 1, 10 * M, 'ringing', END],
+    [10 * M, 10 * M, 'ended', null],
+    [5 * H, 10 * M, 'ended', null],
+    [10 * S, 15 * S, 'ringing', END],
+    [20 * S, 15 * S, 'ended', null],
+    // The clock was set back past the end since: its whole ring again, from now.
+    [-H, 10 * M, 'ringing', END - H],
+  ];
+  for (const [after, length, state, from] of cases) {
+    await t.test(`${after / S} s after the end, a ring of ${length / S} s`, () => {
+      const r = Tm.resumeRings(stored(), END + after, length);
+      assert.equal(r.timers[0].state, state);
+      assert.deepEqual(r.rang, from === null ? [] : [{ id: 't1', started: from }]);
+      assert.equal(r.timers[0].endedAt, END, 'says when it ended');
+      assert.equal(r.timers[0].missed, state === 'ended');
+      assert.deepEqual(Tm.check(r.timers, END + after).rang, [], 'and check() does not ring it a second time');
+    });
+  }
+  await t.test('timers in other states and items kept unread are left as they are', () => {
+    const list = L.parse(
+      L.serialise(
+        [
+          Tm.start(Tm.create('t1', 5 * M), END),
+          Tm.create('t2', M),
+          Tm.pause(Tm.start(Tm.create('t3', M), T0), T0 + S),
+          Tm.silence(stored()[0]),
+        ],
+        Tm.KIND
+      ).replace(/^\[/, '[{"v":7,"state":"ringing","endedAt":0},'),
+      Tm.KIND
+    ).entries;
+    const r = Tm.resumeRings(list, END + M, 10 * M);
+    assert.deepEqual(r.rang, []);
+    r.timers.forEach((x, i) => assert.equal(x, list[i]));
+  });
+});
+
 // Plays a page that reads both clocks once a second: `events` maps a second to what happens to
 // the wall clock before that reading ({set: ms} sets it by ms; {sleep: ms} suspends the machine,
 // so the wall clock runs on and the monotonic one stands still).
