@@ -205,7 +205,7 @@ const alarmPosts = async (c) => (await c.posted()).filter((m) => m === 'alarm').
 const audio = (page) => page.evaluate(() => window.tavrinAudioState());
 
 test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is answered as before', async (t) => {
-  for (const how of ['stop', '+1 min', 'nothing']) {
+  for (const how of ['stop', '+1 min', 'nothing', 'away past its ring']) {
     await t.test(how, async () => {
       const c = await open();
       const { page } = c;
@@ -219,6 +219,24 @@ test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is an
         await ringing(page).waitFor();
         await page.clock.runFor(3 * MIN);
         assert.equal((await stored(page))[0].state, 'ringing', 'stored as ringing');
+        if (how === 'away past its ring') {
+          // The page comes back twelve minutes after the end: its ten-minute ring is over.
+          await page.clock.setSystemTime(T0 + MIN + 12 * MIN);
+          await reload(page);
+          await page.clock.runFor(1000);
+          assert.equal(await ringing(page).count(), 0);
+          assert.equal(await alarmPosts(c), 0);
+          assert.equal(await audio(page), 'none');
+          assert.deepEqual(
+            (await stored(page)).map((x) => [x.state, x.missed, x.endedAt]),
+            [['ended', true, T0 + MIN]],
+            'missed at once, with its end'
+          );
+          await page.keyboard.press('t');
+          assert.match(await items(page).filter({ hasText: 'Tea' }).innerText(), /Ended at 09:01/);
+          assert.deepEqual(c.errors, []);
+          return;
+        }
         await reload(page);
 
         await ringing(page).waitFor();
