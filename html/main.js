@@ -28,14 +28,52 @@
     }
   }
 
+  // Where the page keeps its preferences, timers, stopwatch and world clocks: in the program's
+  // store, which is this clock folder's tavrin.ini, once the program has handed it over; without
+  // the program (a browser) in the engine's localStorage.
+  var pageStorage = null;
+  function storage() {
+    return pageStorage || window.localStorage;
+  }
+  // Only a program that knows no "getstore" leaves it unanswered; a start on a busy machine must
+  // not fall back to the storage that every copy of the program shares.
+  var STORE_WAIT_MS = 5000;
+  function openStore(done) {
+    if (!hasProgram()) {
+      done();
+      return;
+    }
+    var finished = false;
+    var fallback = setTimeout(finish, STORE_WAIT_MS);
+    function finish(text) {
+      if (finished) return;
+      finished = true;
+      clearTimeout(fallback);
+      var entries = text === undefined ? null : T.pageStore.parse(text);
+      if (entries) {
+        pageStorage = T.pageStore.create(entries, post);
+        var shared = null;
+        try {
+          shared = window.localStorage;
+        } catch (e) {
+          /* no shared storage to take anything over from */
+        }
+        T.pageStore.takeOver(pageStorage, shared);
+      }
+      done();
+    }
+    window.tavrinStore = function (text) {
+      finish(String(text));
+    };
+    if (!post('getstore')) finish();
+  }
+
   // The language: the one chosen in the preferences, else the system's (the engine's
   // navigator.languages follow the program's locale), else English.
-  var store = T.prefs.create(function () {
-    return window.localStorage;
-  });
-  var prefs = store.load();
+  var store = T.prefs.create(storage);
+  var prefs = null;
   var system = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
-  var language = T.i18n.negotiate(system, prefs.lang);
+  var language = T.i18n.FALLBACK;
 
   // The chosen catalogue is one more classic script; English, loaded with the page, stands in
   // for it if it cannot be read.
@@ -199,6 +237,7 @@
       before: el.fullBtn,
       state: state,
       post: post,
+      storage: storage,
       alarms: function () {
         return alarms;
       },
@@ -359,9 +398,13 @@
   function ready() {
     if (--waiting === 0) init();
   }
-  loadCatalogue(language, function (ok) {
-    if (!ok) language = T.i18n.FALLBACK;
-    ready();
+  openStore(function () {
+    prefs = store.load();
+    language = T.i18n.negotiate(system, prefs.lang);
+    loadCatalogue(language, function (ok) {
+      if (!ok) language = T.i18n.FALLBACK;
+      ready();
+    });
   });
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', ready);
   else ready();
