@@ -38,6 +38,8 @@
   // Only a program that knows no "getstore" leaves it unanswered; a start on a busy machine must
   // not fall back to the storage that every copy of the program shares.
   var STORE_WAIT_MS = 5000;
+  // Where the page keeps unsaved input over a reload the program starts (tavrinKeepInput).
+  var KEPT_INPUT = 'tavrin.keptInput';
   function openStore(done) {
     if (!hasProgram()) {
       done();
@@ -315,11 +317,47 @@
       if (ev.key === 'Tab' || ev.key === ' ' || ev.key === 'Enter') idle.wake();
     }
 
+    // What the user was typing when the program reloads the page on its own (the system's zone
+    // changed): kept for the session and put back after the load, then forgotten.
+    window.tavrinKeepInput = function () {
+      var kept = {};
+      var draft = alarms ? alarms.keepInput() : null;
+      if (draft) kept.alarms = draft;
+      if (picker.holdsInput()) kept.picker = picker.searchText();
+      if (panels.modes.current() === 'timers') {
+        var typed = T.dom.fieldValues(document.getElementById('timers-view'));
+        if (
+          Object.keys(typed).some(function (k) {
+            return typed[k] !== '' && typeof typed[k] === 'string';
+          })
+        )
+          kept.timers = typed;
+      }
+      var any = Object.keys(kept).length > 0;
+      try {
+        if (any) sessionStorage.setItem(KEPT_INPUT, JSON.stringify(kept));
+        else sessionStorage.removeItem(KEPT_INPUT);
+      } catch (e) {
+        return false;
+      }
+      return any;
+    };
+    var kept = null;
+    try {
+      kept = JSON.parse(sessionStorage.getItem(KEPT_INPUT));
+      sessionStorage.removeItem(KEPT_INPUT);
+    } catch (e) {
+      kept = null;
+    }
+    if (!kept || typeof kept !== 'object') kept = {};
+
     window.tavrinKey = onPageKey;
     if (alarms) {
       window.tavrinAudioState = alarms.audioState;
       window.tavrinAlarms = function (list) {
         alarms.receive(list);
+        if (kept.alarms) alarms.restoreInput(kept.alarms);
+        kept.alarms = null;
       };
       if (!post('getalarms')) alarms.receive(null);
     }
@@ -392,6 +430,13 @@
     }
     idle.wake();
     clock.start();
+
+    if (kept.timers) {
+      panels.modes.open('timers');
+      T.dom.fillFields(document.getElementById('timers-view'), kept.timers);
+    } else if (typeof kept.picker === 'string') {
+      picker.restoreSearch(kept.picker);
+    }
   }
 
   var waiting = 2;
