@@ -25,7 +25,35 @@ struct TavrinAppSettings
 };
 static TavrinAppSettings s_appSettings;
 
+#ifdef __WXGTK__
+#include "engine_tuning.h"
+
+wxIMPLEMENT_APP_NO_MAIN(TavrinApp);
+
+// The engine's settings go into the environment here, while the process has one thread: the
+// toolkit starts threads of its own as it initialises, and they may read the environment.
+int main(int argc, char** argv)
+{
+    std::vector<wxString> args;
+    for (int i = 1; i < argc; ++i)
+    {
+        wxString arg = wxString::FromUTF8(argv[i]);
+        if (arg.empty() && argv[i][0])
+            arg = wxString(argv[i], wxConvISO8859_1);
+        args.push_back(arg);
+    }
+    StartupSettings file;
+    {
+        // The file is read again, and any trouble reported, once the toolkit runs.
+        wxLogNull quiet;
+        MergeSettingsFile(GetSettingsPath(), file);
+    }
+    PrepareEngineEnvironment(ShowsDefaultPage(args, file.url));
+    return wxEntry(argc, argv);
+}
+#else
 wxIMPLEMENT_APP(TavrinApp);
+#endif
 
 #ifdef __WXGTK__
 namespace

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 #include <cwctype>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -747,4 +748,112 @@ bool WriteConfigAtomically(wxFileConfig& config, const wxString& path, const Set
     const auto* buffer = content.GetOutputStreamBuffer();
     const std::string saved(static_cast<const char*>(buffer->GetBufferStart()), content.GetSize());
     return ReplaceFile(RealSettingsPath(path), EncodeSettings(saved, original));
+}
+
+namespace
+{
+
+// What the page's entries leave free below kMaxSettingsFileSize: the largest alarms list,
+// 32,767 characters each escaped to two, in a file written as UTF-32.
+constexpr size_t kAlarmsReserve = 256 * 1024;
+
+std::string EncodedBytes(wxFileConfig& config, const SettingsText& original, bool& ok)
+{
+    wxMemoryOutputStream content;
+    ok = config.Save(content, wxConvUTF8);
+    const auto* buffer = content.GetOutputStreamBuffer();
+    const std::string saved(static_cast<const char*>(buffer->GetBufferStart()), content.GetSize());
+    return EncodeSettings(saved, original);
+}
+
+// Applies change to the [page] group and saves the file, as the other saves do. change returns
+// false when it changed nothing: the file is then not written.
+void ChangePageEntries(const std::function<bool(wxFileConfig&)>& change)
+{
+    const wxFileName file(GetSettingsPath());
+    const wxString path = file.GetFullPath();
+    if (!file.DirExists() && !wxFileName::Mkdir(file.GetPath(wxPATH_GET_VOLUME), 0755, wxPATH_MKDIR_FULL))
+    {
+        wxLogWarning("Cannot save the clock page's settings: cannot make %s", file.GetPath(wxPATH_GET_VOLUME));
+        return;
+    }
+    LoadedSettings settings = LoadSettings(path);
+    if (settings.state == LoadedSettings::State::Unreadable)
+    {
+        wxLogWarning("Cannot save the clock page's settings in %s", path);
+        return;
+    }
+    wxFileConfig& config = *settings.config;
+    // The values are the page's own text: "$HOME" in one must come back as saved.
+    config.SetExpandEnvVars(false);
+    bool ok = true;
+    const size_t before = EncodedBytes(config, settings.text, ok).size();
+    if (!change(config))
+        return;
+    const size_t after = EncodedBytes(config, settings.text, ok).size();
+    // A file the program would then refuse to read would take the alarms with it; a save that
+    // makes the file no larger is always let through.
+    if (!ok || (after > before && after > kMaxSettingsFileSize - kAlarmsReserve) ||
+        !WriteConfigAtomically(config, path, settings.text))
+        wxLogWarning("Cannot save the clock page's settings in %s", path);
+}
+
+} // anonymous namespace
+
+bool IsValidPageKey(const wxString& key)
+{
+    if (key.empty() || key.length() > 64)
+        return false;
+    for (const wxUniChar c : key)
+    {
+        const wxUniChar::value_type v = c.GetValue();
+        if (!((v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9') || v == '.' || v == '_' ||
+              v == '-'))
+            return false;
+    }
+    return true;
+}
+
+std::map<wxString, wxString> ReadPageEntries()
+{
+    std::map<wxString, wxString> entries;
+    LoadedSettings settings = LoadSettings(GetSettingsPath());
+    if (settings.state != LoadedSettings::State::Read)
+        return entries;
+    wxFileConfig& config = *settings.config;
+    config.SetExpandEnvVars(false);
+    if (!config.HasGroup("/page"))
+        return entries;
+    config.SetPath("/page");
+    wxString name;
+    long index = 0;
+    for (bool more = config.GetFirstEntry(name, index); more; more = config.GetNextEntry(name, index))
+    {
+        if (IsValidPageKey(name))
+            entries[name] = config.Read(name, wxString());
+    }
+    return entries;
+}
+
+void SavePageEntry(const wxString& key, const wxString& value)
+{
+    if (!CanStoreText(value))
+    {
+        wxLogWarning("Cannot save the clock page's settings in %s", GetSettingsPath());
+        return;
+    }
+    ChangePageEntries(
+        [&](wxFileConfig& config)
+        {
+            const wxString entry = "/page/" + key;
+            wxString old;
+            if (config.Read(entry, &old) && old == value)
+                return false;
+            return config.Write(entry, value);
+        });
+}
+
+void RemovePageEntry(const wxString& key)
+{
+    ChangePageEntries([&](wxFileConfig& config) { return config.DeleteEntry("/page/" + key, true); });
 }

@@ -46,6 +46,17 @@ wxString ReadAlarms();
 void SaveTimeZone(const wxString& zone);
 void SaveAlarms(const wxString& list);
 
+// The clock page's own settings (its preferences, timers, stopwatch, world clocks), kept as
+// entries of the [page] group so that they belong to this folder's clock. A name is 1 to 64
+// characters, each a letter, a digit or one of ".", "_", "-".
+bool IsValidPageKey(const wxString& key);
+// Every stored entry with a valid name, exactly as saved; empty when none is stored.
+std::map<wxString, wxString> ReadPageEntries();
+// Stores or removes one entry. A save that would leave tavrin.ini too large to read back, with
+// room to spare for the largest alarms list, is refused with a warning.
+void SavePageEntry(const wxString& key, const wxString& value);
+void RemovePageEntry(const wxString& key);
+
 // What the command line and tavrin.ini decide at start-up. A set Given flag means the
 // setting is decided and the file is not read for it.
 struct StartupSettings

@@ -245,29 +245,20 @@ class PreferencesTest(RealPageCase):
         program.wait_js(ANALOG_SHOWN, "true", what="the analog face")
         want = {"hour12": was_24h, "analog": True}
 
-        def on_disk():
-            for path in ps.local_storage_files(home):
-                value = ps.local_storage_value(path, "tavrin.clock.prefs")
-                if value:
-                    return path, json.loads(value)
-            return None
-
         def written():
-            found = on_disk()
-            return found if found and all(found[1].get(k) == v for k, v in want.items()) else None
-        # The engine writes its storage a moment later, while the program runs.
-        try:
-            path, prefs = wait_for(written, 20, "the preferences in the engine's storage file")
-        except harness.HarnessError as e:
-            raise AssertionError(f"{e}; files: {ps.local_storage_files(home)}, found: {on_disk()}") from None
-        log(f"\nlocalStorage of the clock page: {os.path.relpath(path, home)}")
+            text = ps.stored(program, "page", "tavrin.clock.prefs")
+            prefs = json.loads(text) if text else None
+            return prefs if prefs and all(prefs.get(k) == v for k, v in want.items()) else None
+        # They belong to this clock's folder, beside its alarms.
+        prefs = wait_for(written, 20, "the preferences in tavrin.ini")
 
         self.restart(program)
         program.wait_js(PRESSED_24H, str(not was_24h).lower(), what="the 24-hour setting after a restart")
         self.assertEqual(program.js(ANALOG_SHOWN), "true", "the analog face after a restart")
-        self.assertEqual(json.loads(program.js("localStorage.getItem('tavrin.clock.prefs')")), prefs)
+        self.assertEqual(json.loads(ps.stored(program, "page", "tavrin.clock.prefs")), prefs)
         self.shot(program, "preferences-after-restart")
-        self.assertFalse(os.path.exists(program.ini_path), "preferences are the page's, not tavrin.ini's")
+        found = [ps.local_storage_value(path, "tavrin.clock.prefs") for path in ps.local_storage_files(home)]
+        self.assertEqual([v for v in found if v], [], "the preferences went into the engine's shared storage")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 // does, and what a reload or a restart finds (a ring going on included).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock } = require('./helpers/page.js');
+const { sharedBrowser, openClock, storedValue } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -16,7 +16,7 @@ const duration = (page) => page.getByLabel('Duration', { exact: true });
 const bigDigits = (page) => view(page).locator('.timer-digits');
 const items = (page) => view(page).locator('.timer-item');
 const ringing = (page) => page.getByRole('alertdialog');
-const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('tavrin.timers') || 'null'));
+const stored = async (page) => JSON.parse((await storedValue(page, 'tavrin.timers')) || 'null');
 
 function open(options = {}) {
   return openClock(shared.browser, shared.server, { time: T0, paused: true, ...options });
@@ -355,7 +355,7 @@ test('a stored list that cannot be read is reported and left as it was', async (
     await duration(page).fill('5');
     await page.keyboard.press('Enter');
     assert.equal(await items(page).count(), 1, 'timers still work');
-    assert.equal(await page.evaluate(() => localStorage.getItem('tavrin.timers')), broken);
+    assert.equal(await storedValue(page, 'tavrin.timers'), broken);
   } finally {
     await c.close();
   }
