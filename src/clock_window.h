@@ -7,6 +7,10 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include <memory>
+
+class RingNotifier;
+class WakeTimer;
 class wxActivateEvent;
 class wxKeyEvent;
 class wxWebView;
@@ -40,6 +44,14 @@ private:
     void ExitFullScreen() override;
     void RunScript(const wxString& script) override;
     void RingAlarm() override;
+    void WakeAt(std::optional<int64_t> instant) override;
+    void NoticeRing(const RingNotice& notice) override;
+    void SetStartWithComputer(bool on) override;
+    void ReportStartWithComputer() override;
+
+    // Tells the page whether the computer can be woken for its alarms.
+    void ReportWake();
+    void OnNoticeAction(const wxString& action);
 
     wxWebView* m_webView = nullptr;
     wxString m_pageUrl;
@@ -54,4 +66,7 @@ private:
     ReloadBudget m_reloadBudget;
     // Loads the page again once the budget allows, after the engine ended too often.
     wxTimer m_reloadTimer;
+    std::unique_ptr<WakeTimer> m_wakeTimer;
+    std::unique_ptr<RingNotifier> m_notifier;
+    bool m_noticeShown = false;
 };
