@@ -86,6 +86,7 @@
         if (alarms) alarms.tick(now);
         if (panels) panels.tick(now);
         if (Math.floor(now / 60000) !== nextAlarmMinute) showNextAlarm(now);
+        updateWake();
       },
     });
 
@@ -225,6 +226,19 @@
     function showNextAlarm(now) {
       nextAlarmMinute = Math.floor(now / 60000);
       face.setNextAlarm(address.ab && alarms ? alarms.nextLine(now) : '');
+      var next = alarms ? alarms.next(now) : null;
+      alarmWake = next ? next.at : null;
+      updateWake();
+    }
+
+    // The program wakes the computer for the next alarm, snooze or end of a running timer; it is
+    // told once the alarms are read, and whenever that instant changes (the timers' at each tick).
+    var wake = T.wake.create(post);
+    var alarmWake = null;
+    var alarmsRead = !alarms;
+    function updateWake() {
+      if (!alarmsRead || !panels) return;
+      wake.update(T.wake.earliest([alarmWake, panels.timers.nextEnd()]));
     }
 
     function openAlarms() {
@@ -281,9 +295,26 @@
       window.tavrinAudioState = alarms.audioState;
       window.tavrinAlarms = function (list) {
         alarms.receive(list);
+        alarmsRead = true;
+        showNextAlarm(Date.now());
       };
-      if (!post('getalarms')) alarms.receive(null);
+      // The program's answers about the computer, and the notification's Stop and Snooze.
+      window.tavrinWake = function (state) {
+        if (state && typeof state === 'object') alarms.setSystem({ canWake: state.canWake });
+      };
+      window.tavrinAutostart = function (on) {
+        alarms.setSystem({ autostart: on });
+      };
+      window.tavrinAnswer = function (how) {
+        alarms.answer(how);
+      };
+      if (post('getalarms')) post('getautostart');
+      else {
+        alarms.receive(null);
+        alarmsRead = true;
+      }
     }
+    showNextAlarm(Date.now());
 
     el.hour24.addEventListener('click', function () {
       prefs.hour12 = !state.hour12;
