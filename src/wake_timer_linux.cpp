@@ -55,6 +55,8 @@ struct WakeTimer::Impl
     std::function<void(bool)> onAbilityChanged;
     std::optional<int64_t> instant;
 
+    // The kernel's alarm clock may be used; its timer exists only while there is an instant.
+    bool alarmClock = false;
     int timerFd = -1;
     guint timerSource = 0;
 
@@ -73,6 +75,7 @@ struct WakeTimer::Impl
 
     void Apply();
     void ApplyTimerFd();
+    void CloseTimerFd();
     void ApplyPowerService();
     void ClearPowerCookie();
     void OnResumed();
@@ -80,18 +83,57 @@ struct WakeTimer::Impl
     void ReleaseHold();
 };
 
+namespace
+{
+
+gboolean OnTimerFd(gint fd, GIOCondition, gpointer data)
+{
+    uint64_t expirations = 0;
+    if (read(fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED)
+    {
+        // The system clock was set: arm again, which also ends the cancelled state.
+        static_cast<WakeTimer::Impl*>(data)->ApplyTimerFd();
+    }
+    // Expired: the computer is awake and the page rings by itself.
+    return G_SOURCE_CONTINUE;
+}
+
+} // anonymous namespace
+
+void WakeTimer::Impl::CloseTimerFd()
+{
+    if (timerSource)
+        g_source_remove(timerSource);
+    timerSource = 0;
+    if (timerFd >= 0)
+        close(timerFd);
+    timerFd = -1;
+}
+
 void WakeTimer::Impl::ApplyTimerFd()
 {
-    itimerspec spec{};
-    int flags = 0;
-    if (instant)
+    // Nothing to wake for: no timer at all. (A disarmed alarm timer would still show its old
+    // expiry in /proc, as if it were set.)
+    if (!instant)
     {
-        spec.it_value.tv_sec = static_cast<time_t>(*instant / 1000);
-        spec.it_value.tv_nsec = static_cast<long>(*instant % 1000) * 1000000;
-        // A change of the system clock shows up as ECANCELED on the next read.
-        flags = TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET;
+        CloseTimerFd();
+        return;
     }
-    if (timerfd_settime(timerFd, flags, &spec, nullptr) != 0)
+    if (timerFd < 0)
+    {
+        timerFd = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK);
+        if (timerFd < 0)
+        {
+            wxLogDebug("No alarm clock timer: %s", g_strerror(errno));
+            return;
+        }
+        timerSource = g_unix_fd_add(timerFd, G_IO_IN, OnTimerFd, this);
+    }
+    itimerspec spec{};
+    spec.it_value.tv_sec = static_cast<time_t>(*instant / 1000);
+    spec.it_value.tv_nsec = static_cast<long>(*instant % 1000) * 1000000;
+    // A change of the system clock shows up as ECANCELED on the next read.
+    if (timerfd_settime(timerFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
         wxLogDebug("Cannot set the wake-up timer: %s", g_strerror(errno));
 }
 
@@ -153,7 +195,7 @@ void WakeTimer::Impl::ApplyPowerService()
 
 void WakeTimer::Impl::Apply()
 {
-    if (timerFd >= 0)
+    if (alarmClock)
         ApplyTimerFd();
     else if (sessionBus)
         ApplyPowerService();
@@ -228,25 +270,12 @@ WakeTimer::WakeTimer(std::function<void(bool)> onAbilityChanged) : m_impl(std::m
     Impl& impl = *m_impl;
     impl.onAbilityChanged = std::move(onAbilityChanged);
 
-    impl.timerFd = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (impl.timerFd >= 0)
-    {
-        impl.timerSource = g_unix_fd_add(
-            impl.timerFd, G_IO_IN,
-            [](gint fd, GIOCondition, gpointer data)
-            {
-                uint64_t expirations = 0;
-                if (read(fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED)
-                {
-                    // The system clock was set: arm again, which also ends the cancelled state.
-                    static_cast<Impl*>(data)->ApplyTimerFd();
-                }
-                // Expired: the computer is awake and the page rings by itself.
-                return G_SOURCE_CONTINUE;
-            },
-            &impl);
-    }
-    else
+    // Whether the process may use the alarm clock: a timer made and dropped at once.
+    const int probe = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK);
+    impl.alarmClock = probe >= 0;
+    if (probe >= 0)
+        close(probe);
+    if (!impl.alarmClock)
     {
         wxLogDebug("No alarm clock timer: %s", g_strerror(errno));
         if (SessionBusConfigured())
@@ -306,10 +335,7 @@ WakeTimer::~WakeTimer()
     Impl& impl = *m_impl;
     g_cancellable_cancel(impl.cancellable);
     g_object_unref(impl.cancellable);
-    if (impl.timerSource)
-        g_source_remove(impl.timerSource);
-    if (impl.timerFd >= 0)
-        close(impl.timerFd);
+    impl.CloseTimerFd();
     impl.ReleaseHold();
     if (impl.systemBus)
     {
@@ -338,5 +364,5 @@ void WakeTimer::Arm(std::optional<int64_t> instant)
 
 bool WakeTimer::CanWake() const
 {
-    return m_impl->timerFd >= 0 || m_impl->powerServiceHere;
+    return m_impl->alarmClock || m_impl->powerServiceHere;
 }
