@@ -129,11 +129,11 @@ void WakeTimer::Impl::ApplyTimerFd()
         }
         timerSource = g_unix_fd_add(timerFd, G_IO_IN, OnTimerFd, this);
     }
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(*instant / 1000);
-    spec.it_value.tv_nsec = static_cast<long>(*instant % 1000) * 1000000;
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(*instant / 1000);
+    due.it_value.tv_nsec = static_cast<long>(*instant % 1000) * 1000000;
     // A change of the system clock shows up as ECANCELED on the next read.
-    if (timerfd_settime(timerFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+    if (timerfd_settime(timerFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr) != 0)
         wxLogDebug("Cannot set the wake-up timer: %s", g_strerror(errno));
 }
 
