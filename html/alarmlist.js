@@ -4,7 +4,7 @@
   'use strict';
 
   // text: the alarms wording; on: {close, add, replace, remove(entry), setEnabled(id, on),
-  // edit(id), toggleSkip(id), cancelSnooze(id), undo}.
+  // edit(id), toggleSkip(id), cancelSnooze(id), undo, startWithComputer(on)}.
   function create(doc, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
@@ -58,9 +58,33 @@
               text: t('alarms.add'),
             }),
           ]),
+          // What the computer does for the alarms: shown once the program has told.
+          h('div', { class: 'alarms-system' }, [
+            h('p', { class: 'alarms-nowake', role: 'note', hidden: true, text: t('alarms.noWake') }),
+            h('label', { class: 'alarms-autostart', hidden: true }, [
+              h('input', {
+                type: 'checkbox',
+                'data-key': 'autostart',
+                on: {
+                  change: function (ev) {
+                    on.startWithComputer(ev.target.checked);
+                  },
+                },
+              }),
+              h('span', { text: t('alarms.autostart') }),
+            ]),
+          ]),
         ])
       );
       return sheet;
+    }
+
+    // state: {canWake, autostart}, each true, false, or null while the program has not told.
+    function system(state) {
+      if (!sheet) return;
+      sheet.querySelector('.alarms-nowake').hidden = state.canWake !== false;
+      sheet.querySelector('.alarms-autostart').hidden = state.autostart === null;
+      sheet.querySelector('[data-key="autostart"]').checked = state.autostart === true;
     }
 
     function close() {
@@ -273,6 +297,7 @@
       close: close,
       say: say,
       render: render,
+      system: system,
       setEditor: setEditor,
       focusIn: focusIn,
       focusRow: focusRow,

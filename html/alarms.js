@@ -42,6 +42,8 @@
     var message = '';
     var messageIsError = false;
     var undo = null; // {entry, index}: the alarm just deleted, while its message shows
+    // What the program told of the computer: can it wake for alarms, does it start the clock.
+    var system = { canWake: null, autostart: null };
 
     var text = T.alarmText.create(
       opts.settings ||
@@ -93,6 +95,9 @@
       toggleSkip: toggleSkip,
       cancelSnooze: cancelSnooze,
       undo: undoRemove,
+      startWithComputer: function (on) {
+        post('autostart:' + (on ? '1' : '0'));
+      },
     });
     var editor = T.alarmEditor.create(doc, text, {
       save: saveEditor,
@@ -235,6 +240,7 @@
       editing = null;
       message = '';
       root.insertBefore(sheet.open(), ringing.element());
+      sheet.system(system);
       renderAll();
       say(message);
       if (!ringing.element()) sheet.focusIn(null);
@@ -426,6 +432,14 @@
         return !!sheet.element();
       },
       isRinging: ringing.isRinging,
+      answer: ringing.answer,
+      // The program's answers: {canWake} after each "wake:", the autostart entry's state.
+      setSystem: function (changes) {
+        Object.keys(system).forEach(function (k) {
+          if (typeof changes[k] === 'boolean') system[k] = changes[k];
+        });
+        sheet.system(system);
+      },
       ringTimer: ringing.startTimer,
       unringTimer: ringing.stopTimer,
       next: next,

@@ -47,6 +47,7 @@
       [
         ['help.key.snooze', 'help.do.snooze'],
         ['help.key.enter', 'help.do.dismiss'],
+        ['help.key.notice', 'help.do.notice'],
       ],
     ],
   ];

@@ -126,6 +126,7 @@
         if (alarms) alarms.tick(now);
         if (panels) panels.tick(now);
         if (Math.floor(now / 60000) !== nextAlarmMinute) showNextAlarm(now);
+        updateWake();
       },
     });
 
@@ -266,6 +267,19 @@
     function showNextAlarm(now) {
       nextAlarmMinute = Math.floor(now / 60000);
       face.setNextAlarm(address.ab && alarms ? alarms.nextLine(now) : '');
+      var next = alarms ? alarms.next(now) : null;
+      alarmWake = next ? next.at : null;
+      updateWake();
+    }
+
+    // The program wakes the computer for the next alarm, snooze or end of a running timer; it is
+    // told once the alarms are read, and whenever that instant changes (the timers' at each tick).
+    var wake = T.wake.create(post);
+    var alarmWake = null;
+    var alarmsRead = !alarms;
+    function updateWake() {
+      if (!alarmsRead || !panels) return;
+      wake.update(T.wake.earliest([alarmWake, panels.timers.nextEnd()]));
     }
 
     function openAlarms() {
@@ -358,9 +372,26 @@
         alarms.receive(list);
         if (kept.alarms) alarms.restoreInput(kept.alarms);
         kept.alarms = null;
+        alarmsRead = true;
+        showNextAlarm(Date.now());
       };
-      if (!post('getalarms')) alarms.receive(null);
+      // The program's answers about the computer, and the notification's Stop and Snooze.
+      window.tavrinWake = function (state) {
+        if (state && typeof state === 'object') alarms.setSystem({ canWake: state.canWake });
+      };
+      window.tavrinAutostart = function (on) {
+        alarms.setSystem({ autostart: on });
+      };
+      window.tavrinAnswer = function (how) {
+        alarms.answer(how);
+      };
+      if (post('getalarms')) post('getautostart');
+      else {
+        alarms.receive(null);
+        alarmsRead = true;
+      }
     }
+    showNextAlarm(Date.now());
 
     el.hour24.addEventListener('click', function () {
       prefs.hour12 = !state.hour12;

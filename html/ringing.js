@@ -118,6 +118,9 @@
     }
 
     function begin(first) {
+      // Before the window is brought forward: the program tells of the ring outside a window
+      // that was not in front.
+      notify();
       opts.post('alarm');
       if (first) {
         ringFocus = doc.activeElement;
@@ -156,8 +159,10 @@
       });
       if (ringing.length) {
         render();
+        notify();
         return;
       }
+      opts.post(T.wake.ringMessage(null));
       tone.stop();
       view.remove();
       opts.onRingingChange(false);
@@ -203,6 +208,46 @@
       entries.forEach(function (g) {
         if (g.kind === 'timer' && timers) timers.answer(g.timerId, how);
       });
+    }
+
+    // What the desktop's notification says: the time and label of what rings, and the words of
+    // the buttons that answer it (no snooze when only timers ring).
+    function notify() {
+      var t = T.i18n.t;
+      var one = ringing.length === 1 ? ringing[0] : null;
+      var timersOnly = ringing.every(function (g) {
+        return g.kind === 'timer';
+      });
+      function named(g) {
+        if (g.kind === 'timer') return g.label;
+        return opts.text.time(g.time) + (g.label ? ' \u00b7 ' + g.label : '');
+      }
+      var title, body;
+      if (!one) {
+        title = t('ring.count', { count: ringing.length });
+        body = ringing.map(named).join(', ');
+      } else if (one.kind === 'timer') {
+        title = one.label;
+        body = one.words.detail + ' \u00b7 ' + one.length;
+      } else {
+        title = opts.text.time(one.time);
+        body = one.label || t('alarms.untitled');
+      }
+      var snoozeMin = one && !timersOnly ? (alarms.find(one.id) || {}).snooze : null;
+      opts.post(
+        T.wake.ringMessage({
+          title: title,
+          body: body,
+          stop: timersOnly ? ringing[0].words.dismiss : t('ring.dismiss'),
+          snooze: timersOnly ? '' : snoozeMin ? t('ring.snoozeFor', { count: snoozeMin }) : t('ring.snooze'),
+        })
+      );
+    }
+
+    // An answer given outside the page (the notification's buttons), as the page's own buttons give it.
+    function answer(how) {
+      if (how === 'snooze') snoozeAll();
+      else if (how === 'stop') dismissAll();
     }
 
     function render() {
@@ -252,6 +297,7 @@
       expire: expire,
       showTime: showTime,
       isRinging: isRinging,
+      answer: answer,
       handleKey: handleKey,
       element: view.element,
       audioState: tone.state,

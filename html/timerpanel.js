@@ -409,6 +409,10 @@
       running: function () {
         return Tm.anyRunning(live());
       },
+      // When the next running timer ends, or null.
+      nextEnd: function () {
+        return Tm.nextEnd(live());
+      },
     };
   }
 

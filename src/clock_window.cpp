@@ -1,7 +1,10 @@
 #include "clock_window.h"
 
 #include "app_icon.h"
+#include "autostart.h"
+#include "notifier.h"
 #include "page_address.h"
+#include "wake_timer.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -139,6 +142,8 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
             LoadClockPage();
         },
         kKeepInputTimerId);
+    m_wakeTimer = std::make_unique<WakeTimer>([this](bool) { ReportWake(); });
+    m_notifier = std::make_unique<RingNotifier>([this](const wxString& action) { OnNoticeAction(action); });
 
     LoadClockPage();
 
@@ -155,6 +160,8 @@ TavrinFrame::~TavrinFrame()
 {
     // The engine's handlers call into this window; its children go while its fields still exist.
     DestroyChildren();
+    m_notifier.reset();
+    m_wakeTimer.reset();
 }
 
 void TavrinFrame::ComeForward()
@@ -365,4 +372,54 @@ void TavrinFrame::RingAlarm()
             });
     }
 #endif
+}
+
+void TavrinFrame::WakeAt(std::optional<int64_t> instant)
+{
+    m_wakeTimer->Arm(instant);
+    ReportWake();
+}
+
+void TavrinFrame::ReportWake()
+{
+    RunScript(wxString("window.tavrinWake && window.tavrinWake({canWake: ") +
+              (m_wakeTimer->CanWake() ? "true" : "false") + "})");
+}
+
+void TavrinFrame::NoticeRing(const RingNotice& notice)
+{
+    if (notice.title.empty())
+    {
+        if (m_noticeShown)
+            m_notifier->Withdraw();
+        m_noticeShown = false;
+        return;
+    }
+    // The page tells of a ring before it asks for the window: a window that was in front when the
+    // ring began needs no notice; one that was not keeps its notice up to date until the ring ends.
+    if (m_noticeShown || !IsActive())
+    {
+        m_notifier->Show(notice);
+        m_noticeShown = true;
+    }
+}
+
+void TavrinFrame::OnNoticeAction(const wxString& action)
+{
+    if (action == "stop" || action == "snooze")
+        RunScript("window.tavrinAnswer && window.tavrinAnswer(" + QuoteForScript(action) + ")");
+    else
+        ComeForward();
+}
+
+void TavrinFrame::SetStartWithComputer(bool on)
+{
+    SetStartingWithComputer(on);
+    ReportStartWithComputer();
+}
+
+void TavrinFrame::ReportStartWithComputer()
+{
+    RunScript(wxString("window.tavrinAutostart && window.tavrinAutostart(") +
+              (IsStartingWithComputer() ? "true" : "false") + ")");
 }

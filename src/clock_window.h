@@ -7,6 +7,10 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
+#include <memory>
+
+class RingNotifier;
+class WakeTimer;
 class wxActivateEvent;
 class wxKeyEvent;
 class wxWebView;
@@ -45,6 +49,14 @@ private:
     void RunScript(const wxString& script) override;
     void RingAlarm() override;
     void TimeZoneStored(const wxString& zone) override;
+    void WakeAt(std::optional<int64_t> instant) override;
+    void NoticeRing(const RingNotice& notice) override;
+    void SetStartWithComputer(bool on) override;
+    void ReportStartWithComputer() override;
+
+    // Tells the page whether the computer can be woken for its alarms.
+    void ReportWake();
+    void OnNoticeAction(const wxString& action);
 
     wxWebView* m_webView = nullptr;
     wxString m_pageUrl;
@@ -65,4 +77,7 @@ private:
     // Waits for the page's answer before a reload of the program's own.
     wxTimer m_keepInputTimer;
     bool m_keepingInput = false;
+    std::unique_ptr<WakeTimer> m_wakeTimer;
+    std::unique_ptr<RingNotifier> m_notifier;
+    bool m_noticeShown = false;
 };

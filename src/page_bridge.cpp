@@ -11,6 +11,51 @@ namespace
 
 // The longest alarms list, and the longest value of one of the page's own entries.
 constexpr size_t kMaxAlarmsLength = 32767;
+constexpr size_t kMaxRingNoticeLength = 2000;
+
+// Digits only, no leading zero, within the years a timer can be set for.
+bool ParseWakeInstant(const wxString& text, int64_t& instant)
+{
+    if (text.empty() || text.length() > 15 || text[0] == '0')
+        return false;
+    int64_t value = 0;
+    for (const wxUniChar c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c.GetValue() - '0');
+    }
+    if (value > kLastWakeInstant)
+        return false;
+    instant = value;
+    return true;
+}
+
+// Four lines: title, body, stop label, snooze label (empty for a timer); or nothing at all.
+bool ParseRingNotice(const wxString& text, RingNotice& notice)
+{
+    if (text.empty())
+        return true;
+    if (text.length() > kMaxRingNoticeLength || text.Find('\r') != wxNOT_FOUND)
+        return false;
+    wxString lines[4];
+    size_t count = 0;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = text.find('\n', start);
+        if (count == 4)
+            return false;
+        lines[count++] = text.substr(start, end == wxString::npos ? wxString::npos : end - start);
+        if (end == wxString::npos)
+            break;
+        start = end + 1;
+    }
+    if (count != 4 || lines[0].empty() || lines[2].empty())
+        return false;
+    notice = {lines[0], lines[1], lines[2], lines[3]};
+    return true;
+}
 
 wxString WithoutQueryAndFragment(const wxString& url)
 {
@@ -178,6 +223,28 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     {
         if (IsValidPageKey(payload))
             RemovePageEntry(payload);
+    }
+    else if (text.StartsWith("wake:", &payload))
+    {
+        int64_t instant = 0;
+        if (payload.empty())
+            actions.WakeAt(std::nullopt);
+        else if (ParseWakeInstant(payload, instant))
+            actions.WakeAt(instant);
+    }
+    else if (text.StartsWith("ring:", &payload))
+    {
+        RingNotice notice;
+        if (ParseRingNotice(payload, notice))
+            actions.NoticeRing(notice);
+    }
+    else if (text == "autostart:1" || text == "autostart:0")
+    {
+        actions.SetStartWithComputer(text == "autostart:1");
+    }
+    else if (text == "getautostart")
+    {
+        actions.ReportStartWithComputer();
     }
 }
 

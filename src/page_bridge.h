@@ -2,8 +2,24 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
+#include <optional>
+
 // Any text as a single-quoted script string literal, safe inside a script the view runs.
 wxString QuoteForScript(const wxString& text);
+
+// What the notification of a ring says, in the user's language: the snooze label is empty for a
+// ring that can only be stopped (a timer's end).
+struct RingNotice
+{
+    wxString title;
+    wxString body;
+    wxString stop;
+    wxString snooze;
+};
+
+// The latest instant a wake-up may be asked for: the end of year 9999, in ms since the epoch.
+constexpr int64_t kLastWakeInstant = 253402300799999;
 
 // What a page message can make the clock window do; the window implements it.
 class PageActions
@@ -17,6 +33,13 @@ public:
     virtual void RingAlarm() = 0;
     // The page picked zone for its bottom panel (empty: none) and it was stored.
     virtual void TimeZoneStored(const wxString& zone) { (void)zone; }
+    // The computer must be awake at this instant (ms since the epoch); none: nothing to wake for.
+    virtual void WakeAt(std::optional<int64_t> instant) = 0;
+    // Something rings: tell the user where the window cannot; an empty title: the ring is over.
+    virtual void NoticeRing(const RingNotice& notice) = 0;
+    virtual void SetStartWithComputer(bool on) = 0;
+    // Tells the page whether the program starts with the computer.
+    virtual void ReportStartWithComputer() = 0;
 };
 
 // Carries out one message from the clock page; texts that fail a check are dropped silently.

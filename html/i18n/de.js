@@ -51,6 +51,7 @@
     'help.key.list': '↑ / ↓ / Bild ↑ / Bild ↓',
     'help.key.snooze': 'S / Leertaste',
     'help.key.enter': 'Eingabe',
+    'help.key.notice': 'Benachrichtigung',
     'help.do.fullScreen': 'Vollbild ein oder aus',
     'help.do.esc': 'Vollbild beenden; im Fenster den offenen Dialog schließen',
     'help.do.reload': 'Uhr neu laden',
@@ -61,6 +62,8 @@
     'help.do.list': 'Durch die Zeitzonen gehen; Eingabe wählt eine aus',
     'help.do.snooze': 'Schlummern',
     'help.do.dismiss': 'Beenden',
+    'help.do.notice':
+      'Wenn die Uhr nicht im Vordergrund ist: in der Benachrichtigung des Desktops schlummern oder beenden',
 
     'controls.label': 'Bedienelemente der Uhr',
     'controls.hour24': '24-Stunden-Format',
@@ -102,6 +105,8 @@
     'alarms.title': 'Wecker',
     'alarms.close': 'Schließen',
     'alarms.add': 'Wecker hinzufügen',
+    'alarms.autostart': 'Mit dem Computer starten',
+    'alarms.noWake': 'Dieser Computer wacht für Wecker nicht aus dem Ruhezustand auf',
     'alarms.list': 'Weckerliste',
     'alarms.empty': 'Noch keine Wecker.',
     'alarms.waiting': 'Gespeicherte Wecker werden geladen …',

@@ -52,6 +52,7 @@
     'help.key.list': '↑ / ↓ / Page Up / Page Down',
     'help.key.snooze': 'S / Space',
     'help.key.enter': 'Enter',
+    'help.key.notice': 'Notification',
     'help.do.fullScreen': 'Full screen on or off',
     'help.do.esc': 'Leave full screen; in a window, close the open dialog',
     'help.do.reload': 'Reload the clock',
@@ -62,6 +63,7 @@
     'help.do.list': 'Move through the time zones; Enter chooses one',
     'help.do.snooze': 'Snooze',
     'help.do.dismiss': 'Dismiss',
+    'help.do.notice': 'When the clock is not in front: snooze or dismiss in the desktop’s notification',
 
     // The row of buttons at the bottom.
     'controls.label': 'Clock controls',
@@ -110,6 +112,8 @@
     'alarms.title': 'Alarms',
     'alarms.close': 'Close',
     'alarms.add': 'Add alarm',
+    'alarms.autostart': 'Start with the computer',
+    'alarms.noWake': 'This computer will not wake for alarms while it sleeps',
     'alarms.list': 'Alarms list',
     'alarms.empty': 'No alarms yet.',
     'alarms.waiting': 'Waiting for the stored alarms…',

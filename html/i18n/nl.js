@@ -51,6 +51,7 @@
     'help.key.list': '↑ / ↓ / Page Up / Page Down',
     'help.key.snooze': 'S / spatiebalk',
     'help.key.enter': 'Enter',
+    'help.key.notice': 'Melding',
     'help.do.fullScreen': 'Volledig scherm aan of uit',
     'help.do.esc': 'Volledig scherm verlaten; in een venster het open dialoogvenster sluiten',
     'help.do.reload': 'Klok opnieuw laden',
@@ -61,6 +62,8 @@
     'help.do.list': 'Door de tijdzones gaan; Enter kiest er een',
     'help.do.snooze': 'Snooze',
     'help.do.dismiss': 'Stoppen',
+    'help.do.notice':
+      'Als de klok niet op de voorgrond staat: sluimeren of uitzetten vanuit de melding van het bureaublad',
 
     'controls.label': 'Bediening van de klok',
     'controls.hour24': '24-uursklok',
@@ -102,6 +105,8 @@
     'alarms.title': 'Wekkers',
     'alarms.close': 'Sluiten',
     'alarms.add': 'Wekker toevoegen',
+    'alarms.autostart': 'Starten met de computer',
+    'alarms.noWake': 'Deze computer ontwaakt niet uit de slaapstand voor wekkers',
     'alarms.list': 'Lijst met wekkers',
     'alarms.empty': 'Nog geen wekkers.',
     'alarms.waiting': 'Opgeslagen wekkers laden…',

@@ -51,6 +51,7 @@
     'help.key.list': '↑ / ↓ / Page Up / Page Down',
     'help.key.snooze': 'S / Espaço',
     'help.key.enter': 'Enter',
+    'help.key.notice': 'Notificação',
     'help.do.fullScreen': 'Ativar ou desativar a tela cheia',
     'help.do.esc': 'Sair da tela cheia; em janela, fechar a caixa aberta',
     'help.do.reload': 'Recarregar o relógio',
@@ -61,6 +62,8 @@
     'help.do.list': 'Percorrer os fusos horários; Enter escolhe um',
     'help.do.snooze': 'Soneca',
     'help.do.dismiss': 'Parar',
+    'help.do.notice':
+      'Quando o relógio não está em primeiro plano: soneca ou dispensar na notificação da área de trabalho',
 
     'controls.label': 'Controles do relógio',
     'controls.hour24': 'Formato 24 horas',
@@ -102,6 +105,8 @@
     'alarms.title': 'Alarmes',
     'alarms.close': 'Fechar',
     'alarms.add': 'Adicionar alarme',
+    'alarms.autostart': 'Iniciar com o computador',
+    'alarms.noWake': 'Este computador não vai despertar para os alarmes enquanto estiver em suspensão',
     'alarms.list': 'Lista de alarmes',
     'alarms.empty': 'Nenhum alarme ainda.',
     'alarms.waiting': 'Carregando os alarmes salvos…',

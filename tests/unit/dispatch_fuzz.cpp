@@ -24,10 +24,36 @@ struct Quiet : PageActions
     void ExitFullScreen() override { ++calls; }
     void RunScript(const wxString&) override { ++calls; }
     void RingAlarm() override { ++calls; }
+    void WakeAt(std::optional<int64_t> instant) override
+    {
+        ++calls;
+        if (instant && (*instant <= 0 || *instant > kLastWakeInstant))
+            std::abort();
+    }
+    void NoticeRing(const RingNotice& notice) override
+    {
+        ++calls;
+        if (!notice.title.empty() && notice.stop.empty())
+            std::abort();
+    }
+    void SetStartWithComputer(bool) override { ++calls; }
+    void ReportStartWithComputer() override { ++calls; }
 };
 
-const char* const kSeeds[] = {"fullscreen",   "exitfullscreen",     "getalarms",          "alarms:[]", "alarm",
-                              "timezone:UTC", "timezone:Etc/GMT+5", "alarms:[{\"a\":1}]", "timezone:", "alarms:"};
+const char* const kSeeds[] = {"fullscreen",
+                              "exitfullscreen",
+                              "getalarms",
+                              "alarms:[]",
+                              "alarm",
+                              "timezone:UTC",
+                              "timezone:Etc/GMT+5",
+                              "alarms:[{\"a\":1}]",
+                              "timezone:",
+                              "alarms:",
+                              "wake:1765843200000",
+                              "wake:",
+                              "ring:07:00\nWork\nStop\nSnooze",
+                              "autostart:1"};
 
 wxString RandomText(std::mt19937& random, size_t maxLength)
 {

@@ -17,6 +17,16 @@ struct Recorder : PageActions
     void ExitFullScreen() override { calls += "exit;"; }
     void RunScript(const wxString& script) override { calls += "script:" + script + ";"; }
     void RingAlarm() override { calls += "alarm;"; }
+    void WakeAt(std::optional<int64_t> instant) override
+    {
+        calls += instant ? wxString::Format("wake:%lld;", static_cast<long long>(*instant)) : wxString("wake:none;");
+    }
+    void NoticeRing(const RingNotice& n) override
+    {
+        calls += "ring:" + n.title + "|" + n.body + "|" + n.stop + "|" + n.snooze + ";";
+    }
+    void SetStartWithComputer(bool on) override { calls += on ? "autostart:on;" : "autostart:off;"; }
+    void ReportStartWithComputer() override { calls += "autostart?;"; }
 };
 
 struct DispatchCase
@@ -67,6 +77,45 @@ TEST(Dispatch, MessagesAndTheirEffects)
         {"timezone:" + zone64, "", "-", zone64},
         {"timezone:" + zone64 + "b", "", "-", "-"},
         {"TimeZone:UTC", "", "-", "-"},
+        // The instant the computer must be awake: digits only, no sign, no blank, no leading
+        // zero, at most the end of year 9999; "wake:" alone is nothing to wake for.
+        {"wake:1765843200000", "wake:1765843200000;", "-", "-"},
+        {"wake:1", "wake:1;", "-", "-"},
+        {"wake:253402300799999", "wake:253402300799999;", "-", "-"},
+        {"wake:", "wake:none;", "-", "-"},
+        {"wake:253402300800000", "", "-", "-"},
+        {"wake:9999999999999999999999", "", "-", "-"},
+        {"wake:0", "", "-", "-"},
+        {"wake:01765843200000", "", "-", "-"},
+        {"wake:-1765843200000", "", "-", "-"},
+        {"wake:+1765843200000", "", "-", "-"},
+        {"wake: 1765843200000", "", "-", "-"},
+        {"wake:1765843200000 ", "", "-", "-"},
+        {"wake:1765843200000.5", "", "-", "-"},
+        {"wake:1e12", "", "-", "-"},
+        {"wake:0x10", "", "-", "-"},
+        {wxString::FromUTF8("wake:١٧٦٥٨٤٣٢٠٠٠٠٠"), "", "-", "-"},
+        {"Wake:1765843200000", "", "-", "-"},
+        {"wake", "", "-", "-"},
+        // A ring's notice: title, body, stop and snooze labels; no snooze for a timer; "ring:"
+        // alone withdraws it.
+        {"ring:07:00\nWork\nStop\nSnooze", "ring:07:00|Work|Stop|Snooze;", "-", "-"},
+        {"ring:Tea\n3:00\nStop\n", "ring:Tea|3:00|Stop|;", "-", "-"},
+        {"ring:07:00\n\nDismiss\nSnooze 5 min", "ring:07:00||Dismiss|Snooze 5 min;", "-", "-"},
+        {"ring:", "ring:|||;", "-", "-"},
+        {"ring:07:00\nWork\nStop", "", "-", "-"},
+        {"ring:07:00\nWork\nStop\nSnooze\nMore", "", "-", "-"},
+        {"ring:\nWork\nStop\nSnooze", "", "-", "-"},
+        {"ring:07:00\nWork\n\nSnooze", "", "-", "-"},
+        {"ring:07:00\r\nWork\nStop\nSnooze", "", "-", "-"},
+        {"ring:" + wxString('x', 2000) + "\nb\nStop\n", "", "-", "-"},
+        {"autostart:1", "autostart:on;", "-", "-"},
+        {"autostart:0", "autostart:off;", "-", "-"},
+        {"autostart:", "", "-", "-"},
+        {"autostart:true", "", "-", "-"},
+        {"autostart:10", "", "-", "-"},
+        {"getautostart", "autostart?;", "-", "-"},
+        {"getautostart ", "", "-", "-"},
         {"", "", "-", "-"},
         {"anything else", "", "-", "-"},
     };

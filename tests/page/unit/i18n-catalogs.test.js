@@ -64,6 +64,8 @@ const SAME_AS_ENGLISH = {
     'help.stopwatch',
     'help.do.snooze',
   ],
+  // French says "notification" too.
+  fr: ['help.key.notice'],
   pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
   tr: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
 };

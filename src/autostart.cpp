@@ -1,0 +1,177 @@
+#include "autostart.h"
+
+#include <wx/filename.h>
+#include <wx/tokenzr.h>
+
+namespace
+{
+
+// A string value of a desktop entry: these characters have escapes of their own.
+wxString EscapeValue(const wxString& text)
+{
+    wxString out;
+    for (const wxUniChar c : text)
+    {
+        switch (c.GetValue())
+        {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+    // A leading blank would be taken for the space around "=".
+    if (out.StartsWith(" "))
+        out = "\\s" + out.substr(1);
+    return out;
+}
+
+wxString UnescapeValue(const wxString& text)
+{
+    wxString out;
+    for (size_t i = 0; i < text.length(); ++i)
+    {
+        const wxUniChar c = text[i];
+        if (c != '\\' || i + 1 == text.length())
+        {
+            out += c;
+            continue;
+        }
+        const wxUniChar next = text[++i];
+        switch (next.GetValue())
+        {
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += next;
+        }
+    }
+    return out;
+}
+
+// One argument of an Exec key, quoted as it must be when it holds anything but plain characters;
+// "%" is the key's field code and doubles.
+wxString QuoteExecArgument(const wxString& argument)
+{
+    wxString quoted = "\"";
+    for (const wxUniChar c : argument)
+    {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The program an Exec key starts: its first argument, quotes and escapes undone.
+wxString FirstExecArgument(const wxString& exec)
+{
+    wxString argument;
+    size_t i = 0;
+    while (i < exec.length() && exec[i] == ' ')
+        ++i;
+    if (i < exec.length() && exec[i] == '"')
+    {
+        for (++i; i < exec.length() && exec[i] != '"'; ++i)
+        {
+            if (exec[i] == '\\' && i + 1 < exec.length())
+                ++i;
+            else if (exec[i] == '%' && i + 1 < exec.length() && exec[i + 1] == '%')
+                ++i;
+            argument += exec[i];
+        }
+        return argument;
+    }
+    for (; i < exec.length() && exec[i] != ' '; ++i)
+    {
+        if (exec[i] == '%' && i + 1 < exec.length() && exec[i + 1] == '%')
+            ++i;
+        argument += exec[i];
+    }
+    return argument;
+}
+
+} // anonymous namespace
+
+wxString MakeAutostartEntry(const wxString& exePath)
+{
+    const wxString folder = wxFileName(exePath).GetPath();
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Tavrin\n"
+           "Comment=A full-screen desktop clock that keeps the display awake\n"
+           "Exec=" +
+           EscapeValue(QuoteExecArgument(exePath)) +
+           "\n"
+           "Path=" +
+           EscapeValue(folder) +
+           "\n"
+           "Icon=tavrin\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool AutostartEntryStarts(const wxString& entry, const wxString& exePath)
+{
+    bool inMain = false;
+    bool starts = false;
+    wxStringTokenizer lines(entry, "\n", wxTOKEN_RET_EMPTY_ALL);
+    while (lines.HasMoreTokens())
+    {
+        wxString line = lines.GetNextToken();
+        if (line.EndsWith("\r"))
+            line.RemoveLast();
+        if (line.StartsWith("["))
+        {
+            inMain = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMain || line.StartsWith("#"))
+            continue;
+        const wxString key = line.BeforeFirst('=').Trim();
+        const wxString value = UnescapeValue(line.AfterFirst('=').Trim(false));
+        if (key == "Exec")
+            starts = FirstExecArgument(value) == exePath;
+        else if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return false;
+    }
+    return starts;
+}
+
+wxString MakeRunValue(const wxString& exePath)
+{
+    return "\"" + exePath + "\"";
+}
+
+bool RunValueStarts(const wxString& value, const wxString& exePath)
+{
+    wxString path = value;
+    path.Trim(false);
+    if (path.StartsWith("\""))
+        path = path.substr(1).BeforeFirst('"');
+    else
+        path = path.BeforeFirst(' ');
+    return !path.empty() && path.CmpNoCase(exePath) == 0;
+}

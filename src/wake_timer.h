@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A timer that wakes the computer from sleep at a wall-clock instant, so that an alarm set in the
+// page rings on time. It lasts no longer than the process, apart from a wake-up that a desktop
+// service keeps for it (cleared when the instant changes and when the timer goes).
+class WakeTimer
+{
+public:
+    // onAbilityChanged: whether the computer can be woken changed after the start (a desktop
+    // service came or went).
+    explicit WakeTimer(std::function<void(bool canWake)> onAbilityChanged);
+    ~WakeTimer();
+    WakeTimer(const WakeTimer&) = delete;
+    WakeTimer& operator=(const WakeTimer&) = delete;
+
+    // The computer must be awake at this instant (ms since the epoch); none: disarm.
+    void Arm(std::optional<int64_t> instant);
+    bool CanWake() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,14 @@
+#include "wake_timer.h"
+
+// No way to wake the computer is known here: the page says so where alarms are set.
+struct WakeTimer::Impl
+{
+};
+
+WakeTimer::WakeTimer(std::function<void(bool)>) : m_impl(std::make_unique<Impl>()) {}
+WakeTimer::~WakeTimer() = default;
+void WakeTimer::Arm(std::optional<int64_t>) {}
+bool WakeTimer::CanWake() const
+{
+    return false;
+}
