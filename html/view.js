@@ -65,6 +65,7 @@
       dimBtn: $('btn-dim'),
       fullBtn: $('btn-full'),
       alarmBtn: $('btn-alarms'),
+      faceAlarmBtn: $('face-alarms'),
     };
 
     // The analog face: marks are drawn once, the hands turn.
@@ -177,8 +178,11 @@
       if (text) setText('next-alarm', el.nextAlarmText, text);
     }
 
-    function setAlarmButton(visible) {
-      setHidden(el.alarmBtn, !visible);
+    // The controls' Alarms entry is there whenever the alarms are; onFace (the address's ab=1)
+    // adds a button on the face itself that stays when the controls fade.
+    function setAlarmButton(available, onFace) {
+      setHidden(el.alarmBtn, !available);
+      setHidden(el.faceAlarmBtn, !(available && onFace));
     }
     function setReady() {
       root.dataset.ready = '1';
