@@ -165,19 +165,25 @@
     function draw(now) {
       var rows = WC.rows(L.live(entries), now, '');
       if (open) {
+        // This computer's own time stands among the places, in its order of offset.
+        var withHere = WC.rows(L.live(entries).concat([{ id: '', zone: '', name: '' }]), now, '');
         view.renderList(
-          rows.map(function (r) {
-            var bits = [country(r.cc), offsetText(r.diff), dayText(r.day), r.night ? t('world.night') : ''];
+          withHere.map(function (r) {
+            var here = !r.zone;
+            var bits = here
+              ? [r.night ? t('world.night') : '']
+              : [country(r.cc), offsetText(r.diff), dayText(r.day), r.night ? t('world.night') : ''];
             return {
               id: r.id,
-              place: placeName(r),
+              here: here,
+              place: here ? t('world.here') : placeName(r),
               where: bits
                 .filter(function (b) {
                   return b;
                 })
                 .join(' \u00b7 '),
-              time: time(now, r.zone),
-              datetime: isoMinute(now, r.zone),
+              time: time(now, r.zone || undefined),
+              datetime: isoMinute(now, r.zone || undefined),
               night: r.night,
             };
           }),

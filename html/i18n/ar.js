@@ -268,6 +268,8 @@
     'world.add': 'إضافة مكان',
     'world.showRow': 'العرض تحت الساعة',
     'world.remove': 'إزالة',
+    'world.here': 'هنا',
+    'world.edit': 'تعديل',
     'world.removeNamed': 'إزالة {name}',
     'world.sameTime': 'التوقيت نفسه',
     'world.night': 'ليل',

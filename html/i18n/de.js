@@ -233,6 +233,8 @@
     'world.add': 'Ort hinzufügen',
     'world.showRow': 'Unter der Uhr zeigen',
     'world.remove': 'Entfernen',
+    'world.here': 'Hier',
+    'world.edit': 'Bearbeiten',
     'world.removeNamed': '{name} entfernen',
     'world.sameTime': 'gleiche Uhrzeit',
     'world.night': 'Nacht',

@@ -251,6 +251,8 @@
     'world.add': 'Add a place',
     'world.showRow': 'Show under the clock',
     'world.remove': 'Remove',
+    'world.here': 'Here',
+    'world.edit': 'Edit',
     'world.removeNamed': 'Remove {name}',
     'world.sameTime': 'same time',
     'world.night': 'night',

@@ -240,6 +240,8 @@
     'world.add': 'Añadir un lugar',
     'world.showRow': 'Mostrar bajo el reloj',
     'world.remove': 'Quitar',
+    'world.here': 'Aquí',
+    'world.edit': 'Editar',
     'world.removeNamed': 'Quitar {name}',
     'world.sameTime': 'misma hora',
     'world.night': 'noche',

@@ -245,6 +245,8 @@
     'world.add': 'Ajouter un lieu',
     'world.showRow': 'Afficher sous l’horloge',
     'world.remove': 'Retirer',
+    'world.here': 'Ici',
+    'world.edit': 'Modifier',
     'world.removeNamed': 'Retirer {name}',
     'world.sameTime': 'même heure',
     'world.night': 'nuit',

@@ -235,6 +235,8 @@
     'world.add': 'הוספת מקום',
     'world.showRow': 'הצגה מתחת לשעון',
     'world.remove': 'הסרה',
+    'world.here': 'כאן',
+    'world.edit': 'עריכה',
     'world.removeNamed': 'הסרת {name}',
     'world.sameTime': 'אותה שעה',
     'world.night': 'לילה',

@@ -229,6 +229,8 @@
     'world.add': 'जगह जोड़ें',
     'world.showRow': 'घड़ी के नीचे दिखाएँ',
     'world.remove': 'हटाएँ',
+    'world.here': 'यहाँ',
+    'world.edit': 'संपादित करें',
     'world.removeNamed': '{name} हटाएँ',
     'world.sameTime': 'समान समय',
     'world.night': 'रात',

@@ -240,6 +240,8 @@
     'world.add': 'Aggiungi un luogo',
     'world.showRow': 'Mostra sotto l’orologio',
     'world.remove': 'Rimuovi',
+    'world.here': 'Qui',
+    'world.edit': 'Modifica',
     'world.removeNamed': 'Rimuovi {name}',
     'world.sameTime': 'stessa ora',
     'world.night': 'notte',

@@ -228,6 +228,8 @@
     'world.add': '場所を追加',
     'world.showRow': '時計の下に表示',
     'world.remove': '削除',
+    'world.here': '現在地',
+    'world.edit': '編集',
     'world.removeNamed': '{name}を削除',
     'world.sameTime': '時差なし',
     'world.night': '夜',

@@ -227,6 +227,8 @@
     'world.add': '장소 추가',
     'world.showRow': '시계 아래에 표시',
     'world.remove': '제거',
+    'world.here': '현재 위치',
+    'world.edit': '편집',
     'world.removeNamed': '{name} 제거',
     'world.sameTime': '시차 없음',
     'world.night': '밤',

@@ -232,6 +232,8 @@
     'world.add': 'Plaats toevoegen',
     'world.showRow': 'Onder de klok tonen',
     'world.remove': 'Weghalen',
+    'world.here': 'Hier',
+    'world.edit': 'Bewerken',
     'world.removeNamed': '{name} weghalen',
     'world.sameTime': 'zelfde tijd',
     'world.night': 'nacht',

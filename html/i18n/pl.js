@@ -253,6 +253,8 @@
     'world.add': 'Dodaj miejsce',
     'world.showRow': 'Pokaż pod zegarem',
     'world.remove': 'Usuń',
+    'world.here': 'Tutaj',
+    'world.edit': 'Edytuj',
     'world.removeNamed': 'Usuń {name}',
     'world.sameTime': 'ten sam czas',
     'world.night': 'noc',

@@ -240,6 +240,8 @@
     'world.add': 'Adicionar um lugar',
     'world.showRow': 'Mostrar abaixo do relógio',
     'world.remove': 'Remover',
+    'world.here': 'Aqui',
+    'world.edit': 'Editar',
     'world.removeNamed': 'Remover {name}',
     'world.sameTime': 'mesmo horário',
     'world.night': 'noite',

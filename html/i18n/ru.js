@@ -258,6 +258,8 @@
     'world.add': 'Добавить место',
     'world.showRow': 'Показывать под часами',
     'world.remove': 'Убрать',
+    'world.here': 'Здесь',
+    'world.edit': 'Изменить',
     'world.removeNamed': 'Убрать {name}',
     'world.sameTime': 'то же время',
     'world.night': 'ночь',

@@ -231,6 +231,8 @@
     'world.add': 'Yer ekle',
     'world.showRow': 'Saatin altında göster',
     'world.remove': 'Kaldır',
+    'world.here': 'Burası',
+    'world.edit': 'Düzenle',
     'world.removeNamed': '{name} öğesini kaldır',
     'world.sameTime': 'aynı saat',
     'world.night': 'gece',

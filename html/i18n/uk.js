@@ -258,6 +258,8 @@
     'world.add': 'Додати місце',
     'world.showRow': 'Показувати під годинником',
     'world.remove': 'Прибрати',
+    'world.here': 'Тут',
+    'world.edit': 'Змінити',
     'world.removeNamed': 'Прибрати {name}',
     'world.sameTime': 'той самий час',
     'world.night': 'ніч',

@@ -223,6 +223,8 @@
     'world.add': '添加地点',
     'world.showRow': '在时钟下方显示',
     'world.remove': '移除',
+    'world.here': '本地',
+    'world.edit': '编辑',
     'world.removeNamed': '移除{name}',
     'world.sameTime': '无时差',
     'world.night': '夜间',

@@ -103,7 +103,13 @@ test('the next alarm on the face, whether or not the face has the alarm button',
     ['snoozed', [{ ...weekdays, snoozeUntil: at('07:40:00') }], at('07:35:00'), 'ab=1', 'Snoozed until 07:40'],
     ['all off', [{ ...weekdays, enabled: false }], at('06:00:00'), 'ab=1', null],
     ['no alarm button', [weekdays], at('06:00:00'), '', 'Alarm 07:30'],
-    ['no alarm button, snoozed', [{ ...weekdays, snoozeUntil: at('07:40:00') }], at('07:35:00'), '', 'Snoozed until 07:40'],
+    [
+      'no alarm button, snoozed',
+      [{ ...weekdays, snoozeUntil: at('07:40:00') }],
+      at('07:35:00'),
+      '',
+      'Snoozed until 07:40',
+    ],
   ];
   for (const [name, alarms, time, query, text] of cases) {
     await t.test(name, async () => {

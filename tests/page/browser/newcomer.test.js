@@ -1,0 +1,64 @@
+'use strict';
+// What a newcomer meets first: every view uses the screen it is on, at a wall's 1920 × 1080 as at
+// 640 × 480, and the keys and words stay plain wherever the focus is.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { sharedBrowser, openClock } = require('./helpers/page.js');
+
+const shared = sharedBrowser();
+
+const T0 = Date.parse('2025-06-12T08:41:27+02:00');
+
+const PLACES = [
+  ['Asia/Tokyo', 'Tokyo', 'JP'],
+  ['America/New_York', 'New York City', 'US'],
+  ['Asia/Kolkata', 'Mumbai', 'IN'],
+  ['Europe/London', 'London', 'GB'],
+].map(([zone, name, cc], i) => ({ v: 1, id: 'w' + (i + 1), zone, name, cc }));
+
+function open(options = {}) {
+  return openClock(shared.browser, shared.server, { time: T0, paused: true, ...options });
+}
+
+test('world clocks fill the screen with large digits, here among them, and Remove only while editing', async () => {
+  const digits = {};
+  for (const [w, h] of [
+    [1920, 1080],
+    [640, 480],
+  ]) {
+    const c = await open({
+      viewport: { width: w, height: h },
+      storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) },
+    });
+    const { page } = c;
+    try {
+      await page.keyboard.press('w');
+      const cards = page.locator('.world-item');
+      const boxes = await cards.evaluateAll((lis) =>
+        lis.map((li) => {
+          const r = li.getBoundingClientRect();
+          const t = li.querySelector('time').getBoundingClientRect();
+          return { place: li.querySelector('.place').textContent, area: r.width * r.height, digits: t.height };
+        })
+      );
+      assert.deepEqual(
+        boxes.map((b) => b.place),
+        ['New York City', 'London', 'Here', 'Mumbai', 'Tokyo']
+      );
+      const covered = boxes.reduce((sum, b) => sum + b.area, 0) / (w * h);
+      assert.ok(covered > 0.5, `${w}: the cards cover ${Math.round(covered * 100)} % of the screen`);
+      digits[w] = Math.min(...boxes.map((b) => b.digits));
+      const removes = page.getByRole('button', { name: /^Remove / });
+      assert.equal(await removes.first().isVisible(), false, 'no Remove while not editing');
+      await page.getByRole('button', { name: 'Edit', exact: true }).click();
+      assert.equal(await removes.count(), 4);
+      await removes.first().click();
+      assert.equal(await cards.count(), 4);
+      assert.deepEqual(c.errors, []);
+    } finally {
+      await c.close();
+    }
+  }
+  assert.ok(digits[1920] >= 120, `digits ${digits[1920]} px tall at 1920 × 1080`);
+  assert.ok(digits[1920] > digits[640] * 2, `larger at 1920 (${digits[1920]}) than at 640 (${digits[640]})`);
+});
