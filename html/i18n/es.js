@@ -104,6 +104,7 @@
     'alarms.add': 'Añadir alarma',
     'alarms.list': 'Lista de alarmas',
     'alarms.empty': 'Todavía no hay alarmas.',
+    'alarms.onlyWhileRunning': 'Las alarmas solo suenan mientras el reloj está abierto: al cerrarlo, no sonarán.',
     'alarms.waiting': 'Cargando las alarmas guardadas…',
     'alarms.untitled': 'Alarma',
     'alarms.edit': 'Editar',
@@ -196,6 +197,8 @@
     'timers.presets': 'Inicio rápido',
     'timers.duration': 'Duración',
     'timers.durationHint': 'Minutos, o por ejemplo 1:30 o 1h 30m',
+    'timers.onlyWhileRunning':
+      'Los temporizadores solo suenan mientras el reloj está abierto: al cerrarlo, no sonarán.',
     'timers.name': 'Nombre (opcional)',
     'timers.start': 'Iniciar',
     'timers.pause': 'Pausar',

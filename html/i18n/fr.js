@@ -104,6 +104,7 @@
     'alarms.add': 'Ajouter une alarme',
     'alarms.list': 'Liste des alarmes',
     'alarms.empty': 'Aucune alarme pour l’instant.',
+    'alarms.onlyWhileRunning': 'Les alarmes ne sonnent que tant que l’horloge est ouverte : la fermer les fait taire.',
     'alarms.waiting': 'Chargement des alarmes enregistrées…',
     'alarms.untitled': 'Alarme',
     'alarms.edit': 'Modifier',
@@ -200,6 +201,8 @@
     'timers.presets': 'Démarrage rapide',
     'timers.duration': 'Durée',
     'timers.durationHint': 'En minutes, ou par exemple 1:30 ou 1h 30m',
+    'timers.onlyWhileRunning':
+      'Les minuteurs ne sonnent que tant que l’horloge est ouverte : la fermer les fait taire.',
     'timers.name': 'Nom (facultatif)',
     'timers.start': 'Démarrer',
     'timers.pause': 'Mettre en pause',

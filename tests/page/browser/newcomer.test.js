@@ -62,3 +62,21 @@ test('world clocks fill the screen with large digits, here among them, and Remov
   assert.ok(digits[1920] >= 120, `digits ${digits[1920]} px tall at 1920 × 1080`);
   assert.ok(digits[1920] > digits[640] * 2, `larger at 1920 (${digits[1920]}) than at 640 (${digits[640]})`);
 });
+
+test('the alarms and the timers say that they ring only while the clock runs', async () => {
+  const c = await open();
+  const { page } = c;
+  try {
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    const alarms = page.getByRole('dialog', { name: 'Alarms' });
+    assert.match(await alarms.innerText(), /ring only while the clock is running/);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('t');
+    const timers = page.locator('#timers-view');
+    await timers.waitFor();
+    assert.match(await timers.innerText(), /Timers ring only while the clock is running/);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
