@@ -80,3 +80,40 @@ test('the alarms and the timers say that they ring only while the clock runs', a
     await c.close();
   }
 });
+
+test('view keys work wherever the focus is, except in text being typed', async () => {
+  const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
+  const { page } = c;
+  const inMode = () => page.evaluate(() => document.documentElement.classList.contains('in-mode'));
+  const duration = page.getByLabel('Duration', { exact: true });
+  try {
+    // T opens the timers with the Duration field ready; C still goes back to the clock.
+    await page.keyboard.press('t');
+    await page.locator('#timers-view').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'timer-duration');
+    await page.keyboard.press('c');
+    assert.equal(await inMode(), false, 'C from the offered field goes back to the clock');
+    await page.keyboard.press('t');
+    assert.equal(await duration.inputValue(), '');
+    // Once typing has begun, letters are text.
+    await page.keyboard.type('1h 3');
+    await page.keyboard.press('s');
+    assert.equal(await duration.inputValue(), '1h 3s');
+    assert.equal(await inMode(), true);
+    await page.keyboard.press('Escape');
+    // A checkbox is not typing: C and ? act from it.
+    await page.keyboard.press('w');
+    await page.getByLabel('Show under the clock').focus();
+    await page.keyboard.press('?');
+    const help = page.getByRole('dialog', { name: 'Keys', exact: true });
+    await help.waitFor();
+    await page.keyboard.press('Escape');
+    await help.waitFor({ state: 'hidden' });
+    await page.getByLabel('Show under the clock').focus();
+    await page.keyboard.press('c');
+    assert.equal(await inMode(), false, 'C from a checkbox goes back to the clock');
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
