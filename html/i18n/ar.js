@@ -164,6 +164,15 @@
       other: '{count} منبّه',
     },
     'ring.setFor': 'مضبوط على {time}',
+    'ring.timerCount': {
+      zero: 'لا مؤقتات',
+      one: 'مؤقت واحد',
+      two: 'مؤقتان',
+      few: '{count} مؤقتات',
+      many: '{count} مؤقتًا',
+      other: '{count} مؤقت',
+    },
+    'ring.alarmsAndTimers': 'منبهات ومؤقتات',
     'ring.snoozed': 'بعد الغفوة',
     'ring.late': {
       zero: 'دون تأخير',

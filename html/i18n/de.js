@@ -150,6 +150,8 @@
     'ring.alarms': 'Wecker',
     'ring.count': { one: '{count} Wecker', other: '{count} Wecker' },
     'ring.setFor': 'gestellt auf {time}',
+    'ring.timerCount': { one: '{count} Timer', other: '{count} Timer' },
+    'ring.alarmsAndTimers': 'Wecker und Timer',
     'ring.snoozed': 'nach Schlummern',
     'ring.late': { one: '{count} Minute zu spät', other: '{count} Minuten zu spät' },
     'ring.snooze': 'Schlummern',

@@ -163,6 +163,8 @@
     'ring.alarms': 'Alarms',
     'ring.count': { one: '{count} alarm', other: '{count} alarms' },
     'ring.setFor': 'set for {time}',
+    'ring.timerCount': { one: '{count} timer', other: '{count} timers' },
+    'ring.alarmsAndTimers': 'Alarms and timers',
     'ring.snoozed': 'snoozed',
     'ring.late': { one: '{count} minute late', other: '{count} minutes late' },
     'ring.snooze': 'Snooze',

@@ -154,6 +154,12 @@
     'ring.alarms': 'Alarmas',
     'ring.count': { one: '{count} alarma', many: '{count} de alarmas', other: '{count} alarmas' },
     'ring.setFor': 'hora programada: {time}',
+    'ring.timerCount': {
+      one: '{count} temporizador',
+      many: '{count} de temporizadores',
+      other: '{count} temporizadores',
+    },
+    'ring.alarmsAndTimers': 'Alarmas y temporizadores',
     'ring.snoozed': 'pospuesta',
     'ring.late': {
       one: '{count} minuto de retraso',

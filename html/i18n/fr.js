@@ -154,6 +154,8 @@
     'ring.alarms': 'Alarmes',
     'ring.count': { one: '{count} alarme', many: '{count} d’alarmes', other: '{count} alarmes' },
     'ring.setFor': 'réglée à {time}',
+    'ring.timerCount': { one: '{count} minuteur', many: '{count} de minuteurs', other: '{count} minuteurs' },
+    'ring.alarmsAndTimers': 'Alarmes et minuteurs',
     'ring.snoozed': 'après un rappel',
     'ring.late': {
       one: '{count} minute de retard',

@@ -153,6 +153,8 @@
     'ring.alarms': 'שעונים מעוררים',
     'ring.count': { one: 'שעון מעורר אחד', two: 'שני שעונים מעוררים', other: '{count} שעונים מעוררים' },
     'ring.setFor': 'מכוון ל-{time}',
+    'ring.timerCount': { one: 'טיימר אחד', two: 'שני טיימרים', other: '{count} טיימרים' },
+    'ring.alarmsAndTimers': 'שעונים מעוררים וטיימרים',
     'ring.snoozed': 'אחרי נודניק',
     'ring.late': { one: 'באיחור של דקה', two: 'באיחור של שתי דקות', other: 'באיחור של {count} דקות' },
     'ring.snooze': 'נודניק',

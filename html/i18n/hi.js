@@ -150,6 +150,8 @@
     'ring.alarms': 'अलार्म',
     'ring.count': { one: '{count} अलार्म', other: '{count} अलार्म' },
     'ring.setFor': '{time} के लिए सेट',
+    'ring.timerCount': { one: '{count} टाइमर', other: '{count} टाइमर' },
+    'ring.alarmsAndTimers': 'अलार्म और टाइमर',
     'ring.snoozed': 'स्नूज़ के बाद',
     'ring.late': { one: '{count} मिनट की देरी', other: '{count} मिनट की देरी' },
     'ring.snooze': 'स्नूज़',

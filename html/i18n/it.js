@@ -154,6 +154,8 @@
     'ring.alarms': 'Sveglie',
     'ring.count': { one: '{count} sveglia', many: '{count} di sveglie', other: '{count} sveglie' },
     'ring.setFor': 'ora impostata: {time}',
+    'ring.timerCount': { one: '{count} timer', many: '{count} di timer', other: '{count} timer' },
+    'ring.alarmsAndTimers': 'Sveglie e timer',
     'ring.snoozed': 'posticipata',
     'ring.late': {
       one: '{count} minuto di ritardo',

@@ -150,6 +150,8 @@
     'ring.alarms': 'アラーム',
     'ring.count': { other: '{count} 件のアラーム' },
     'ring.setFor': '{time} に設定',
+    'ring.timerCount': { other: '{count} 件のタイマー' },
+    'ring.alarmsAndTimers': 'アラームとタイマー',
     'ring.snoozed': 'スヌーズ後',
     'ring.late': { other: '{count} 分遅れ' },
     'ring.snooze': 'スヌーズ',

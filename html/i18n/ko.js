@@ -150,6 +150,8 @@
     'ring.alarms': '알람',
     'ring.count': { other: '알람 {count}개' },
     'ring.setFor': '{time}에 설정됨',
+    'ring.timerCount': { other: '타이머 {count}개' },
+    'ring.alarmsAndTimers': '알람 및 타이머',
     'ring.snoozed': '다시 울림',
     'ring.late': { other: '{count}분 늦음' },
     'ring.snooze': '다시 알림',

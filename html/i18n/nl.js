@@ -150,6 +150,8 @@
     'ring.alarms': 'Wekkers',
     'ring.count': { one: '{count} wekker', other: '{count} wekkers' },
     'ring.setFor': 'gezet op {time}',
+    'ring.timerCount': { one: '{count} timer', other: '{count} timers' },
+    'ring.alarmsAndTimers': 'Wekkers en timers',
     'ring.snoozed': 'na snooze',
     'ring.late': { one: '{count} minuut te laat', other: '{count} minuten te laat' },
     'ring.snooze': 'Snooze',

@@ -155,6 +155,13 @@
     'ring.alarms': 'Alarmy',
     'ring.count': { one: '{count} alarm', few: '{count} alarmy', many: '{count} alarmów', other: '{count} alarmu' },
     'ring.setFor': 'ustawiony na {time}',
+    'ring.timerCount': {
+      one: '{count} minutnik',
+      few: '{count} minutniki',
+      many: '{count} minutników',
+      other: '{count} minutnika',
+    },
+    'ring.alarmsAndTimers': 'Alarmy i minutniki',
     'ring.snoozed': 'po drzemce',
     'ring.late': {
       one: '{count} minuta spóźnienia',

@@ -154,6 +154,12 @@
     'ring.alarms': 'Alarmes',
     'ring.count': { one: '{count} alarme', many: '{count} de alarmes', other: '{count} alarmes' },
     'ring.setFor': 'programado para {time}',
+    'ring.timerCount': {
+      one: '{count} temporizador',
+      many: '{count} de temporizadores',
+      other: '{count} temporizadores',
+    },
+    'ring.alarmsAndTimers': 'Alarmes e temporizadores',
     'ring.snoozed': 'após a soneca',
     'ring.late': {
       one: '{count} minuto de atraso',

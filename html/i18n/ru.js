@@ -160,6 +160,13 @@
       other: '{count} будильника',
     },
     'ring.setFor': 'установлен на {time}',
+    'ring.timerCount': {
+      one: '{count} таймер',
+      few: '{count} таймера',
+      many: '{count} таймеров',
+      other: '{count} таймера',
+    },
+    'ring.alarmsAndTimers': 'Будильники и таймеры',
     'ring.snoozed': 'отложенный сигнал',
     'ring.late': {
       one: 'опоздание на {count} минуту',

@@ -150,6 +150,8 @@
     'ring.alarms': 'Alarmlar',
     'ring.count': { one: '{count} alarm', other: '{count} alarm' },
     'ring.setFor': '{time} için kuruldu',
+    'ring.timerCount': { one: '{count} zamanlayıcı', other: '{count} zamanlayıcı' },
+    'ring.alarmsAndTimers': 'Alarmlar ve zamanlayıcılar',
     'ring.snoozed': 'ertelemeden sonra',
     'ring.late': { one: '{count} dakika gecikmeli', other: '{count} dakika gecikmeli' },
     'ring.snooze': 'Ertele',

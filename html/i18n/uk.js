@@ -160,6 +160,13 @@
       other: '{count} будильника',
     },
     'ring.setFor': 'встановлено на {time}',
+    'ring.timerCount': {
+      one: '{count} таймер',
+      few: '{count} таймери',
+      many: '{count} таймерів',
+      other: '{count} таймера',
+    },
+    'ring.alarmsAndTimers': 'Будильники й таймери',
     'ring.snoozed': 'відкладений сигнал',
     'ring.late': {
       one: 'запізнення на {count} хвилину',

@@ -149,6 +149,8 @@
     'ring.alarms': '闹钟',
     'ring.count': { other: '{count} 个闹钟' },
     'ring.setFor': '设定为 {time}',
+    'ring.timerCount': { other: '{count} 个计时器' },
+    'ring.alarmsAndTimers': '闹钟和计时器',
     'ring.snoozed': '再次响铃',
     'ring.late': { other: '晚了 {count} 分钟' },
     'ring.snooze': '稍后提醒',

@@ -117,3 +117,40 @@ test('view keys work wherever the focus is, except in text being typed', async (
     await c.close();
   }
 });
+
+test("a timer's end says it is up and counts the overtime; two at once are two timers", async (t) => {
+  const MIN = 60 * 1000;
+  const timer = (id, name, minutes) => ({
+    v: 1,
+    id,
+    name,
+    duration: minutes * MIN,
+    state: 'running',
+    total: minutes * MIN,
+    endsAt: T0 + minutes * MIN,
+  });
+  for (const [name, timers, title] of [
+    ['one', [timer('t1', 'Eggs', 6)], 'Eggs'],
+    ['two together', [timer('t1', 'Eggs', 6), timer('t2', 'Tea', 6)], '2 timers'],
+  ]) {
+    await t.test(name, async () => {
+      const c = await open({ storage: { 'tavrin.timers': JSON.stringify(timers) } });
+      const { page } = c;
+      const ring = page.getByRole('alertdialog');
+      try {
+        await page.clock.runFor(6 * MIN + 500);
+        await ring.waitFor();
+        assert.equal(await ring.getByRole('heading').innerText(), title);
+        assert.match(await ring.innerText(), /Time is up/);
+        await page.clock.runFor(12 * 1000);
+        assert.equal(await ring.locator('.alarm-ring-time').innerText(), '\u22120:12');
+        await page.clock.runFor(60 * 1000);
+        assert.equal(await ring.locator('.alarm-ring-time').innerText(), '\u22121:12');
+        assert.doesNotMatch(await ring.innerText(), /6:00/);
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
