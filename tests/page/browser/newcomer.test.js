@@ -154,3 +154,50 @@ test("a timer's end says it is up and counts the overtime; two at once are two t
     });
   }
 });
+
+test('night dimming dims the timers beside the clock and in their view as it dims the clock', async () => {
+  const night = Date.parse('2025-06-12T23:30:00+02:00');
+  const timers = [
+    {
+      v: 1,
+      id: 't1',
+      name: 'Bread',
+      duration: 45 * 60000,
+      state: 'running',
+      total: 45 * 60000,
+      endsAt: night + 30 * 60000,
+    },
+  ];
+  const c = await open({
+    time: night,
+    storage: {
+      'tavrin.timers': JSON.stringify(timers),
+      'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: '22:00', until: '07:00', level: 40 } }),
+    },
+  });
+  const { page } = c;
+  // The brightest of a colour's channels: dimmed ink is far below the day's (#d4d0c8 is 212).
+  const brightest = (sel) =>
+    page.evaluate((s) => {
+      const e = document.querySelector(s);
+      return Math.max(
+        ...getComputedStyle(e)
+          .color.match(/[\d.]+/g)
+          .slice(0, 3)
+          .map(Number)
+      );
+    }, sel);
+  try {
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dim')), true);
+    const clockInk = await brightest('#clock-hh');
+    assert.ok(clockInk < 160, `the clock is dimmed (${clockInk})`);
+    assert.ok((await brightest('.timer-chips .chip-digits')) <= clockInk, 'the chip beside the clock');
+    await page.keyboard.press('t');
+    await page.locator('#timers-view').waitFor();
+    assert.ok((await brightest('.timer-item .timer-pick')) <= clockInk, 'the timer list');
+    assert.ok((await brightest('.timer-actions button')) <= clockInk, "the list's buttons");
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
