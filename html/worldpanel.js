@@ -139,10 +139,9 @@
       }
     }
 
+    // A place without a city's name is named as the clock's own panel names it: Etc/GMT-9 is UTC+9.
     function placeName(r) {
-      if (r.name) return r.name;
-      var last = r.zone.split('/').pop().replace(/_/g, ' ');
-      return last;
+      return r.name || T.zones.placeName(r.zone);
     }
 
     function isoMinute(now, zone) {

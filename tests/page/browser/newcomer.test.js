@@ -201,3 +201,26 @@ test('night dimming dims the timers beside the clock and in their view as it dim
     await c.close();
   }
 });
+
+test('an offset zone reads the right way round: Etc/GMT-9 is UTC+9 in the panel, the card and the row', async () => {
+  const etc = [
+    { v: 1, id: 'w1', zone: 'Etc/GMT-9', name: '', cc: '' },
+    { v: 1, id: 'w2', zone: 'Etc/GMT+5', name: '', cc: '' },
+  ];
+  const c = await open({
+    query: 'tz=Etc/GMT-9',
+    storage: { 'tavrin.worldclocks': JSON.stringify(etc), 'tavrin.worldrow': '1' },
+  });
+  const { page } = c;
+  try {
+    assert.equal(await page.locator('#zone-place').innerText(), 'UTC+9');
+    assert.equal(await page.locator('.world-row').innerText(), 'UTC\u22125 01:41\nUTC+9 15:41');
+    await page.keyboard.press('w');
+    const places = await page.locator('.world-item .place').allInnerTexts();
+    assert.deepEqual(places, ['UTC\u22125', 'Here', 'UTC+9']);
+    assert.doesNotMatch(await page.locator('#world-view').innerText(), /GMT/);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
