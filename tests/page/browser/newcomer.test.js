@@ -224,3 +224,63 @@ test('an offset zone reads the right way round: Etc/GMT-9 is UTC+9 in the panel,
     await c.close();
   }
 });
+
+// Boxes of the elements that match, as {sel, x, y, w, h}, for overlap checks.
+function overlaps(a, b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+const boxesOf = (page, sel) =>
+  page.locator(sel).evaluateAll((es) =>
+    es
+      .filter((e) => e.getClientRects().length)
+      .map((e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.x, y: r.y, w: r.width, h: r.height };
+      })
+  );
+
+test('at 1100 px the controls keep to one row, clear of the next-alarm line and of the timers', async (t) => {
+  const weekdays = {
+    v: 1,
+    id: 'a1',
+    time: '07:30',
+    label: '',
+    days: [1, 2, 3, 4, 5],
+    enabled: true,
+    snooze: 10,
+    skipNext: null,
+    snoozeUntil: null,
+    handled: T0,
+    missed: null,
+  };
+  const timers = [
+    { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
+  ];
+  for (const locale of ['en-GB', 'he', 'de']) {
+    await t.test(locale, async () => {
+      const c = await open({
+        locale,
+        alarms: JSON.stringify([weekdays]),
+        storage: { 'tavrin.timers': JSON.stringify(timers) },
+      });
+      const { page } = c;
+      try {
+        await page.mouse.move(500, 300);
+        const buttons = await boxesOf(page, '#controls > button');
+        assert.equal(new Set(buttons.map((b) => Math.round(b.y))).size, 1, 'one row');
+        const [line] = await boxesOf(page, '#next-alarm');
+        assert.ok(line, 'the next alarm is shown');
+        assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
+        await page.keyboard.press('t');
+        await page.locator('#timers-view').waitFor();
+        await page.mouse.move(500, 300);
+        const cards = await boxesOf(page, '.timer-item, .timer-focus');
+        const now = await boxesOf(page, '#controls > button');
+        assert.ok(!now.some((b) => cards.some((k) => overlaps(b, k))), 'no control over the timers');
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
