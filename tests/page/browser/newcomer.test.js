@@ -284,3 +284,30 @@ test('at 1100 px the controls keep to one row, clear of the next-alarm line and 
     });
   }
 });
+
+test('the key help: Close below its list, and one column of keys across the groups', async (t) => {
+  for (const [w, h] of [
+    [1100, 820],
+    [640, 480],
+  ]) {
+    await t.test(`${w} × ${h}`, async () => {
+      const c = await open({ viewport: { width: w, height: h } });
+      const { page } = c;
+      try {
+        await page.keyboard.press('?');
+        const help = page.getByRole('dialog', { name: 'Keys', exact: true });
+        await help.waitFor();
+        const body = (await boxesOf(page, '#help .help-body'))[0];
+        const close = (await help.getByRole('button', { name: 'Close', exact: true }).boundingBox()) || {};
+        assert.ok(close.y >= body.y + body.h - 1, `Close (${close.y}) below the list (ends ${body.y + body.h})`);
+        const starts = await page
+          .locator('#help dd')
+          .evaluateAll((dds) => [...new Set(dds.map((d) => Math.round(d.getBoundingClientRect().x)))]);
+        assert.equal(starts.length, 1, `the descriptions start at ${starts}`);
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
