@@ -311,3 +311,29 @@ test('the key help: Close below its list, and one column of keys across the grou
     });
   }
 });
+
+test('the page names a face for the script of each of its languages', async (t) => {
+  for (const [locale, face] of [
+    ['ja', 'Noto Sans CJK JP'],
+    ['ko', 'Noto Sans CJK KR'],
+    ['zh-CN', 'Noto Sans CJK SC'],
+    ['hi', 'Noto Sans Devanagari'],
+    ['ar', 'Noto Sans Arabic'],
+    ['he', 'Noto Sans Hebrew'],
+  ]) {
+    await t.test(locale, async () => {
+      const c = await open({ locale });
+      try {
+        const families = await c.page.evaluate(() => [
+          getComputedStyle(document.querySelector('#date-line')).fontFamily,
+          getComputedStyle(document.querySelector('#controls button')).fontFamily,
+        ]);
+        for (const f of families) assert.ok(f.includes(face), `${face} in ${f}`);
+        // Han characters take the language's own face before another language's.
+        if (face.includes('CJK')) assert.equal(/CJK \w\w/.exec(families[0])[0], face.slice(-6));
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
