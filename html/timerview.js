@@ -89,8 +89,8 @@
           notice,
           list,
           form,
-          h('div', { class: 'timer-sound' }),
           h('p', { class: 'timers-running' }),
+          h('div', { class: 'timer-sound' }),
         ]),
       ]
     );

@@ -337,3 +337,59 @@ test('the page names a face for the script of each of its languages', async (t) 
     });
   }
 });
+
+test("with the timers' list out of sight the timer in view is centred", async () => {
+  const timers = [
+    { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
+  ];
+  const c = await open({
+    viewport: { width: 1920, height: 1080 },
+    storage: { 'tavrin.timers': JSON.stringify(timers) },
+  });
+  const { page } = c;
+  try {
+    await page.keyboard.press('t');
+    await page.locator('#timers-view').waitFor();
+    await page.evaluate(() => document.activeElement.blur());
+    await page.clock.runFor(5000);
+    await page.waitForFunction(() => document.documentElement.classList.contains('idle'));
+    const ring = (await boxesOf(page, '.timer-focus'))[0];
+    const centre = ring.x + ring.w / 2;
+    assert.ok(Math.abs(centre - 960) < 40, `the ring's centre at ${centre}`);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('right to left, an alarm that is on has its switch knob at the left end', async () => {
+  const on = {
+    v: 1,
+    id: 'a1',
+    time: '07:30',
+    label: '',
+    days: [1, 2, 3, 4, 5],
+    enabled: true,
+    snooze: 10,
+    skipNext: null,
+    snoozeUntil: null,
+    handled: T0,
+    missed: null,
+  };
+  const c = await open({ locale: 'he', alarms: JSON.stringify([on]) });
+  const { page } = c;
+  try {
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    const knob = await page
+      .locator('.alarm-switch')
+      .first()
+      .evaluate((e) => {
+        const track = e.getBoundingClientRect();
+        const s = getComputedStyle(e, '::before');
+        return { track: track.width, left: s.left, right: s.right };
+      });
+    assert.equal(knob.right, '23px', JSON.stringify(knob));
+  } finally {
+    await c.close();
+  }
+});
