@@ -57,6 +57,8 @@
               on: { click: on.add },
               text: t('alarms.add'),
             }),
+            // Closing the clock stays immediate: the view says plainly what that means.
+            h('p', { class: 'alarms-running', text: t('alarms.onlyWhileRunning') }),
           ]),
           // What the computer does for the alarms: shown once the program has told.
           h('div', { class: 'alarms-system' }, [

@@ -11,12 +11,13 @@
     var view = null;
     var nowEl = null;
     var shownNow = '';
+    var overtimeSince = null; // when the timers that alone ring ran out, else null
     var t = function (key, params) {
       return T.i18n.t(key, params);
     };
 
-    // ringing: [{id, label, time, late, source}] (a timer's: {kind: 'timer', label, length,
-    // words: {detail}}); snoozeMin: the one alarm's snooze, or null; buttons: the buttons' words
+    // ringing: [{id, label, time, late, source}] (a timer's: {kind: 'timer', label, length, at,
+    // started, words: {detail}}); snoozeMin: the one alarm's snooze, or null; buttons: the buttons' words
     // when only timers ring ({snooze: '+1 min', dismiss: 'Stop'}), or null.
     function render(ringing, snoozeMin, buttons) {
       if (!view) {
@@ -30,8 +31,14 @@
         root.appendChild(view);
       }
       var one = ringing.length === 1 ? ringing[0] : null;
-      // The time now, large: the alarm's own time is in the line below, with how late it rings.
-      nowEl = h('time', { id: 'alarm-ring-now' });
+      var timers = ringing.filter(function (g) {
+        return g.kind === 'timer';
+      }).length;
+      // Alarms show the time now, large, their own time in the line below with how late it
+      // rings. Timers alone show how long ago they ran out, counting on as phone timers do:
+      // their length there would read as a time of day or as time left.
+      overtimeSince = timers === ringing.length ? Math.min.apply(Math, ringing.map(endOf)) : null;
+      nowEl = h('time', { id: 'alarm-ring-now', class: overtimeSince === null ? '' : 'overtime' });
       shownNow = '';
       var detail = h(
         'ul',
@@ -51,12 +58,17 @@
       );
       view.replaceChildren(
         h('div', { class: 'alarm-ring-body' }, [
-          // A timer shows its length; alarms, the time now.
-          h('p', { class: 'alarm-ring-time' }, [one && one.kind === 'timer' ? h('time', { text: one.length }) : nowEl]),
+          h('p', { class: 'alarm-ring-time' }, [nowEl]),
           h('h2', {
             id: 'alarm-ring-title',
             class: 'alarm-ring-title',
-            text: one ? one.label || t('alarms.untitled') : t('ring.count', { count: ringing.length }),
+            text: one
+              ? one.label || t('alarms.untitled')
+              : timers === ringing.length
+                ? t('ring.timerCount', { count: timers })
+                : timers
+                  ? t('ring.alarmsAndTimers')
+                  : t('ring.count', { count: ringing.length }),
           }),
           detail,
           h('div', { class: 'alarm-ring-buttons' }, [
@@ -97,9 +109,21 @@
       );
     }
 
-    // Writes the time now only when the minute shown changes.
+    function endOf(g) {
+      return typeof g.at === 'number' ? g.at : g.started;
+    }
+
+    // Writes the time now only when the minute shown changes; a timer's overtime each second.
     function setNow(now) {
       if (!nowEl) return;
+      if (overtimeSince !== null) {
+        var over = '\u2212' + T.duration.clock(Math.max(0, now - overtimeSince));
+        if (over === shownNow) return;
+        shownNow = over;
+        nowEl.textContent = over;
+        nowEl.setAttribute('datetime', 'PT' + Math.floor(Math.max(0, now - overtimeSince) / 1000) + 'S');
+        return;
+      }
       var s = text.settings();
       var shown = T.timefmt.shortTime(now, { locale: s.locale, hour12: s.hour12 });
       if (shown === shownNow) return;

@@ -65,6 +65,29 @@
     return !!e.isContentEditable;
   }
 
+  // A text field the page put the focus in, ready for typing, has not been typed in yet: the
+  // view keys (C, T, ? ...) still switch views from it until the user types or clicks there.
+  function offerFocus(e) {
+    if (!e.dataset.offered) {
+      var taken = function () {
+        delete e.dataset.offered;
+        e.removeEventListener('input', taken);
+        e.removeEventListener('pointerdown', taken);
+        e.removeEventListener('blur', taken);
+      };
+      e.addEventListener('input', taken);
+      e.addEventListener('pointerdown', taken);
+      e.addEventListener('blur', taken);
+    }
+    e.dataset.offered = '1';
+    e.focus();
+  }
+
+  // Text being typed keeps the keys; a checkbox, a button or a field only offered does not.
+  function isTyping(e) {
+    return isTextField(e) && !(e.dataset && e.dataset.offered);
+  }
+
   // The open dialog's focus comes back inside it when it was lost (a window resized, as on
   // leaving full screen, or a control removed).
   function keepFocusIn(container) {
@@ -119,6 +142,8 @@
     trapFocus: trapFocus,
     restoreFocus: restoreFocus,
     isTextField: isTextField,
+    offerFocus: offerFocus,
+    isTyping: isTyping,
     keepFocusIn: keepFocusIn,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -232,7 +232,7 @@
         if (window.console) console.warn('alarms unavailable:', e);
       }
     }
-    face.setAlarmButton(address.ab && !!alarms);
+    face.setAlarmButton(!!alarms, address.ab);
     panels = T.panels.create({
       doc: document,
       stage: el.stage,
@@ -261,12 +261,12 @@
       },
     });
 
-    // The next alarm on the face, with the alarm button: worked out once a minute and whenever
-    // the alarms change; the face writes it only when its text changes.
+    // The next alarm on the face whenever one is set: worked out once a minute and whenever the
+    // alarms change; the face writes it only when its text changes.
     var nextAlarmMinute = -1;
     function showNextAlarm(now) {
       nextAlarmMinute = Math.floor(now / 60000);
-      face.setNextAlarm(address.ab && alarms ? alarms.nextLine(now) : '');
+      face.setNextAlarm(alarms ? alarms.nextLine(now) : '');
       var next = alarms ? alarms.next(now) : null;
       alarmWake = next ? next.at : null;
       updateWake();
@@ -411,6 +411,7 @@
     el.dimBtn.addEventListener('click', dimming.open);
     el.fullBtn.addEventListener('click', toggleFullScreen);
     el.alarmBtn.addEventListener('click', openAlarms);
+    el.faceAlarmBtn.addEventListener('click', openAlarms);
     document.getElementById('btn-help').addEventListener('click', function () {
       panels.modes.toggleHelp();
     });

@@ -109,8 +109,7 @@
       }
       if (current !== 'clock' && panels[current].handleKey(ev)) return true;
       if (ev.ctrlKey || ev.altKey || ev.metaKey || opts.blocked()) return false;
-      var target = ev.target;
-      if (target && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)) return false;
+      if (T.dom.isTyping(ev.target)) return false;
       if (ev.key === '?') {
         ev.preventDefault();
         openHelp();

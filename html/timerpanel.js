@@ -142,7 +142,7 @@
       }
       changed(opts.now());
       if (inView) view.focusItem(inView);
-      else view.durationInput.focus();
+      else T.dom.offerFocus(view.durationInput);
     }
 
     function changed(now) {
@@ -301,7 +301,7 @@
       if (opts.onOpenChange) opts.onOpenChange(on);
       if (on) {
         if (inView) view.focusItem(inView);
-        else view.durationInput.focus();
+        else T.dom.offerFocus(view.durationInput);
       }
     }
 

@@ -85,7 +85,13 @@
       [
         h('h2', { id: 'timers-title', class: 'visually-hidden' }),
         focus,
-        h('div', { class: 'timer-side' }, [notice, list, form, h('div', { class: 'timer-sound' })]),
+        h('div', { class: 'timer-side' }, [
+          notice,
+          list,
+          form,
+          h('p', { class: 'timers-running' }),
+          h('div', { class: 'timer-sound' }),
+        ]),
       ]
     );
     var chips = h('ul', { id: 'timer-chips', class: 'timer-chips', hidden: true });
@@ -120,6 +126,7 @@
       setText('dh', form.querySelector('#timer-duration-hint'), t('timers.durationHint'));
       setText('nl', form.querySelector('#timer-name-label'), t('timers.name'));
       setText('add', form.querySelector('.timer-add'), t('timers.start'));
+      setText('running', section.querySelector('.timers-running'), t('timers.onlyWhileRunning'));
       chips.setAttribute('aria-label', t('timers.title'));
     }
 

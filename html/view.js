@@ -65,6 +65,7 @@
       dimBtn: $('btn-dim'),
       fullBtn: $('btn-full'),
       alarmBtn: $('btn-alarms'),
+      faceAlarmBtn: $('face-alarms'),
     };
 
     // The analog face: marks are drawn once, the hands turn.
@@ -144,6 +145,7 @@
       var key = full ? 'controls.leaveFullScreen' : 'controls.fullScreen';
       el.fullBtn.querySelector('span').textContent = T.i18n.t(key);
       el.fullBtn.title = T.i18n.t(key + 'Title');
+      fitControls();
     }
 
     function renderZone(summary) {
@@ -173,19 +175,43 @@
     }
     // The next alarm, small in a corner ('' hides it); written only when it changes.
     function setNextAlarm(text) {
+      var was = el.nextAlarm.hidden;
       setHidden(el.nextAlarm, !text);
-      if (text) setText('next-alarm', el.nextAlarmText, text);
+      if ((text && setText('next-alarm', el.nextAlarmText, text)) || was !== !text) fitControls();
     }
 
-    function setAlarmButton(visible) {
-      setHidden(el.alarmBtn, !visible);
+    // The controls' Alarms entry is there whenever the alarms are; onFace (the address's ab=1)
+    // adds a button on the face itself that stays when the controls fade.
+    function setAlarmButton(available, onFace) {
+      setHidden(el.alarmBtn, !available);
+      setHidden(el.faceAlarmBtn, !(available && onFace));
     }
     function setReady() {
       root.dataset.ready = '1';
     }
 
+    // The controls keep to one row, clear of the next-alarm line: with their names where they fit
+    // so, as icons alone where they do not (the names stay for screen readers and tooltips).
+    function fitControls() {
+      var bar = el.controls;
+      bar.classList.remove('compact');
+      var room = bar.clientWidth;
+      if (!el.nextAlarm.hidden) room -= el.nextAlarm.getBoundingClientRect().width + 16;
+      var gap = parseFloat(getComputedStyle(bar).columnGap) || 0;
+      var need = 0;
+      var shownButtons = 0;
+      for (var b = bar.firstElementChild; b; b = b.nextElementSibling) {
+        if (b.hidden) continue;
+        need += b.getBoundingClientRect().width;
+        shownButtons++;
+      }
+      need += Math.max(0, shownButtons - 1) * gap;
+      if (need > room) bar.classList.add('compact');
+    }
+
     // Scale the face to the window: the digits are measured once per size or mode, never per tick.
     function fit() {
+      fitControls();
       var w = root.clientWidth;
       var h = root.clientHeight;
       var analog = !el.analog.hidden;
@@ -245,6 +271,7 @@
       setNextAlarm: setNextAlarm,
       setReady: setReady,
       fit: fit,
+      fitControls: fitControls,
       size: size,
     };
   }

@@ -139,10 +139,9 @@
       }
     }
 
+    // A place without a city's name is named as the clock's own panel names it: Etc/GMT-9 is UTC+9.
     function placeName(r) {
-      if (r.name) return r.name;
-      var last = r.zone.split('/').pop().replace(/_/g, ' ');
-      return last;
+      return r.name || T.zones.placeName(r.zone);
     }
 
     function isoMinute(now, zone) {
@@ -165,19 +164,25 @@
     function draw(now) {
       var rows = WC.rows(L.live(entries), now, '');
       if (open) {
+        // This computer's own time stands among the places, in its order of offset.
+        var withHere = WC.rows(L.live(entries).concat([{ id: '', zone: '', name: '' }]), now, '');
         view.renderList(
-          rows.map(function (r) {
-            var bits = [country(r.cc), offsetText(r.diff), dayText(r.day), r.night ? t('world.night') : ''];
+          withHere.map(function (r) {
+            var here = !r.zone;
+            var bits = here
+              ? [r.night ? t('world.night') : '']
+              : [country(r.cc), offsetText(r.diff), dayText(r.day), r.night ? t('world.night') : ''];
             return {
               id: r.id,
-              place: placeName(r),
+              here: here,
+              place: here ? t('world.here') : placeName(r),
               where: bits
                 .filter(function (b) {
                   return b;
                 })
                 .join(' \u00b7 '),
-              time: time(now, r.zone),
-              datetime: isoMinute(now, r.zone),
+              time: time(now, r.zone || undefined),
+              datetime: isoMinute(now, r.zone || undefined),
               night: r.night,
             };
           }),

@@ -11,6 +11,17 @@
     var list = h('ul', { class: 'world-list' });
     var empty = h('p', { class: 'world-empty', hidden: true });
     var addBtn = h('button', { type: 'button', class: 'world-add', on: { click: on.add } });
+    // Remove buttons only while editing: a wall of clocks shows times, not buttons.
+    var editBtn = h('button', {
+      type: 'button',
+      class: 'world-edit',
+      'aria-pressed': 'false',
+      on: {
+        click: function () {
+          setEditing(editBtn.getAttribute('aria-pressed') !== 'true');
+        },
+      },
+    });
     var rowBox = h('input', {
       type: 'checkbox',
       id: 'world-row-on',
@@ -30,7 +41,7 @@
         notice,
         list,
         empty,
-        h('div', { class: 'world-actions' }, [addBtn, h('span', {}, [rowBox, rowLabel])]),
+        h('div', { class: 'world-actions' }, [addBtn, editBtn, h('span', {}, [rowBox, rowLabel])]),
       ]
     );
     var row = h('ul', { class: 'world-row', hidden: true });
@@ -41,40 +52,84 @@
     stage.appendChild(section);
     stage.appendChild(row);
 
+    function setEditing(on) {
+      editBtn.setAttribute('aria-pressed', String(on));
+      section.classList.toggle('editing', on);
+    }
+
+    // The grid fills the view: as many columns as give each card the most room for its digits
+    // (a card is best about half as wide again as tall). The digits then size themselves to it.
+    var count = 0;
+    function layout() {
+      if (section.hidden || !count) return;
+      var w = list.clientWidth;
+      var hgt = list.clientHeight;
+      if (!w || !hgt) return;
+      var best = 1;
+      var bestSize = 0;
+      for (var cols = 1; cols <= count; cols++) {
+        var rows = Math.ceil(count / cols);
+        var size = Math.min(w / cols / 1.5, hgt / rows);
+        if (size > bestSize) {
+          bestSize = size;
+          best = cols;
+        }
+      }
+      list.style.setProperty('--cols', String(best));
+      list.style.setProperty('--rows', String(Math.ceil(count / best)));
+    }
+    if (typeof ResizeObserver === 'function') new ResizeObserver(layout).observe(list);
+    else doc.defaultView.addEventListener('resize', layout);
+
     function relabel() {
       section.querySelector('#world-title').textContent = t('world.title');
       list.setAttribute('aria-label', t('world.title'));
       row.setAttribute('aria-label', t('world.title'));
       empty.textContent = t('world.empty');
       addBtn.textContent = t('world.add');
+      editBtn.textContent = t('world.edit');
       rowLabel.textContent = t('world.showRow');
     }
 
-    // items: [{id, place, where, time, datetime, night}]
+    // items: [{id, place, where, time, datetime, night, here}]; here (this computer's own time)
+    // stands among the places, with no Remove.
     var listKey = '';
     function renderList(items, full) {
-      empty.hidden = items.length > 0;
+      var places = items.filter(function (x) {
+        return !x.here;
+      }).length;
+      empty.hidden = places > 0;
+      list.hidden = places === 0;
+      editBtn.hidden = places === 0;
+      if (!places) setEditing(false);
       addBtn.disabled = full;
       var key = JSON.stringify(items);
       if (key === listKey) return;
       listKey = key;
+      var chars = 0;
       list.replaceChildren.apply(
         list,
         items.map(function (x) {
-          return h('li', { class: 'world-item' + (x.night ? ' night' : '') }, [
+          chars = Math.max(chars, x.time.length);
+          return h('li', { class: 'world-item' + (x.night ? ' night' : '') + (x.here ? ' here' : '') }, [
             h('span', { class: 'place', text: x.place }),
-            h('span', { class: 'where', text: x.where }),
             h('time', { datetime: x.datetime, text: x.time }),
-            h('button', {
-              type: 'button',
-              class: 'remove',
-              'data-id': x.id,
-              text: t('world.remove'),
-              'aria-label': t('world.removeNamed', { name: x.place }),
-            }),
+            h('span', { class: 'where', text: x.where }),
+            x.here
+              ? ''
+              : h('button', {
+                  type: 'button',
+                  class: 'remove',
+                  'data-id': x.id,
+                  text: t('world.remove'),
+                  'aria-label': t('world.removeNamed', { name: x.place }),
+                }),
           ]);
         })
       );
+      list.style.setProperty('--chars', String(Math.max(5, chars)));
+      count = items.length;
+      layout();
     }
 
     var rowKey = '';
@@ -98,6 +153,8 @@
     return {
       show: function (open) {
         section.hidden = !open;
+        if (!open) setEditing(false);
+        layout();
       },
       relabel: relabel,
       renderList: renderList,

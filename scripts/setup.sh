@@ -13,6 +13,9 @@ packages=(
     chromium
     desktop-file-utils appstream
     locales
+    # The page's 17 languages in their own scripts (Arabic, Hebrew, Devanagari, Japanese, Korean,
+    # Chinese): without these a machine shows boxes for them.
+    fonts-noto-core fonts-noto-cjk
 )
 
 missing=()

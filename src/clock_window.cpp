@@ -5,8 +5,10 @@
 #include "notifier.h"
 #include "page_address.h"
 #include "wake_timer.h"
+#include "window_fit.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -115,8 +117,15 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_webView, 1, wxEXPAND, 0);
     SetSizer(sizer);
-    SetSize(FromDIP(wxSize(1100, 820)));
-    Centre(wxBOTH);
+    // 1100 x 820 where the screen holds it; a small screen gets its whole work area instead.
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect placed = FitWindowRect(FromDIP(wxSize(1100, 820)), area);
+    SetSize(placed.GetSize());
+    if (area.IsEmpty())
+        Centre(wxBOTH);
+    else
+        Move(placed.GetPosition());
 #ifdef __WXGTK__
     WindowPlatform::PlaceWhenMapped(this, GetPosition());
 #endif

@@ -108,6 +108,7 @@
     'alarms.noWake': 'Este ordenador no se activará para las alarmas mientras esté en suspensión',
     'alarms.list': 'Lista de alarmas',
     'alarms.empty': 'Todavía no hay alarmas.',
+    'alarms.onlyWhileRunning': 'Las alarmas solo suenan mientras el reloj está abierto: al cerrarlo, no sonarán.',
     'alarms.waiting': 'Cargando las alarmas guardadas…',
     'alarms.untitled': 'Alarma',
     'alarms.edit': 'Editar',
@@ -157,6 +158,12 @@
     'ring.alarms': 'Alarmas',
     'ring.count': { one: '{count} alarma', many: '{count} de alarmas', other: '{count} alarmas' },
     'ring.setFor': 'hora programada: {time}',
+    'ring.timerCount': {
+      one: '{count} temporizador',
+      many: '{count} de temporizadores',
+      other: '{count} temporizadores',
+    },
+    'ring.alarmsAndTimers': 'Alarmas y temporizadores',
     'ring.snoozed': 'pospuesta',
     'ring.late': {
       one: '{count} minuto de retraso',
@@ -200,6 +207,8 @@
     'timers.presets': 'Inicio rápido',
     'timers.duration': 'Duración',
     'timers.durationHint': 'Minutos, o por ejemplo 1:30 o 1h 30m',
+    'timers.onlyWhileRunning':
+      'Los temporizadores solo suenan mientras el reloj está abierto: al cerrarlo, no sonarán.',
     'timers.name': 'Nombre (opcional)',
     'timers.start': 'Iniciar',
     'timers.pause': 'Pausar',
@@ -244,6 +253,8 @@
     'world.add': 'Añadir un lugar',
     'world.showRow': 'Mostrar bajo el reloj',
     'world.remove': 'Quitar',
+    'world.here': 'Aquí',
+    'world.edit': 'Editar',
     'world.removeNamed': 'Quitar {name}',
     'world.sameTime': 'misma hora',
     'world.night': 'noche',

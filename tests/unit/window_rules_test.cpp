@@ -1,7 +1,8 @@
 // Rules the clock window follows that need no window: where navigations go, how often a page
-// whose engine ended is loaded again.
+// whose engine ended is loaded again, where the first window goes.
 #include "page_bridge.h"
 #include "reload_budget.h"
+#include "window_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,29 @@ TEST(ReloadBudget, ThreeAMinuteThenWaitsForTheOldestToAge)
     EXPECT_EQ(budget.Ask(200001), 0);
     EXPECT_EQ(budget.Ask(200002), 0);
     EXPECT_GT(budget.Ask(200003), 0);
+}
+
+TEST(FirstWindow, KeepsItsSizeWhereItFitsAndTakesTheWorkAreaWhereItDoesNot)
+{
+    const struct
+    {
+        const char* screen;
+        wxSize wanted;
+        wxRect area;
+        wxRect placed;
+    } cases[] = {
+        {"1920 x 1080", {1100, 820}, {0, 0, 1920, 1080}, {410, 130, 1100, 820}},
+        {"with a top panel", {1100, 820}, {0, 32, 1920, 1048}, {410, 146, 1100, 820}},
+        {"640 x 480", {1100, 820}, {0, 0, 640, 480}, {0, 0, 640, 480}},
+        {"too narrow only", {1100, 820}, {0, 0, 1024, 1080}, {0, 130, 1024, 820}},
+        {"too low only, second monitor", {1100, 820}, {1920, 0, 1280, 720}, {2010, 0, 1100, 720}},
+        {"exactly the size", {1100, 820}, {0, 0, 1100, 820}, {0, 0, 1100, 820}},
+        {"at 2x", {2200, 1640}, {0, 0, 2560, 1440}, {180, 0, 2200, 1440}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitWindowRect(c.wanted, c.area), c.placed) << c.screen;
+    // Without a work area the wanted size stays, for the window manager to place.
+    EXPECT_EQ(FitWindowRect({1100, 820}, wxRect()).GetSize(), wxSize(1100, 820));
 }
 
 } // anonymous namespace

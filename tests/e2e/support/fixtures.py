@@ -11,12 +11,14 @@ from .waiting import HarnessError
 
 class E2ETestCase(unittest.TestCase):
     session = None
+    # (width, height) of the X screen, when a test class needs other than the usual one.
+    screen = None
 
     @classmethod
     def setUpClass(cls):
         if not os.access(EXE, os.X_OK):
             raise HarnessError(f"no executable at {EXE}: build first or set TAVRIN_EXE")
-        cls.session = Session().start()
+        cls.session = Session(cls.screen).start()
 
     @classmethod
     def tearDownClass(cls):

@@ -7,8 +7,8 @@ from .xsession import XSession
 
 
 class Session(XSession):
-    def __init__(self):
-        super().__init__()
+    def __init__(self, screen=None):
+        super().__init__(**({"screen": screen} if screen else {}))
         self.probe = None
         self.saver = None
 

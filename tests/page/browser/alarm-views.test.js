@@ -95,14 +95,21 @@ test("a snoozed alarm is on screen within a second of the snooze's end", async (
   }
 });
 
-test('the next alarm on the face, with the alarm button', async (t) => {
+test('the next alarm on the face, whether or not the face has the alarm button', async (t) => {
   const weekdays = storedAlarm({ time: '07:30', days: [1, 2, 3, 4, 5], handled: at('00:00:00') });
   const cases = [
     ['later today', [weekdays], at('06:00:00'), 'ab=1', 'Alarm 07:30'],
     ['after the weekend', [weekdays], at('08:00:00', '14'), 'ab=1', 'Alarm Mon 07:30'],
     ['snoozed', [{ ...weekdays, snoozeUntil: at('07:40:00') }], at('07:35:00'), 'ab=1', 'Snoozed until 07:40'],
     ['all off', [{ ...weekdays, enabled: false }], at('06:00:00'), 'ab=1', null],
-    ['no alarm button', [weekdays], at('06:00:00'), '', null],
+    ['no alarm button', [weekdays], at('06:00:00'), '', 'Alarm 07:30'],
+    [
+      'no alarm button, snoozed',
+      [{ ...weekdays, snoozeUntil: at('07:40:00') }],
+      at('07:35:00'),
+      '',
+      'Snoozed until 07:40',
+    ],
   ];
   for (const [name, alarms, time, query, text] of cases) {
     await t.test(name, async () => {

@@ -166,15 +166,27 @@ test('the day mark follows the other zone across its midnight', async () => {
   await c.close();
 });
 
-test('ab=1 shows the alarm button when the alarms part is there', async () => {
-  for (const [query, wanted] of [
+test('the controls always have an Alarms entry; ab=1 adds a button on the face that stays when they fade', async () => {
+  for (const [query, onFace] of [
     ['ab=1', true],
     ['ab=0', false],
     ['', false],
   ]) {
     const c = await openClock(shared.browser, shared.server, { query, time: MORNING, paused: true });
-    const hasAlarms = await c.page.evaluate(() => !!(window.Tavrin && window.Tavrin.alarms));
-    assert.equal(await ui.alarmButton(c.page).isVisible(), wanted && hasAlarms, query);
+    const { page } = c;
+    await page.mouse.move(300, 300);
+    assert.equal(await ui.alarmButton(page).isVisible(), true, query);
+    const faceButton = page.getByRole('button', { name: 'Alarms (Ctrl+A)', exact: true });
+    assert.equal(await faceButton.isVisible(), onFace, query);
+    if (onFace) {
+      // Still there once the pointer has rested and the controls have faded.
+      await page.clock.runFor(10000);
+      assert.equal(await page.evaluate(() => document.documentElement.classList.contains('idle')), true);
+      const opacity = (sel) => page.evaluate((s) => getComputedStyle(document.querySelector(s)).opacity, sel);
+      assert.equal(await opacity('#face-alarms'), '1');
+      await faceButton.click();
+      await page.getByRole('dialog', { name: 'Alarms' }).waitFor();
+    }
     assert.deepEqual(c.errors, []);
     await c.close();
   }

@@ -163,7 +163,7 @@ test('world clocks: places found by name, ordered by offset, with day and night;
       await picker.waitFor({ state: 'hidden' });
     }
     const items = await page
-      .locator('.world-item')
+      .locator('.world-item:not(.here)')
       .evaluateAll((lis) =>
         lis.map((li) => [li.querySelector('.place').textContent, li.querySelector('time').textContent, li.className])
       );
@@ -172,8 +172,11 @@ test('world clocks: places found by name, ordered by offset, with day and night;
       ['Mumbai', '01:00', 'world-item night'],
       ['Tokyo', '04:30', 'world-item night'],
     ]);
-    assert.match(await page.locator('.world-item').nth(2).innerText(), /Japan · \+7 hr?s? · tomorrow · night/);
-    assert.match(await page.locator('.world-item').first().innerText(), /−12 hr?s?/);
+    assert.match(
+      await page.locator('.world-item:not(.here)').nth(2).innerText(),
+      /Japan · \+7 hr?s? · tomorrow · night/
+    );
+    assert.match(await page.locator('.world-item:not(.here)').first().innerText(), /−12 hr?s?/);
     const stored = JSON.parse(await storedValue(page, 'tavrin.worldclocks'));
     assert.deepEqual(
       stored.map((p) => [p.zone, p.name, p.cc]),

@@ -53,6 +53,7 @@ const SAME_AS_ENGLISH = {
     'alarms.repeatSnooze',
     'editor.label',
     'ring.snooze',
+    'ring.timerCount',
     'ring.snoozeFor',
     'notice.later',
     // Dutch says "timer" and "stopwatch" too.

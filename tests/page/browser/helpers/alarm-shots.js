@@ -42,6 +42,7 @@ const shots = {
 };
 const sizes = [
   { width: 1920, height: 1080 },
+  { width: 1100, height: 820 },
   { width: 640, height: 480 },
 ];
 

@@ -17,7 +17,22 @@ const shots = [
     query: 'tz=Asia/Kolkata',
     locale: 'en-US',
   },
-  { name: 'clock-analog-1100x820.png', viewport: { width: 1100, height: 820 }, query: 'tz=Asia/Tokyo', analog: true },
+  {
+    name: 'clock-digital-640x480.png',
+    viewport: { width: 640, height: 480 },
+    query: 'tz=Asia/Kolkata&ab=1',
+    // Handled this morning: the face shows the next one, not a missed one.
+    alarmsOnFace: [
+      { id: 'a1', time: '07:30', label: '', days: [1, 2, 3, 4, 5], handled: Date.parse('2025-06-12T06:00:00Z') },
+    ],
+  },
+  { name: 'clock-analog-640x480.png', viewport: { width: 640, height: 480 }, query: 'tz=Asia/Tokyo', analog: true },
+  {
+    name: 'clock-analog-1100x820.png',
+    viewport: { width: 1100, height: 820 },
+    query: 'tz=Asia/Tokyo',
+    analog: true,
+  },
   {
     name: 'clock-analog-1920x1080.png',
     viewport: { width: 1920, height: 1080 },
@@ -80,7 +95,7 @@ const alarm = (fields) => ({
         time: new Date('2025-06-12T08:41:27+02:00'),
         paused: true,
         storage,
-        alarms: JSON.stringify((s.alarms || []).map(alarm)),
+        alarms: JSON.stringify((s.alarms || s.alarmsOnFace || []).map(alarm)),
       });
       await c.page.evaluate(() => document.fonts.ready);
       if (s.picker !== undefined) {

@@ -1,11 +1,17 @@
 'use strict';
 // Makes the README's pictures of the views beside the clock (timers, stopwatch, world clocks, the
-// search, a timer's ring, the key help) at 1920 × 1080: node view-shots.js <folder> [name ...]
+// search, a timer's ring, the key help) at 1920 × 1080, 1100 × 820 and 640 × 480:
+// node view-shots.js <folder> [name ...] (names without the size)
 const path = require('node:path');
 const { startServer, launchBrowser, openClock } = require('./page.js');
 
 const T0 = Date.parse('2025-06-12T08:41:27+02:00');
 const MIN = 60 * 1000;
+const SIZES = [
+  { width: 1920, height: 1080 },
+  { width: 1100, height: 820 },
+  { width: 640, height: 480 },
+];
 
 // A kitchen: the bread in view, tea and eggs beside it, one paused.
 const timers = [
@@ -33,16 +39,16 @@ const places = [
 ].map(([zone, name, cc], i) => ({ v: 1, id: 'w' + (i + 1), zone, name, cc }));
 
 const shots = {
-  'timers-1920x1080.png': async (page) => {
+  timers: async (page) => {
     await page.keyboard.press('t');
-    await page.mouse.move(900, 500);
+    await page.mouse.move(300, 200);
   },
-  'timers-beside-clock-1920x1080.png': async () => {},
-  'timer-ringing-1920x1080.png': async (page) => {
+  'timers-beside-clock': async () => {},
+  'timer-ringing': async (page) => {
     await page.clock.runFor(2 * MIN + 42000);
     await page.getByRole('alertdialog').waitFor();
   },
-  'stopwatch-1920x1080.png': async (page) => {
+  stopwatch: async (page) => {
     await page.keyboard.press('s');
     await page.keyboard.press(' ');
     for (const ms of [61300, 58800, 63100, 59900]) {
@@ -50,19 +56,19 @@ const shots = {
       await page.keyboard.press('l');
     }
     await page.clock.runFor(21400);
-    await page.mouse.move(900, 500);
+    await page.mouse.move(300, 200);
   },
-  'world-clocks-1920x1080.png': async (page) => {
+  'world-clocks': async (page) => {
     await page.keyboard.press('w');
-    await page.mouse.move(900, 500);
+    await page.mouse.move(300, 200);
   },
-  'picker-search-1920x1080.png': async (page) => {
+  'picker-search': async (page) => {
     await page.evaluate(() => window.tavrinKey('timezone'));
     await page.getByLabel('Find a time zone').fill('India');
     await page.waitForFunction(() => window.Tavrin.cityData);
     await page.getByLabel('Find a time zone').fill('India ');
   },
-  'keys-help-1920x1080.png': async (page) => {
+  'keys-help': async (page) => {
     await page.keyboard.press('?');
   },
 };
@@ -75,18 +81,21 @@ async function main() {
   try {
     for (const [name, act] of Object.entries(shots)) {
       if (names.length && !names.includes(name)) continue;
-      const c = await openClock(browser, server, {
-        viewport: { width: 1920, height: 1080 },
-        query: 'tz=Asia/Kolkata',
-        time: T0,
-        paused: true,
-        storage: { 'tavrin.timers': JSON.stringify(timers), 'tavrin.worldclocks': JSON.stringify(places) },
-      });
-      await act(c.page);
-      await c.page.waitForTimeout(300);
-      await c.page.screenshot({ path: path.join(folder, name) });
-      await c.close();
-      console.log(name);
+      for (const viewport of SIZES) {
+        const c = await openClock(browser, server, {
+          viewport,
+          query: 'tz=Asia/Kolkata',
+          time: T0,
+          paused: true,
+          storage: { 'tavrin.timers': JSON.stringify(timers), 'tavrin.worldclocks': JSON.stringify(places) },
+        });
+        await act(c.page);
+        await c.page.waitForTimeout(300);
+        const file = `${name}-${viewport.width}x${viewport.height}.png`;
+        await c.page.screenshot({ path: path.join(folder, file) });
+        await c.close();
+        console.log(file);
+      }
     }
   } finally {
     await browser.close();

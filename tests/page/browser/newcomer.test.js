@@ -1,0 +1,395 @@
+'use strict';
+// What a newcomer meets first: every view uses the screen it is on, at a wall's 1920 × 1080 as at
+// 640 × 480, and the keys and words stay plain wherever the focus is.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { sharedBrowser, openClock } = require('./helpers/page.js');
+
+const shared = sharedBrowser();
+
+const T0 = Date.parse('2025-06-12T08:41:27+02:00');
+
+const PLACES = [
+  ['Asia/Tokyo', 'Tokyo', 'JP'],
+  ['America/New_York', 'New York City', 'US'],
+  ['Asia/Kolkata', 'Mumbai', 'IN'],
+  ['Europe/London', 'London', 'GB'],
+].map(([zone, name, cc], i) => ({ v: 1, id: 'w' + (i + 1), zone, name, cc }));
+
+function open(options = {}) {
+  return openClock(shared.browser, shared.server, { time: T0, paused: true, ...options });
+}
+
+test('world clocks fill the screen with large digits, here among them, and Remove only while editing', async () => {
+  const digits = {};
+  for (const [w, h] of [
+    [1920, 1080],
+    [640, 480],
+  ]) {
+    const c = await open({
+      viewport: { width: w, height: h },
+      storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) },
+    });
+    const { page } = c;
+    try {
+      await page.keyboard.press('w');
+      const cards = page.locator('.world-item');
+      const boxes = await cards.evaluateAll((lis) =>
+        lis.map((li) => {
+          const r = li.getBoundingClientRect();
+          const t = li.querySelector('time').getBoundingClientRect();
+          return { place: li.querySelector('.place').textContent, area: r.width * r.height, digits: t.height };
+        })
+      );
+      assert.deepEqual(
+        boxes.map((b) => b.place),
+        ['New York City', 'London', 'Here', 'Mumbai', 'Tokyo']
+      );
+      const covered = boxes.reduce((sum, b) => sum + b.area, 0) / (w * h);
+      assert.ok(covered > 0.5, `${w}: the cards cover ${Math.round(covered * 100)} % of the screen`);
+      digits[w] = Math.min(...boxes.map((b) => b.digits));
+      const removes = page.getByRole('button', { name: /^Remove / });
+      assert.equal(await removes.first().isVisible(), false, 'no Remove while not editing');
+      await page.getByRole('button', { name: 'Edit', exact: true }).click();
+      assert.equal(await removes.count(), 4);
+      await removes.first().click();
+      assert.equal(await cards.count(), 4);
+      assert.deepEqual(c.errors, []);
+    } finally {
+      await c.close();
+    }
+  }
+  assert.ok(digits[1920] >= 120, `digits ${digits[1920]} px tall at 1920 × 1080`);
+  assert.ok(digits[1920] > digits[640] * 2, `larger at 1920 (${digits[1920]}) than at 640 (${digits[640]})`);
+});
+
+test('the alarms and the timers say that they ring only while the clock runs', async () => {
+  const c = await open();
+  const { page } = c;
+  try {
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    const alarms = page.getByRole('dialog', { name: 'Alarms' });
+    assert.match(await alarms.innerText(), /ring only while the clock is running/);
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('t');
+    const timers = page.locator('#timers-view');
+    await timers.waitFor();
+    assert.match(await timers.innerText(), /Timers ring only while the clock is running/);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('view keys work wherever the focus is, except in text being typed', async () => {
+  const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
+  const { page } = c;
+  const inMode = () => page.evaluate(() => document.documentElement.classList.contains('in-mode'));
+  const duration = page.getByLabel('Duration', { exact: true });
+  try {
+    // T opens the timers with the Duration field ready; C still goes back to the clock.
+    await page.keyboard.press('t');
+    await page.locator('#timers-view').waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'timer-duration');
+    await page.keyboard.press('c');
+    assert.equal(await inMode(), false, 'C from the offered field goes back to the clock');
+    await page.keyboard.press('t');
+    assert.equal(await duration.inputValue(), '');
+    // Once typing has begun, letters are text.
+    await page.keyboard.type('1h 3');
+    await page.keyboard.press('s');
+    assert.equal(await duration.inputValue(), '1h 3s');
+    assert.equal(await inMode(), true);
+    await page.keyboard.press('Escape');
+    // A checkbox is not typing: C and ? act from it.
+    await page.keyboard.press('w');
+    await page.getByLabel('Show under the clock').focus();
+    await page.keyboard.press('?');
+    const help = page.getByRole('dialog', { name: 'Keys', exact: true });
+    await help.waitFor();
+    await page.keyboard.press('Escape');
+    await help.waitFor({ state: 'hidden' });
+    await page.getByLabel('Show under the clock').focus();
+    await page.keyboard.press('c');
+    assert.equal(await inMode(), false, 'C from a checkbox goes back to the clock');
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test("a timer's end says it is up and counts the overtime; two at once are two timers", async (t) => {
+  const MIN = 60 * 1000;
+  const timer = (id, name, minutes) => ({
+    v: 1,
+    id,
+    name,
+    duration: minutes * MIN,
+    state: 'running',
+    total: minutes * MIN,
+    endsAt: T0 + minutes * MIN,
+  });
+  for (const [name, timers, title] of [
+    ['one', [timer('t1', 'Eggs', 6)], 'Eggs'],
+    ['two together', [timer('t1', 'Eggs', 6), timer('t2', 'Tea', 6)], '2 timers'],
+  ]) {
+    await t.test(name, async () => {
+      const c = await open({ storage: { 'tavrin.timers': JSON.stringify(timers) } });
+      const { page } = c;
+      const ring = page.getByRole('alertdialog');
+      try {
+        await page.clock.runFor(6 * MIN + 500);
+        await ring.waitFor();
+        assert.equal(await ring.getByRole('heading').innerText(), title);
+        assert.match(await ring.innerText(), /Time is up/);
+        await page.clock.runFor(12 * 1000);
+        assert.equal(await ring.locator('.alarm-ring-time').innerText(), '\u22120:12');
+        await page.clock.runFor(60 * 1000);
+        assert.equal(await ring.locator('.alarm-ring-time').innerText(), '\u22121:12');
+        assert.doesNotMatch(await ring.innerText(), /6:00/);
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
+
+test('night dimming dims the timers beside the clock and in their view as it dims the clock', async () => {
+  const night = Date.parse('2025-06-12T23:30:00+02:00');
+  const timers = [
+    {
+      v: 1,
+      id: 't1',
+      name: 'Bread',
+      duration: 45 * 60000,
+      state: 'running',
+      total: 45 * 60000,
+      endsAt: night + 30 * 60000,
+    },
+  ];
+  const c = await open({
+    time: night,
+    storage: {
+      'tavrin.timers': JSON.stringify(timers),
+      'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: '22:00', until: '07:00', level: 40 } }),
+    },
+  });
+  const { page } = c;
+  // The brightest of a colour's channels: dimmed ink is far below the day's (#d4d0c8 is 212).
+  const brightest = (sel) =>
+    page.evaluate((s) => {
+      const e = document.querySelector(s);
+      return Math.max(
+        ...getComputedStyle(e)
+          .color.match(/[\d.]+/g)
+          .slice(0, 3)
+          .map(Number)
+      );
+    }, sel);
+  try {
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dim')), true);
+    const clockInk = await brightest('#clock-hh');
+    assert.ok(clockInk < 160, `the clock is dimmed (${clockInk})`);
+    assert.ok((await brightest('.timer-chips .chip-digits')) <= clockInk, 'the chip beside the clock');
+    await page.keyboard.press('t');
+    await page.locator('#timers-view').waitFor();
+    assert.ok((await brightest('.timer-item .timer-pick')) <= clockInk, 'the timer list');
+    assert.ok((await brightest('.timer-actions button')) <= clockInk, "the list's buttons");
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('an offset zone reads the right way round: Etc/GMT-9 is UTC+9 in the panel, the card and the row', async () => {
+  const etc = [
+    { v: 1, id: 'w1', zone: 'Etc/GMT-9', name: '', cc: '' },
+    { v: 1, id: 'w2', zone: 'Etc/GMT+5', name: '', cc: '' },
+  ];
+  const c = await open({
+    query: 'tz=Etc/GMT-9',
+    storage: { 'tavrin.worldclocks': JSON.stringify(etc), 'tavrin.worldrow': '1' },
+  });
+  const { page } = c;
+  try {
+    assert.equal(await page.locator('#zone-place').innerText(), 'UTC+9');
+    assert.equal(await page.locator('.world-row').innerText(), 'UTC\u22125 01:41\nUTC+9 15:41');
+    await page.keyboard.press('w');
+    const places = await page.locator('.world-item .place').allInnerTexts();
+    assert.deepEqual(places, ['UTC\u22125', 'Here', 'UTC+9']);
+    assert.doesNotMatch(await page.locator('#world-view').innerText(), /GMT/);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+// Boxes of the elements that match, as {sel, x, y, w, h}, for overlap checks.
+function overlaps(a, b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+const boxesOf = (page, sel) =>
+  page.locator(sel).evaluateAll((es) =>
+    es
+      .filter((e) => e.getClientRects().length)
+      .map((e) => {
+        const r = e.getBoundingClientRect();
+        return { x: r.x, y: r.y, w: r.width, h: r.height };
+      })
+  );
+
+test('at 1100 px the controls keep to one row, clear of the next-alarm line and of the timers', async (t) => {
+  const weekdays = {
+    v: 1,
+    id: 'a1',
+    time: '07:30',
+    label: '',
+    days: [1, 2, 3, 4, 5],
+    enabled: true,
+    snooze: 10,
+    skipNext: null,
+    snoozeUntil: null,
+    handled: T0,
+    missed: null,
+  };
+  const timers = [
+    { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
+  ];
+  for (const locale of ['en-GB', 'he', 'de']) {
+    await t.test(locale, async () => {
+      const c = await open({
+        locale,
+        alarms: JSON.stringify([weekdays]),
+        storage: { 'tavrin.timers': JSON.stringify(timers) },
+      });
+      const { page } = c;
+      try {
+        await page.mouse.move(500, 300);
+        const buttons = await boxesOf(page, '#controls > button');
+        assert.equal(new Set(buttons.map((b) => Math.round(b.y))).size, 1, 'one row');
+        const [line] = await boxesOf(page, '#next-alarm');
+        assert.ok(line, 'the next alarm is shown');
+        assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
+        await page.keyboard.press('t');
+        await page.locator('#timers-view').waitFor();
+        await page.mouse.move(500, 300);
+        const cards = await boxesOf(page, '.timer-item, .timer-focus');
+        const now = await boxesOf(page, '#controls > button');
+        assert.ok(!now.some((b) => cards.some((k) => overlaps(b, k))), 'no control over the timers');
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
+
+test('the key help: Close below its list, and one column of keys across the groups', async (t) => {
+  for (const [w, h] of [
+    [1100, 820],
+    [640, 480],
+  ]) {
+    await t.test(`${w} × ${h}`, async () => {
+      const c = await open({ viewport: { width: w, height: h } });
+      const { page } = c;
+      try {
+        await page.keyboard.press('?');
+        const help = page.getByRole('dialog', { name: 'Keys', exact: true });
+        await help.waitFor();
+        const body = (await boxesOf(page, '#help .help-body'))[0];
+        const close = (await help.getByRole('button', { name: 'Close', exact: true }).boundingBox()) || {};
+        assert.ok(close.y >= body.y + body.h - 1, `Close (${close.y}) below the list (ends ${body.y + body.h})`);
+        const starts = await page
+          .locator('#help dd')
+          .evaluateAll((dds) => [...new Set(dds.map((d) => Math.round(d.getBoundingClientRect().x)))]);
+        assert.equal(starts.length, 1, `the descriptions start at ${starts}`);
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
+
+test('the page names a face for the script of each of its languages', async (t) => {
+  for (const [locale, face] of [
+    ['ja', 'Noto Sans CJK JP'],
+    ['ko', 'Noto Sans CJK KR'],
+    ['zh-CN', 'Noto Sans CJK SC'],
+    ['hi', 'Noto Sans Devanagari'],
+    ['ar', 'Noto Sans Arabic'],
+    ['he', 'Noto Sans Hebrew'],
+  ]) {
+    await t.test(locale, async () => {
+      const c = await open({ locale });
+      try {
+        const families = await c.page.evaluate(() => [
+          getComputedStyle(document.querySelector('#date-line')).fontFamily,
+          getComputedStyle(document.querySelector('#controls button')).fontFamily,
+        ]);
+        for (const f of families) assert.ok(f.includes(face), `${face} in ${f}`);
+        // Han characters take the language's own face before another language's.
+        if (face.includes('CJK')) assert.equal(/CJK \w\w/.exec(families[0])[0], face.slice(-6));
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
+
+test("with the timers' list out of sight the timer in view is centred", async () => {
+  const timers = [
+    { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
+  ];
+  const c = await open({
+    viewport: { width: 1920, height: 1080 },
+    storage: { 'tavrin.timers': JSON.stringify(timers) },
+  });
+  const { page } = c;
+  try {
+    await page.keyboard.press('t');
+    await page.locator('#timers-view').waitFor();
+    await page.evaluate(() => document.activeElement.blur());
+    await page.clock.runFor(5000);
+    await page.waitForFunction(() => document.documentElement.classList.contains('idle'));
+    const ring = (await boxesOf(page, '.timer-focus'))[0];
+    const centre = ring.x + ring.w / 2;
+    assert.ok(Math.abs(centre - 960) < 40, `the ring's centre at ${centre}`);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('right to left, an alarm that is on has its switch knob at the left end', async () => {
+  const on = {
+    v: 1,
+    id: 'a1',
+    time: '07:30',
+    label: '',
+    days: [1, 2, 3, 4, 5],
+    enabled: true,
+    snooze: 10,
+    skipNext: null,
+    snoozeUntil: null,
+    handled: T0,
+    missed: null,
+  };
+  const c = await open({ locale: 'he', alarms: JSON.stringify([on]) });
+  const { page } = c;
+  try {
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    const knob = await page
+      .locator('.alarm-switch')
+      .first()
+      .evaluate((e) => {
+        const track = e.getBoundingClientRect();
+        const s = getComputedStyle(e, '::before');
+        return { track: track.width, left: s.left, right: s.right };
+      });
+    assert.equal(knob.right, '23px', JSON.stringify(knob));
+  } finally {
+    await c.close();
+  }
+});
