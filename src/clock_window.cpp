@@ -1,6 +1,7 @@
 #include "clock_window.h"
 
 #include "app_icon.h"
+#include "zone_watch.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
@@ -14,7 +15,6 @@
 #ifdef __WXGTK__
 #include "engine_tuning.h"
 #include "webview_gtk.h"
-#include "zone_watch.h"
 #endif
 
 #include <chrono>
@@ -85,13 +85,6 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     WebViewPlatform::AllowSoundOnPage(m_webView, m_pageUrl);
     WebViewPlatform::KeepClockPage(m_webView, m_pageUrl, OpenInBrowser);
     WebViewPlatform::WatchEngine(m_webView, [this] { OnEngineEnded(); });
-    // The watch outlives the window: it must find out when the window is gone.
-    WatchSystemTimeZone(
-        [self = wxWeakRef<TavrinFrame>(this)]
-        {
-            if (self)
-                self->LoadClockPage();
-        });
     WebViewPlatform::HookKeys(
         m_webView, [this](wxKeyEvent& event) { OnCharHook(event); },
         [this](long time, int rawCode)
@@ -100,6 +93,13 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
             m_handedBackKey = rawCode;
         });
 #endif
+    // The watch outlives the window: it must find out when the window is gone.
+    WatchSystemTimeZone(
+        [self = wxWeakRef<TavrinFrame>(this)]
+        {
+            if (self)
+                self->LoadClockPage();
+        });
     if (!m_webView->AddScriptMessageHandler("tavrin"))
         wxLogDebug("Cannot add the script message handler");
 

@@ -1,8 +1,10 @@
-// The Windows parts against the real system calls: the save's replace of tavrin.ini and the
-// power request.
+// The Windows parts against the real system calls: the save's replace of tavrin.ini, the
+// power request and the watch on the system's time zone.
 #include "power.h"
 #include "settings.h"
 #include "test_support.h"
+#include "zone_watch.h"
+#include "zone_watch_win.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -198,6 +201,58 @@ TEST(WindowsPower, TheThreadHoldsTheRequestUntilWithdrawn)
               static_cast<EXECUTION_STATE>(0x80000003));
     PowerRequestOff();
     EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(0x80000000));
+}
+
+// The zone the watch reads, and how often it has read it.
+std::wstring g_zone = L"Romance Standard Time";
+int g_zoneReads = 0;
+int g_zoneChanges = 0;
+
+// Runs this thread's messages until done() holds; false if it still does not after a minute.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const ULONGLONG start = GetTickCount64();
+    while (!done())
+    {
+        if (GetTickCount64() - start > 60000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    return true;
+}
+
+TEST(WindowsZoneWatch, TellsOnceWhenTheSystemZoneChanged)
+{
+    _putenv("TZ=");
+    SetZoneSignatureSourceForTesting(
+        []
+        {
+            ++g_zoneReads;
+            return g_zone;
+        });
+    WatchSystemTimeZone([] { ++g_zoneChanges; });
+    HWND watch = FindWindowW(L"TavrinZoneWatch", nullptr);
+    ASSERT_NE(watch, nullptr);
+
+    // The clock set, the zone kept, as the system announces it to every window: the watch
+    // looks, and has nothing to tell.
+    int reads = g_zoneReads;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return g_zoneReads > reads; }));
+    EXPECT_EQ(g_zoneChanges, 0);
+
+    // Another zone, announced by both messages: told once, after they have stopped.
+    g_zone = L"Tokyo Standard Time";
+    reads = g_zoneReads;
+    SendMessageW(watch, WM_TIMECHANGE, 0, 0);
+    SendMessageW(watch, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    ASSERT_TRUE(PumpUntil([] { return g_zoneChanges > 0; }));
+    EXPECT_EQ(g_zoneChanges, 1);
+    EXPECT_EQ(g_zoneReads, reads + 1);
+    SetZoneSignatureSourceForTesting(nullptr);
 }
 
 } // anonymous namespace
