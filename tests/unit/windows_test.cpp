@@ -1,12 +1,14 @@
 // The Windows parts against the real system calls: the save's replace of tavrin.ini, the
-// power request and the watch on the system's time zone.
+// power request, the claim of one clock per settings file and the watch on the system's time zone.
 #include "power.h"
 #include "settings.h"
+#include "single_instance.h"
 #include "test_support.h"
 #include "zone_watch.h"
 #include "zone_watch_win.h"
 
 #include <wx/dir.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,49 @@ TEST(WindowsZoneWatch, TellsOnceWhenTheSystemZoneChanged)
     EXPECT_EQ(g_zoneChanges, 1);
     EXPECT_EQ(g_zoneReads, reads + 1);
     SetZoneSignatureSourceForTesting(nullptr);
+}
+
+TEST(WindowsSingleInstance, SecondStartOnTheSameFileAsksTheFirst)
+{
+    TempDir dir;
+    const wxString ini = dir.File("tavrin.ini");
+    SingleInstance first;
+    ASSERT_EQ(first.Claim(ini), SingleInstance::Role::First);
+    int asked = 0;
+    first.OnRequest([&asked] { ++asked; });
+    EXPECT_FALSE(first.TakeRequests()) << "nobody asked yet";
+
+    // The same file however it is spelt: other case, dots, a relative path, before and after
+    // it exists.
+    const wxString cwd = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(dir.Path()));
+    const wxString spellings[] = {ini, ini.Upper(), dir.Path() + "\\.\\TAVRIN.INI", "tavrin.ini"};
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const wxString& other : spellings)
+        {
+            SingleInstance second;
+            EXPECT_EQ(second.Claim(other), SingleInstance::Role::Second) << other;
+            EXPECT_TRUE(first.TakeRequests()) << other;
+            EXPECT_FALSE(first.TakeRequests()) << "each request counts once";
+        }
+        WriteBytes(ini, "[clock]\r\n");
+    }
+    EXPECT_EQ(asked, 8);
+    wxSetWorkingDirectory(cwd);
+}
+
+TEST(WindowsSingleInstance, OtherFoldersRunSideBySideAndAnEndedClockLeavesNothing)
+{
+    TempDir a, b;
+    {
+        SingleInstance first, other;
+        EXPECT_EQ(first.Claim(a.File("tavrin.ini")), SingleInstance::Role::First);
+        EXPECT_EQ(other.Claim(b.File("tavrin.ini")), SingleInstance::Role::First);
+        EXPECT_FALSE(first.TakeRequests());
+    }
+    SingleInstance next;
+    EXPECT_EQ(next.Claim(a.File("tavrin.ini")), SingleInstance::Role::First);
 }
 
 } // anonymous namespace
