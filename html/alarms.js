@@ -435,6 +435,21 @@
       hasUnsavedInput: function () {
         return !!editing && editor.changed(sheet.element());
       },
+      // The editor's unsaved input, to outlive a reload: {editing, fields}, or null.
+      keepInput: function () {
+        if (!editing || !editor.changed(sheet.element())) return null;
+        return { editing: editing, fields: T.dom.fieldValues(sheet.element().querySelector('form')) };
+      },
+      // Opens the editor again with what keepInput kept, once the list is loaded.
+      restoreInput: function (kept) {
+        if (!kept || typeof kept.editing !== 'string') return;
+        if (!sheet.element()) open();
+        edit(kept.editing);
+        var form = editing === kept.editing && sheet.element().querySelector('form');
+        if (!form) return;
+        T.dom.fillFields(form, kept.fields);
+        form.querySelector('#alarm-time').focus();
+      },
       tick: tick,
       handleKey: handleKey,
       audioState: ringing.audioState,

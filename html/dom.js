@@ -86,8 +86,35 @@
     return area;
   }
 
+  // The fields with an id inside container, as {id: value} ({id: true/false} for a box), so that
+  // what the user typed can be put back into a form built again.
+  function fieldValues(container) {
+    var values = {};
+    if (!container) return values;
+    Array.prototype.forEach.call(container.querySelectorAll('input[id], select[id], textarea[id]'), function (f) {
+      values[f.id] = f.type === 'checkbox' || f.type === 'radio' ? f.checked : f.value;
+    });
+    return values;
+  }
+
+  // Puts values from fieldValues back into the fields of container with those ids; each filled
+  // field hears "input" and "change" as if the user had typed.
+  function fillFields(container, values) {
+    if (!container || !values || typeof values !== 'object') return;
+    Object.keys(values).forEach(function (id) {
+      var f = container.querySelector('#' + (window.CSS && CSS.escape ? CSS.escape(id) : id));
+      if (!f) return;
+      if (typeof values[id] === 'boolean') f.checked = values[id];
+      else f.value = String(values[id]);
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+      f.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+  }
+
   T.dom = {
     h: h,
+    fieldValues: fieldValues,
+    fillFields: fillFields,
     sideArea: sideArea,
     trapFocus: trapFocus,
     restoreFocus: restoreFocus,

@@ -6,9 +6,23 @@
 // current version and returns its fields, or null when they are not readable. Items of a higher
 // version, items that cannot be read and anything that is not an object come back as
 // {kept, why: 'newer' | 'unreadable'} and are written back untouched, in place. Keys of a readable
-// item that its kind does not know are kept in `extra` and written back too.
+// item that its kind does not know are kept in `extra` and written back too, whatever their names.
 (function (T) {
   'use strict';
+
+  // A set of names with no inherited members, so ids such as "constructor" are names like any other.
+  function nameSet() {
+    return Object.create(null);
+  }
+
+  // Sets an own property even for the name "__proto__", which plain assignment takes as the prototype.
+  function put(obj, key, value) {
+    Object.defineProperty(obj, key, { value: value, enumerable: true, writable: true, configurable: true });
+  }
+
+  function has(obj, key) {
+    return Object.prototype.hasOwnProperty.call(obj, key);
+  }
 
   function isPlainObject(x) {
     return x !== null && typeof x === 'object' && !Array.isArray(x);
@@ -25,7 +39,7 @@
 
   // The first "<prefix><n>" that no entry (kept ones included) uses.
   function newId(entries, prefix) {
-    var taken = {};
+    var taken = nameSet();
     entries.forEach(function (e) {
       var id = idOf(e);
       if (id !== null) taken[id] = true;
@@ -60,13 +74,13 @@
       Object.keys(item).forEach(function (k) {
         if (k !== 'v' && k !== 'id' && kind.keys.indexOf(k) < 0) {
           entry.extra = entry.extra || {};
-          entry.extra[k] = item[k];
+          put(entry.extra, k, item[k]);
         }
       });
       return entry;
     });
     // Ids are mended once all are known, so a made-up id never takes one that a later item has.
-    var seen = {};
+    var seen = nameSet();
     entries.forEach(function (e) {
       if (e.kept !== undefined && idOf(e) !== null) seen[idOf(e)] = true;
     });
@@ -91,7 +105,7 @@
         });
         if (e.extra) {
           Object.keys(e.extra).forEach(function (k) {
-            if (!(k in out)) out[k] = e.extra[k];
+            if (!has(out, k)) put(out, k, e.extra[k]);
           });
         }
         return out;
@@ -122,5 +136,7 @@
     keptCount: keptCount,
     newId: newId,
     isPlainObject: isPlainObject,
+    put: put,
+    has: has,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -28,14 +28,54 @@
     }
   }
 
+  // Where the page keeps its preferences, timers, stopwatch and world clocks: in the program's
+  // store, which is this clock folder's tavrin.ini, once the program has handed it over; without
+  // the program (a browser) in the engine's localStorage.
+  var pageStorage = null;
+  function storage() {
+    return pageStorage || window.localStorage;
+  }
+  // Only a program that knows no "getstore" leaves it unanswered; a start on a busy machine must
+  // not fall back to the storage that every copy of the program shares.
+  var STORE_WAIT_MS = 5000;
+  // Where the page keeps unsaved input over a reload the program starts (tavrinKeepInput).
+  var KEPT_INPUT = 'tavrin.keptInput';
+  function openStore(done) {
+    if (!hasProgram()) {
+      done();
+      return;
+    }
+    var finished = false;
+    var fallback = setTimeout(finish, STORE_WAIT_MS);
+    function finish(text) {
+      if (finished) return;
+      finished = true;
+      clearTimeout(fallback);
+      var entries = text === undefined ? null : T.pageStore.parse(text);
+      if (entries) {
+        pageStorage = T.pageStore.create(entries, post);
+        var shared = null;
+        try {
+          shared = window.localStorage;
+        } catch (e) {
+          /* no shared storage to take anything over from */
+        }
+        T.pageStore.takeOver(pageStorage, shared);
+      }
+      done();
+    }
+    window.tavrinStore = function (text) {
+      finish(String(text));
+    };
+    if (!post('getstore')) finish();
+  }
+
   // The language: the one chosen in the preferences, else the system's (the engine's
   // navigator.languages follow the program's locale), else English.
-  var store = T.prefs.create(function () {
-    return window.localStorage;
-  });
-  var prefs = store.load();
+  var store = T.prefs.create(storage);
+  var prefs = null;
   var system = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
-  var language = T.i18n.negotiate(system, prefs.lang);
+  var language = T.i18n.FALLBACK;
 
   // The chosen catalogue is one more classic script; English, loaded with the page, stands in
   // for it if it cannot be read.
@@ -199,6 +239,7 @@
       before: el.fullBtn,
       state: state,
       post: post,
+      storage: storage,
       alarms: function () {
         return alarms;
       },
@@ -276,11 +317,47 @@
       if (ev.key === 'Tab' || ev.key === ' ' || ev.key === 'Enter') idle.wake();
     }
 
+    // What the user was typing when the program reloads the page on its own (the system's zone
+    // changed): kept for the session and put back after the load, then forgotten.
+    window.tavrinKeepInput = function () {
+      var kept = {};
+      var draft = alarms ? alarms.keepInput() : null;
+      if (draft) kept.alarms = draft;
+      if (picker.holdsInput()) kept.picker = picker.searchText();
+      if (panels.modes.current() === 'timers') {
+        var typed = T.dom.fieldValues(document.getElementById('timers-view'));
+        if (
+          Object.keys(typed).some(function (k) {
+            return typed[k] !== '' && typeof typed[k] === 'string';
+          })
+        )
+          kept.timers = typed;
+      }
+      var any = Object.keys(kept).length > 0;
+      try {
+        if (any) sessionStorage.setItem(KEPT_INPUT, JSON.stringify(kept));
+        else sessionStorage.removeItem(KEPT_INPUT);
+      } catch (e) {
+        return false;
+      }
+      return any;
+    };
+    var kept = null;
+    try {
+      kept = JSON.parse(sessionStorage.getItem(KEPT_INPUT));
+      sessionStorage.removeItem(KEPT_INPUT);
+    } catch (e) {
+      kept = null;
+    }
+    if (!kept || typeof kept !== 'object') kept = {};
+
     window.tavrinKey = onPageKey;
     if (alarms) {
       window.tavrinAudioState = alarms.audioState;
       window.tavrinAlarms = function (list) {
         alarms.receive(list);
+        if (kept.alarms) alarms.restoreInput(kept.alarms);
+        kept.alarms = null;
       };
       if (!post('getalarms')) alarms.receive(null);
     }
@@ -353,15 +430,26 @@
     }
     idle.wake();
     clock.start();
+
+    if (kept.timers) {
+      panels.modes.open('timers');
+      T.dom.fillFields(document.getElementById('timers-view'), kept.timers);
+    } else if (typeof kept.picker === 'string') {
+      picker.restoreSearch(kept.picker);
+    }
   }
 
   var waiting = 2;
   function ready() {
     if (--waiting === 0) init();
   }
-  loadCatalogue(language, function (ok) {
-    if (!ok) language = T.i18n.FALLBACK;
-    ready();
+  openStore(function () {
+    prefs = store.load();
+    language = T.i18n.negotiate(system, prefs.lang);
+    loadCatalogue(language, function (ok) {
+      if (!ok) language = T.i18n.FALLBACK;
+      ready();
+    });
   });
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', ready);
   else ready();

@@ -5,7 +5,8 @@
   'use strict';
 
   // opts: doc, stage, controls, before (the controls' button to insert the views' buttons before),
-  // state ({locale, hour12}), post(text), alarms() (the alarms part or null), picker,
+  // state ({locale, hour12}), post(text), storage() (where the views keep what they keep; the
+  // engine's localStorage when not given), alarms() (the alarms part or null), picker,
   // closeOthers() (the clock's dialogs), blocked() (a dialog of the clock is open, or an alarm rings).
   function create(opts) {
     var doc = opts.doc;
@@ -23,9 +24,11 @@
       hour12: function () {
         return opts.state.hour12;
       },
-      storage: function () {
-        return win.localStorage;
-      },
+      storage:
+        opts.storage ||
+        function () {
+          return win.localStorage;
+        },
       now: function () {
         return Date.now();
       },
@@ -98,7 +101,7 @@
     }
     relabel();
 
-    // Another window of the program changed what is stored: follow it.
+    // Another page on the same localStorage changed what is stored: follow it.
     win.addEventListener('storage', function (ev) {
       if (ev.key === T.timers.STORAGE_KEY) timers.reload();
       else if (ev.key === T.stopwatch.STORAGE_KEY) stopwatch.reload();

@@ -200,6 +200,15 @@
       holdsInput: function () {
         return view.isOpen() && el.search.value.trim() !== '';
       },
+      searchText: function () {
+        return view.isOpen() ? el.search.value : '';
+      },
+      // Opens the picker with a search typed before a reload.
+      restoreSearch: function (text) {
+        if (!view.isOpen()) open();
+        el.search.value = String(text);
+        filter();
+      },
       handleKey: handleKey,
       pickPlace: pickPlace,
     };

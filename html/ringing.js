@@ -66,7 +66,8 @@
     }
 
     // A timer ran out: info {id, name, length (its length as text), at, late,
-    // words: {detail, snooze, dismiss} in the user's language, sound: {tone, volume, seconds}}.
+    // words: {detail, snooze, dismiss} in the user's language, sound: {tone, volume, seconds},
+    // started (optional): when a ring that goes on after a reload began}.
     function startTimer(info) {
       var first = ringing.length === 0;
       put({
@@ -80,7 +81,7 @@
         at: info.at,
         late: info.late,
         source: 'timer',
-        started: clock(),
+        started: typeof info.started === 'number' ? info.started : clock(),
         timer: 0,
         sound: T.tones.settings(info.sound),
       });

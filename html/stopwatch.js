@@ -151,7 +151,7 @@
     Object.keys(v).forEach(function (k) {
       if (KEYS.indexOf(k) < 0) {
         sw.extra = sw.extra || {};
-        sw.extra[k] = v[k];
+        T.listStore.put(sw.extra, k, v[k]);
       }
     });
     return { ok: true, sw: sw };
@@ -161,7 +161,7 @@
     var out = { v: VERSION, state: sw.state, startedAt: sw.startedAt, elapsed: sw.elapsed, laps: sw.laps };
     if (sw.extra)
       Object.keys(sw.extra).forEach(function (k) {
-        if (!(k in out)) out[k] = sw.extra[k];
+        if (!T.listStore.has(out, k)) T.listStore.put(out, k, sw.extra[k]);
       });
     return JSON.stringify(out);
   }

@@ -165,18 +165,40 @@
         save();
       }
       r.rang.forEach(function (id) {
-        var timer = find(id);
-        var name = label(timer);
-        view.say(t('timers.announce', { name: name, duration: T.duration.clock(timer.total, { up: true }) }));
-        opts.ring({
-          id: id,
-          name: name,
-          length: T.duration.clock(timer.total, { up: true }),
-          at: timer.endedAt,
-          late: now - timer.endedAt,
-          words: { detail: t('timers.ringing'), snooze: t('timers.addMinute'), dismiss: t('timers.stop') },
-          sound: soundView.read(),
-        });
+        ring(find(id), now, null);
+      });
+    }
+
+    // started: when a ring that goes on after a reload began; null for one that begins now.
+    function ring(timer, now, started) {
+      var name = label(timer);
+      var length = T.duration.clock(timer.total, { up: true });
+      view.say(t('timers.announce', { name: name, duration: length }));
+      opts.ring({
+        id: timer.id,
+        name: name,
+        length: length,
+        at: timer.endedAt,
+        late: (started === null ? now : started) - timer.endedAt,
+        words: { detail: t('timers.ringing'), snooze: t('timers.addMinute'), dismiss: t('timers.stop') },
+        sound: soundView.read(),
+        started: started,
+      });
+    }
+
+    // After the page (re)loads: the rings that were going on when it went away go on.
+    function resumeRings(now) {
+      var r = Tm.resumeRings(entries, now, soundView.read().seconds * 1000);
+      if (
+        r.timers.some(function (x, i) {
+          return x !== entries[i];
+        })
+      ) {
+        entries = r.timers;
+        save();
+      }
+      r.rang.forEach(function (x) {
+        ring(find(x.id), now, x.started);
       });
     }
 
@@ -361,6 +383,7 @@
     soundView.write(store.readSound());
     relabel();
     var start = opts.now();
+    resumeRings(start);
     check(start);
     draw(start);
     schedule(start);

@@ -13,7 +13,8 @@
 //   endedAt   ringing and ended: the instant it ran out.
 //   missed    ended: true when it ran out unheard (so the list says when it ended).
 // A timer that ran out at most RING_WINDOW ago rings; one that ran out longer ago (the program
-// was closed, the machine slept) is shown as ended at its time and never rings late.
+// was closed, the machine slept) is shown as ended at its time and never rings late. A ring that
+// was going on when the page went away goes on in the page that comes back (resumeRings).
 (function (T) {
   'use strict';
 
@@ -136,8 +137,8 @@
     });
   }
 
-  // Timers that ran out by `now`: {timers, rang: [ids that start ringing now]}. Ringing timers
-  // found on loading still ring if they ran out within the window; older ones become ended.
+  // Timers that ran out by `now`: {timers, rang: [ids that start ringing now]}. A ring nobody
+  // silenced (no ringing part on the page) falls silent once the window has passed.
   function check(timers, now) {
     var rang = [];
     var out = timers.map(function (t) {
@@ -149,6 +150,22 @@
         return copy(t, { state: 'ended', endedAt: t.endsAt, endsAt: null, left: null, missed: true });
       }
       if (t.state === 'ringing' && now - t.endedAt > RING_WINDOW) return silence(t);
+      return t;
+    });
+    return { timers: out, rang: rang };
+  }
+
+  // Once the list is read after a (re)load (a new zone, a crashed web process, F5): a timer stored
+  // as ringing was ringing when the page went away, unanswered. It rings on for what is left of its
+  // ring, `length` ms counted from its end; one whose ring ran out meanwhile falls silent, missed.
+  // {timers, rang: [{id, started}]}: started is when the ring that goes on began (never later than
+  // now, so a clock set back since gives it its whole length again).
+  function resumeRings(timers, now, length) {
+    var rang = [];
+    var out = timers.map(function (t) {
+      if (t.state !== 'ringing') return t;
+      if (now - t.endedAt >= length) return silence(t);
+      rang.push({ id: t.id, started: Math.min(t.endedAt, now) });
       return t;
     });
     return { timers: out, rang: rang };
@@ -261,6 +278,7 @@
     silence: silence,
     rename: rename,
     check: check,
+    resumeRings: resumeRings,
     shift: shift,
     nextEnd: nextEnd,
     anyRunning: anyRunning,

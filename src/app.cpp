@@ -25,7 +25,35 @@ struct TavrinAppSettings
 };
 static TavrinAppSettings s_appSettings;
 
+#ifdef __WXGTK__
+#include "engine_tuning.h"
+
+wxIMPLEMENT_APP_NO_MAIN(TavrinApp);
+
+// The engine's settings go into the environment here, while the process has one thread: the
+// toolkit starts threads of its own as it initialises, and they may read the environment.
+int main(int argc, char** argv)
+{
+    std::vector<wxString> args;
+    for (int i = 1; i < argc; ++i)
+    {
+        wxString arg = wxString::FromUTF8(argv[i]);
+        if (arg.empty() && argv[i][0])
+            arg = wxString(argv[i], wxConvISO8859_1);
+        args.push_back(arg);
+    }
+    StartupSettings file;
+    {
+        // The file is read again, and any trouble reported, once the toolkit runs.
+        wxLogNull quiet;
+        MergeSettingsFile(GetSettingsPath(), file);
+    }
+    PrepareEngineEnvironment(ShowsDefaultPage(args, file.url));
+    return wxEntry(argc, argv);
+}
+#else
 wxIMPLEMENT_APP(TavrinApp);
+#endif
 
 #ifdef __WXGTK__
 namespace
@@ -53,10 +81,24 @@ bool TavrinApp::OnInit()
     // Before anything is read or requested: a second clock on the same settings file would
     // write back its own stale copy of the alarms, and ring them twice.
     m_instance = std::make_unique<SingleInstance>();
-    if (m_instance->Claim(GetSettingsPath()) == SingleInstance::Role::Second)
+    switch (m_instance->Claim(GetSettingsPath()))
     {
+    case SingleInstance::Role::Second:
         m_secondStart = true;
         return true;
+    case SingleInstance::Role::NoAnswer:
+        // Never a second writer on the same file: the user hears of it and this start ends.
+        wxLogError("Tavrin is already running on %s but does not answer", RealSettingsPath(GetSettingsPath()));
+        wxLog::FlushActive();
+        m_secondStart = true;
+        m_exitStatus = 1;
+        return true;
+    case SingleInstance::Role::Alone:
+        if (!m_instance->Problem().empty())
+            wxLogWarning("%s", m_instance->Problem());
+        break;
+    case SingleInstance::Role::First:
+        break;
     }
 
     ReadSettings();
@@ -76,9 +118,9 @@ bool TavrinApp::OnInit()
 
 int TavrinApp::OnRun()
 {
-    // The running clock was asked to come forward; this start ends here, successfully.
+    // The running clock was asked to come forward (or could not be): this start ends here.
     if (m_secondStart)
-        return 0;
+        return m_exitStatus;
     return wxApp::OnRun();
 }
 
@@ -91,10 +133,12 @@ int TavrinApp::OnExit()
 
 void TavrinApp::OnAnotherStart()
 {
-    if (!m_instance->TakeRequests())
-        return;
-    if (auto* frame = dynamic_cast<TavrinFrame*>(GetTopWindow()))
-        frame->ComeForward();
+    m_instance->TakeRequests(
+        [this]
+        {
+            if (auto* frame = dynamic_cast<TavrinFrame*>(GetTopWindow()))
+                frame->ComeForward();
+        });
 }
 
 void TavrinApp::OnInitCmdLine(wxCmdLineParser& parser)

@@ -35,8 +35,10 @@ private:
     bool m_alarmButtonGiven = false;
 
     std::unique_ptr<SingleInstance> m_instance;
-    // Another clock runs on the same settings file: this start only asked it to come forward.
+    // Another clock runs on the same settings file: this start only asked it to come forward,
+    // and ends with m_exitStatus.
     bool m_secondStart = false;
+    int m_exitStatus = 0;
     bool m_powerRequested = false;
 };
 

@@ -1,6 +1,7 @@
 #include "clock_window.h"
 
 #include "app_icon.h"
+#include "page_address.h"
 #include "zone_watch.h"
 
 #include <wx/app.h>
@@ -51,11 +52,19 @@ void OpenInBrowser(const wxString& url)
 #endif
 }
 
+const int kReloadTimerId = wxID_HIGHEST + 1;
+const int kKeepInputTimerId = wxID_HIGHEST + 2;
+// How long a reload waits for the page to keep its input: a page that hangs must not keep the
+// clock on a zone that is no longer the system's.
+const int kKeepInputMs = 1000;
+// Told apart from the results of the other scripts the window runs by this address.
+const char kKeepInputScript[] = "window.tavrinKeepInput && window.tavrinKeepInput()";
+
 } // anonymous namespace
 
 TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     : wxFrame(nullptr, wxID_ANY, "Tavrin", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
-      m_pageUrl(pageUrl)
+      m_pageUrl(pageUrl), m_loadUrl(pageUrl)
 {
     SetIcons(GetAppIconBundle());
     SetBackgroundColour(*wxBLACK);
@@ -64,9 +73,6 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     if (wxWebView::IsBackendAvailable(wxWebViewBackendEdge))
         backend = wxWebViewBackendEdge;
 
-#ifdef __WXGTK__
-    PrepareEngineEnvironment();
-#endif
     // The view is made empty and the page loaded only once every handler is bound: a page
     // that fails fast would otherwise report its error to nobody.
     m_webView = wxWebView::New(backend);
@@ -98,7 +104,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
         [self = wxWeakRef<TavrinFrame>(this)]
         {
             if (self)
-                self->LoadClockPage();
+                self->ReloadKeepingInput();
         });
     if (!m_webView->AddScriptMessageHandler("tavrin"))
         wxLogDebug("Cannot add the script message handler");
@@ -118,8 +124,21 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     Bind(wxEVT_ACTIVATE, &TavrinFrame::OnActivate, this);
     Bind(wxEVT_CHAR_HOOK, &TavrinFrame::OnCharHook, this);
     m_webView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &TavrinFrame::OnNewWindow, this);
-    m_reloadTimer.SetOwner(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnEngineEnded(); });
+    m_webView->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &TavrinFrame::OnScriptResult, this);
+    m_reloadTimer.SetOwner(this, kReloadTimerId);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnEngineEnded(); }, kReloadTimerId);
+    m_keepInputTimer.SetOwner(this, kKeepInputTimerId);
+    Bind(
+        wxEVT_TIMER,
+        [this](wxTimerEvent&)
+        {
+            if (!m_keepingInput)
+                return;
+            m_keepingInput = false;
+            LoadClockPage();
+        },
+        kKeepInputTimerId);
 
     LoadClockPage();
 
@@ -149,7 +168,34 @@ void TavrinFrame::ComeForward()
 void TavrinFrame::LoadClockPage()
 {
     m_pageErrorReported = false;
-    m_webView->LoadURL(m_pageUrl);
+    m_webView->LoadURL(m_loadUrl);
+}
+
+void TavrinFrame::ReloadKeepingInput()
+{
+    if (m_keepingInput)
+        return;
+    m_keepingInput = true;
+    m_keepInputTimer.StartOnce(kKeepInputMs);
+    m_webView->RunScriptAsync(kKeepInputScript, const_cast<char*>(kKeepInputScript));
+}
+
+void TavrinFrame::OnScriptResult(wxWebViewEvent& event)
+{
+    // The results of every other script are not looked at.
+    if (event.GetClientData() != kKeepInputScript || !m_keepingInput)
+        return;
+    m_keepingInput = false;
+    m_keepInputTimer.Stop();
+    LoadClockPage();
+}
+
+void TavrinFrame::TimeZoneStored(const wxString& zone)
+{
+    // The page writes the zone into the address it shows, which F5 reloads; a reload of the
+    // program's own (the engine ended, the system's zone changed) loads the same.
+    if (IsDefaultPageUrl(m_pageUrl))
+        m_loadUrl = WithTimeZone(m_loadUrl, zone);
 }
 
 void TavrinFrame::OnEngineEnded()
@@ -163,7 +209,7 @@ void TavrinFrame::OnEngineEnded()
         m_reloadTimer.StartOnce(static_cast<int>(wait));
         return;
     }
-    // The address the window was made with, whatever the view showed when its engine ended.
+    // The clock page, with the zone picked last, whatever the view showed when its engine ended.
     LoadClockPage();
 }
 
@@ -202,7 +248,7 @@ void TavrinFrame::OnScriptMessage(wxWebViewEvent& event)
 
 void TavrinFrame::OnLoadError(wxWebViewEvent& event)
 {
-    if (event.GetURL() != m_pageUrl)
+    if (event.GetURL() != m_loadUrl && event.GetURL() != m_pageUrl)
         return;
     m_pageErrorReported = true;
     wxLogError("Cannot load the clock page %s\n\n%s", event.GetURL(), event.GetString());
@@ -218,9 +264,10 @@ void TavrinFrame::OnPageLoaded(wxWebViewEvent& event)
 
     // Once per load of the page, and not when the engine reported the failure itself.
     wxString description;
-    if (!m_pageErrorReported && event.GetURL() == m_pageUrl && IsUnreadableLocalPage(m_pageUrl, description))
+    const wxString url = event.GetURL();
+    if (!m_pageErrorReported && (url == m_loadUrl || url == m_pageUrl) && IsUnreadableLocalPage(url, description))
     {
-        wxWebViewEvent error(wxEVT_WEBVIEW_ERROR, m_webView->GetId(), m_pageUrl, wxString(), wxWEBVIEW_NAV_ACTION_NONE);
+        wxWebViewEvent error(wxEVT_WEBVIEW_ERROR, m_webView->GetId(), url, wxString(), wxWEBVIEW_NAV_ACTION_NONE);
         error.SetEventObject(m_webView);
         error.SetString(description);
         error.SetInt(wxWEBVIEW_NAV_ERR_NOT_FOUND);

@@ -34,15 +34,23 @@ private:
     // The engine's web process ended by itself: the page, and every alarm in it, is gone.
     void OnEngineEnded();
     void LoadClockPage();
+    // A reload the program starts while the page runs (the system's zone changed): the page is
+    // first asked to keep its unsaved input, and loads once it answered or after kKeepInputMs.
+    void ReloadKeepingInput();
+    void OnScriptResult(wxWebViewEvent& event);
 
     // PageActions
     void ToggleFullScreen() override;
     void ExitFullScreen() override;
     void RunScript(const wxString& script) override;
     void RingAlarm() override;
+    void TimeZoneStored(const wxString& zone) override;
 
     wxWebView* m_webView = nullptr;
     wxString m_pageUrl;
+    // What a reload of the program's own loads: the page address with the zone the page picked
+    // last, not the one of the start.
+    wxString m_loadUrl;
 
     // A failure of the current load of the clock page has been shown.
     bool m_pageErrorReported = false;
@@ -54,4 +62,7 @@ private:
     ReloadBudget m_reloadBudget;
     // Loads the page again once the budget allows, after the engine ended too often.
     wxTimer m_reloadTimer;
+    // Waits for the page's answer before a reload of the program's own.
+    wxTimer m_keepInputTimer;
+    bool m_keepingInput = false;
 };

@@ -3,6 +3,7 @@
 #include <wx/filefn.h>
 #include <wx/utils.h>
 
+#include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
 #include <dlfcn.h>
@@ -32,8 +33,10 @@ void SetForEngine(const char* name, const char* value)
 
 } // namespace
 
-void PrepareEngineEnvironment()
+void PrepareEngineEnvironment(bool ownPage)
 {
+    if (!ownPage)
+        return;
     // In compositing mode WebKitGTK 3 redraws and copies the whole view into the window for every
     // change, GPU or not; painting only the changed digits costs a clock a third of the CPU and
     // half the memory. The view's setting alone comes too late for the process the toolkit starts
@@ -67,7 +70,7 @@ void OpenInUserBrowser(const wxString& url)
     path.AddEnvList("PATH");
     const wxString xdgOpen = path.FindAbsoluteValidPath("xdg-open");
     wxExecuteEnv env;
-    if (!EngineVariables().empty() && !xdgOpen.empty() && wxGetEnvMap(&env.env))
+    if (!xdgOpen.empty() && wxGetEnvMap(&env.env))
     {
         for (const std::string& name : EngineVariables())
             env.env.erase(name);
@@ -77,5 +80,14 @@ void OpenInUserBrowser(const wxString& url)
         if (wxExecute(argv, wxEXEC_ASYNC, nullptr, &env) > 0)
             return;
     }
-    wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR);
+    // No xdg-open, or it could not start: the desktop's handler for the address, through GIO,
+    // whose launch context takes the variables out of what the browser inherits. The toolkit's
+    // own launcher would hand it this process's environment as it is.
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const std::string& name : EngineVariables())
+        g_app_launch_context_unsetenv(context, name.c_str());
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.utf8_str(), context, &error))
+        g_error_free(error);
+    g_object_unref(context);
 }

@@ -4,9 +4,12 @@
 
 #include <wx/filename.h>
 
+#include <map>
+
 namespace
 {
 
+// The longest alarms list, and the longest value of one of the page's own entries.
 constexpr size_t kMaxAlarmsLength = 32767;
 
 wxString WithoutQueryAndFragment(const wxString& url)
@@ -56,6 +59,34 @@ bool ParseOrigin(const wxString& url, Origin& origin)
             origin.port = "443";
     }
     return true;
+}
+
+// The page's entries as the text of a JSON object, {"name":"value",...}.
+wxString PageEntriesAsJson(const std::map<wxString, wxString>& entries)
+{
+    const auto quote = [](const wxString& text)
+    {
+        wxString out = "\"";
+        for (const wxUniChar c : text)
+        {
+            const wxUniChar::value_type v = c.GetValue();
+            if (v == '"' || v == '\\')
+                out << '\\' << c;
+            else if (v < 0x20)
+                out << wxString::Format("\\u%04x", static_cast<unsigned>(v));
+            else
+                out << c;
+        }
+        return out + "\"";
+    };
+    wxString json = "{";
+    for (const auto& [key, value] : entries)
+    {
+        if (json.length() > 1)
+            json += ",";
+        json += quote(key) + ":" + quote(value);
+    }
+    return json + "}";
 }
 
 } // anonymous namespace
@@ -123,7 +154,30 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     else if (text.StartsWith("timezone:", &payload))
     {
         if (IsValidTimeZone(payload))
+        {
             SaveTimeZone(payload);
+            actions.TimeZoneStored(payload);
+        }
+    }
+    else if (text == "getstore")
+    {
+        actions.RunScript("window.tavrinStore && window.tavrinStore(" +
+                          QuoteForScript(PageEntriesAsJson(ReadPageEntries())) + ")");
+    }
+    else if (text.StartsWith("store:", &payload))
+    {
+        const size_t equals = payload.find('=');
+        if (equals == wxString::npos)
+            return;
+        const wxString key = payload.substr(0, equals);
+        const wxString value = payload.substr(equals + 1);
+        if (IsValidPageKey(key) && value.length() <= kMaxAlarmsLength && CanStoreText(value))
+            SavePageEntry(key, value);
+    }
+    else if (text.StartsWith("unstore:", &payload))
+    {
+        if (IsValidPageKey(payload))
+            RemovePageEntry(payload);
     }
 }
 

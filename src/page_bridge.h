@@ -15,6 +15,8 @@ public:
     virtual void RunScript(const wxString& script) = 0;
     // Beep, restore if minimised, raise, and ask for the user's attention until they come.
     virtual void RingAlarm() = 0;
+    // The page picked zone for its bottom panel (empty: none) and it was stored.
+    virtual void TimeZoneStored(const wxString& zone) { (void)zone; }
 };
 
 // Carries out one message from the clock page; texts that fail a check are dropped silently.

@@ -7,10 +7,12 @@
 #include <wx/mstream.h>
 #include <wx/stdpaths.h>
 #include <wx/strconv.h>
+#include <wx/utils.h>
 
 #include <cerrno>
 #include <ctime>
 #include <cwctype>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -20,6 +22,8 @@
 #include <windows.h>
 #include <wx/file.h>
 #else
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +34,7 @@ namespace
 {
 
 wxString g_exeDirForTesting;
+SettingsReplaceWatcher* g_replaceWatcher = nullptr;
 
 std::vector<std::string> SplitLines(const std::string& text, std::string* eol, bool* finalEol);
 
@@ -156,28 +161,28 @@ const Bom* BomOf(SettingsText::Encoding encoding)
 
 #ifndef __WINDOWS__
 
-// Follows a chain of symbolic links so that a save replaces the file the link points to
-// and leaves the link itself in place.
-wxString ResolveLinks(const wxString& path)
+// The parent folder and the last name of an absolute path ("/a/b" -> "/a", "b").
+void SplitPath(const std::string& path, std::string& dir, std::string& name)
 {
-    wxString current = path;
-    for (int hops = 0; hops < 40; ++hops)
-    {
-        struct stat st;
-        const wxCharBuffer name = current.fn_str();
-        if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        char target[4096];
-        const ssize_t n = readlink(name, target, sizeof(target) - 1);
-        if (n <= 0)
-            return current;
-        target[n] = '\0';
-        wxFileName next(wxString(target, wxConvFile));
-        if (next.IsRelative())
-            next.MakeAbsolute(wxFileName(current).GetPath());
-        current = next.GetFullPath();
-    }
-    return current;
+    const size_t slash = path.find_last_of('/');
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name)
+{
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Whether a save may put a new file in the place of this one. A rename would quietly undo what
+// the file's owner set: a file made read-only stays read-only on Windows too (the system refuses
+// there), one of another user would become ours, and one with other names (hard links) would be
+// split from them, which go on holding the old settings. Root passes every permission check, so
+// the owner's write bit is looked at as well as the system's answer.
+bool MayReplace(const struct stat& st, bool systemAllowsWriting)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() && (st.st_mode & S_IWUSR) != 0 &&
+           systemAllowsWriting;
 }
 
 // A save cut short by a kill leaves its temporary file behind; clear those of earlier runs.
@@ -258,6 +263,8 @@ bool ReplaceFile(const wxString& target, const std::string& content)
     // them and then given exactly them. A new file gets the usual 0666 less the umask.
     struct stat st;
     const bool existed = stat(target.fn_str(), &st) == 0;
+    if (existed && !MayReplace(st, access(target.fn_str(), W_OK) == 0))
+        return false;
     const mode_t mode = existed ? (st.st_mode & 0777) : 0666;
 
     RemoveStaleTemporaries(dir, targetName.GetFullName());
@@ -268,9 +275,14 @@ bool ReplaceFile(const wxString& target, const std::string& content)
 
     bool ok = (!existed || fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, content.data(), content.size()) &&
               fsync(fd) == 0;
+    SettingsReplaceWatcher* const watcher = g_replaceWatcher;
+    if (ok && watcher)
+        watcher->BeforeReplace(target, fd);
     ok = close(fd) == 0 && ok;
     if (ok)
         ok = rename(tempBuf, target.fn_str()) == 0;
+    if (watcher)
+        watcher->AfterReplace(ok);
     if (!ok)
     {
         unlink(tempBuf);
@@ -282,11 +294,6 @@ bool ReplaceFile(const wxString& target, const std::string& content)
 }
 
 #else
-
-wxString ResolveLinks(const wxString& path)
-{
-    return path;
-}
 
 bool ReplaceFile(const wxString& target, const std::string& content)
 {
@@ -366,6 +373,47 @@ wxString GetExeDir()
 wxString GetSettingsPath()
 {
     return wxFileName(GetExeDir(), "tavrin.ini").GetFullPath();
+}
+
+wxString RealSettingsPath(const wxString& path)
+{
+#ifndef __WINDOWS__
+    // Resolved on the disk, never by folding ".." in the text: "a/link/../b" is b beside the
+    // link's target, wherever that is. A name that is not there yet (the file, or a link's
+    // target) is found in its folder's real path.
+    std::string current = static_cast<const char*>(path.fn_str());
+    if (current.empty() || current[0] != '/')
+        current = JoinPath(static_cast<const char*>(wxGetCwd().fn_str()), current);
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        char resolved[PATH_MAX];
+        if (realpath(current.c_str(), resolved))
+            return wxString(resolved, wxConvFile);
+        std::string dir, name;
+        SplitPath(current, dir, name);
+        if (name.empty() || name == "." || name == ".." || !realpath(dir.c_str(), resolved))
+            break;
+        const std::string there = JoinPath(resolved, name);
+        struct stat st;
+        if (lstat(there.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return wxString(there.c_str(), wxConvFile);
+        // A link to a file that does not exist yet: on to where it points.
+        char target[PATH_MAX];
+        const ssize_t n = readlink(there.c_str(), target, sizeof(target) - 1);
+        if (n <= 0)
+            return wxString(there.c_str(), wxConvFile);
+        target[n] = '\0';
+        current = target[0] == '/' ? std::string(target) : JoinPath(resolved, target);
+    }
+    return wxString(current.c_str(), wxConvFile);
+#else
+    return path;
+#endif
+}
+
+void SetSettingsReplaceWatcher(SettingsReplaceWatcher* watcher)
+{
+    g_replaceWatcher = watcher;
 }
 
 bool IsValidTimeZone(const wxString& zone)
@@ -501,10 +549,7 @@ std::optional<SettingsText> DecodeSettings(const std::string& bytes)
         if (!CanStoreText(result.text))
             return std::nullopt;
         const wxScopedCharBuffer utf8 = result.text.utf8_str();
-        const std::vector<std::string> lines =
-            SplitLines(std::string(utf8.data(), utf8.length()), &result.eol, &result.finalEol);
-        if (!lines.empty())
-            result.lastLine = wxString::FromUTF8(lines.back().data(), lines.back().size());
+        SplitLines(std::string(utf8.data(), utf8.length()), &result.eol, &result.finalEol);
         return result;
     }
 
@@ -514,9 +559,7 @@ std::optional<SettingsText> DecodeSettings(const std::string& bytes)
     if (IsUtf8(body.data(), body.size()))
     {
         result.text = wxString::FromUTF8(body.data(), body.size());
-        const std::vector<std::string> lines = SplitLines(body, &result.eol, &result.finalEol);
-        if (!lines.empty())
-            result.lastLine = wxString::FromUTF8(lines.back().data(), lines.back().size());
+        SplitLines(body, &result.eol, &result.finalEol);
         return result;
     }
     // A file marked as UTF-8 must be UTF-8 throughout.
@@ -538,13 +581,11 @@ std::optional<SettingsText> DecodeSettings(const std::string& bytes)
         else
         {
             text = wxString(line.data(), wxConvISO8859_1, line.size());
-            result.rawLines[text] = line;
+            result.rawLines[i] = line;
         }
         result.text += text;
         if (i + 1 < lines.size() || result.finalEol)
             result.text += "\n";
-        if (i + 1 == lines.size())
-            result.lastLine = text;
     }
     return result;
 }
@@ -556,17 +597,43 @@ std::string EncodeSettings(const std::string& savedUtf8, const SettingsText& ori
         out.assign(bom->bytes, bom->size);
 
     const std::vector<std::string> lines = SplitLines(savedUtf8, nullptr, nullptr);
+    // The file's lines as the configuration read them (a blank line as the blank-line comment).
+    const std::string blank = original.blankLine.utf8_string();
+    const wxScopedCharBuffer was = original.text.utf8_str();
+    std::vector<std::string> before = SplitLines(std::string(was.data(), was.length()), nullptr, nullptr);
+    for (std::string& line : before)
+        if (line.empty())
+            line = blank;
+
+    // A save changes one entry: the lines before the change and after it are the file's own,
+    // found by position. Looking a line up by its text would match another line that reads the
+    // same, such as a UTF-8 line beside a Latin-1 one.
+    size_t head = 0;
+    while (head < lines.size() && head < before.size() && lines[head] == before[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < lines.size() - head && tail < before.size() - head &&
+           lines[lines.size() - 1 - tail] == before[before.size() - 1 - tail])
+        ++tail;
+    const auto originalLine = [&](size_t i) -> std::optional<size_t>
+    {
+        if (i < head)
+            return i;
+        if (i >= lines.size() - tail)
+            return before.size() - (lines.size() - i);
+        return std::nullopt;
+    };
     // A file whose last line had no line end keeps it so when that line is unchanged.
-    const bool dropFinalEol = !original.finalEol && !lines.empty() &&
-                              wxString::FromUTF8(lines.back().data(), lines.back().size()) == original.lastLine;
+    const bool dropFinalEol =
+        !original.finalEol && !lines.empty() && !before.empty() && originalLine(lines.size() - 1) == before.size() - 1;
 
     std::string body;
     for (size_t i = 0; i < lines.size(); ++i)
     {
         const std::string& line = lines[i];
-        const wxString text = wxString::FromUTF8(line.data(), line.size());
-        const auto raw = original.rawLines.find(text);
-        if (text != original.blankLine)
+        const std::optional<size_t> at = originalLine(i);
+        const auto raw = at ? original.rawLines.find(*at) : original.rawLines.end();
+        if (line != blank)
             body += raw != original.rawLines.end() ? raw->second : line;
         if (i + 1 < lines.size() || !dropFinalEol)
             body += original.eol;
@@ -600,8 +667,9 @@ LoadedSettings LoadSettings(const wxString& path)
 {
     LoadedSettings result;
 #ifndef __WINDOWS__
-    // Not blocking: a FIFO in place of the file must not hang the clock.
-    const int fd = open(path.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Not blocking: a FIFO in place of the file must not hang the clock. The file a save
+    // would write, found the same way.
+    const int fd = open(RealSettingsPath(path).fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         result.state =
@@ -679,5 +747,113 @@ bool WriteConfigAtomically(wxFileConfig& config, const wxString& path, const Set
         return false;
     const auto* buffer = content.GetOutputStreamBuffer();
     const std::string saved(static_cast<const char*>(buffer->GetBufferStart()), content.GetSize());
-    return ReplaceFile(ResolveLinks(path), EncodeSettings(saved, original));
+    return ReplaceFile(RealSettingsPath(path), EncodeSettings(saved, original));
+}
+
+namespace
+{
+
+// What the page's entries leave free below kMaxSettingsFileSize: the largest alarms list,
+// 32,767 characters each escaped to two, in a file written as UTF-32.
+constexpr size_t kAlarmsReserve = 256 * 1024;
+
+std::string EncodedBytes(wxFileConfig& config, const SettingsText& original, bool& ok)
+{
+    wxMemoryOutputStream content;
+    ok = config.Save(content, wxConvUTF8);
+    const auto* buffer = content.GetOutputStreamBuffer();
+    const std::string saved(static_cast<const char*>(buffer->GetBufferStart()), content.GetSize());
+    return EncodeSettings(saved, original);
+}
+
+// Applies change to the [page] group and saves the file, as the other saves do. change returns
+// false when it changed nothing: the file is then not written.
+void ChangePageEntries(const std::function<bool(wxFileConfig&)>& change)
+{
+    const wxFileName file(GetSettingsPath());
+    const wxString path = file.GetFullPath();
+    if (!file.DirExists() && !wxFileName::Mkdir(file.GetPath(wxPATH_GET_VOLUME), 0755, wxPATH_MKDIR_FULL))
+    {
+        wxLogWarning("Cannot save the clock page's settings: cannot make %s", file.GetPath(wxPATH_GET_VOLUME));
+        return;
+    }
+    LoadedSettings settings = LoadSettings(path);
+    if (settings.state == LoadedSettings::State::Unreadable)
+    {
+        wxLogWarning("Cannot save the clock page's settings in %s", path);
+        return;
+    }
+    wxFileConfig& config = *settings.config;
+    // The values are the page's own text: "$HOME" in one must come back as saved.
+    config.SetExpandEnvVars(false);
+    bool ok = true;
+    const size_t before = EncodedBytes(config, settings.text, ok).size();
+    if (!change(config))
+        return;
+    const size_t after = EncodedBytes(config, settings.text, ok).size();
+    // A file the program would then refuse to read would take the alarms with it; a save that
+    // makes the file no larger is always let through.
+    if (!ok || (after > before && after > kMaxSettingsFileSize - kAlarmsReserve) ||
+        !WriteConfigAtomically(config, path, settings.text))
+        wxLogWarning("Cannot save the clock page's settings in %s", path);
+}
+
+} // anonymous namespace
+
+bool IsValidPageKey(const wxString& key)
+{
+    if (key.empty() || key.length() > 64)
+        return false;
+    for (const wxUniChar c : key)
+    {
+        const wxUniChar::value_type v = c.GetValue();
+        if (!((v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9') || v == '.' || v == '_' ||
+              v == '-'))
+            return false;
+    }
+    return true;
+}
+
+std::map<wxString, wxString> ReadPageEntries()
+{
+    std::map<wxString, wxString> entries;
+    LoadedSettings settings = LoadSettings(GetSettingsPath());
+    if (settings.state != LoadedSettings::State::Read)
+        return entries;
+    wxFileConfig& config = *settings.config;
+    config.SetExpandEnvVars(false);
+    if (!config.HasGroup("/page"))
+        return entries;
+    config.SetPath("/page");
+    wxString name;
+    long index = 0;
+    for (bool more = config.GetFirstEntry(name, index); more; more = config.GetNextEntry(name, index))
+    {
+        if (IsValidPageKey(name))
+            entries[name] = config.Read(name, wxString());
+    }
+    return entries;
+}
+
+void SavePageEntry(const wxString& key, const wxString& value)
+{
+    if (!CanStoreText(value))
+    {
+        wxLogWarning("Cannot save the clock page's settings in %s", GetSettingsPath());
+        return;
+    }
+    ChangePageEntries(
+        [&](wxFileConfig& config)
+        {
+            const wxString entry = "/page/" + key;
+            wxString old;
+            if (config.Read(entry, &old) && old == value)
+                return false;
+            return config.Write(entry, value);
+        });
+}
+
+void RemovePageEntry(const wxString& key)
+{
+    ChangePageEntries([&](wxFileConfig& config) { return config.DeleteEntry("/page/" + key, true); });
 }

@@ -1,6 +1,7 @@
 #include "single_instance.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <windows.h>
 
@@ -51,8 +52,21 @@ BOOL CALLBACK FindClockWindow(HWND window, LPARAM found)
 
 } // anonymous namespace
 
-struct SingleInstanceWin
+struct SingleInstance::Impl
 {
+    SingleInstance* owner = nullptr;
+    HANDLE mutex = nullptr;
+    HWND window = nullptr;
+    bool asked = false;
+
+    ~Impl()
+    {
+        if (window)
+            DestroyWindow(window);
+        if (mutex)
+            CloseHandle(mutex);
+    }
+
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_NCCREATE)
@@ -62,74 +76,63 @@ struct SingleInstanceWin
         }
         else if (message == kComeForward)
         {
-            auto* instance = reinterpret_cast<SingleInstance*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-            if (!instance)
+            auto* impl = reinterpret_cast<Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            if (!impl)
                 return 0;
-            instance->m_asked = true;
-            if (instance->m_onRequest)
-                instance->m_onRequest();
+            impl->asked = true;
+            if (impl->owner->m_onRequest)
+                impl->owner->m_onRequest();
             // The start that asked let this process take the foreground; raising the window only
             // puts it on top of the others.
             HWND clock = nullptr;
             EnumThreadWindows(GetCurrentThreadId(), FindClockWindow, reinterpret_cast<LPARAM>(&clock));
             if (clock)
                 SetForegroundWindow(clock);
+            // The answer the asking start waits for: a clock is here.
             return 1;
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
 };
 
-SingleInstance::~SingleInstance()
+SingleInstance::SingleInstance() : m_impl(std::make_unique<Impl>())
 {
-    if (m_window)
-        DestroyWindow(static_cast<HWND>(m_window));
-    if (m_mutex)
-        CloseHandle(static_cast<HANDLE>(m_mutex));
+    m_impl->owner = this;
 }
 
-wxString SingleInstance::ClaimName(const wxString& realPath, unsigned long uid)
-{
-    // FNV-1a over the path's bytes: the same on every run, short enough for an object name.
-    uint64_t hash = 1469598103934665603ull;
-    const wxScopedCharBuffer bytes = realPath.utf8_str();
-    for (size_t i = 0; i < bytes.length(); ++i)
-    {
-        hash ^= static_cast<unsigned char>(bytes.data()[i]);
-        hash *= 1099511628211ull;
-    }
-    return wxString::Format("tavrin-%lu-%016llx", uid, static_cast<unsigned long long>(hash));
-}
+SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Role SingleInstance::Claim(const wxString& settingsPath)
 {
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    const wxString name = ClaimName(FileIdentity(settingsPath), session);
+    const wxString name = "tavrin-" + ClaimName(FileIdentity(settingsPath));
     // Local: the user's own session; another user's clocks never meet this one.
     const wxString mutexName = "Local\\" + name;
 
     HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = SingleInstanceWin::Proc;
+    windowClass.lpfnWndProc = Impl::Proc;
     windowClass.hInstance = module;
     windowClass.lpszClassName = kWindowClass;
     RegisterClassW(&windowClass);
 
-    // The first start may hold the mutex without its window yet, or may just be ending: try
-    // again for a short while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // The clock that holds the claim may not have its window yet, or may just be ending: try
+    // again until it answers, the claim is free, or the time is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (true)
     {
         HANDLE mutex = CreateMutexW(nullptr, FALSE, mutexName.wc_str());
         if (!mutex)
+        {
+            m_problem = wxString::Format("Cannot make sure that only one Tavrin runs on %s: %s", settingsPath,
+                                         wxSysErrorMsgStr(GetLastError()));
             return Role::Alone;
+        }
         if (GetLastError() != ERROR_ALREADY_EXISTS)
         {
-            m_mutex = mutex;
-            // Message-only: never shown, and found only by name.
-            m_window =
-                CreateWindowExW(0, kWindowClass, name.wc_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, this);
+            m_impl->mutex = mutex;
+            // Message-only: never shown, and found only by its name.
+            m_impl->window = CreateWindowExW(0, kWindowClass, name.wc_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                             module, m_impl.get());
             return Role::First;
         }
         CloseHandle(mutex);
@@ -144,14 +147,22 @@ SingleInstance::Role SingleInstance::Claim(const wxString& settingsPath)
                 return Role::Second;
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            return Role::Alone;
+            return Role::NoAnswer;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-bool SingleInstance::TakeRequests()
+int SingleInstance::RequestFd() const
 {
-    const bool asked = m_asked;
-    m_asked = false;
-    return asked;
+    return -1;
+}
+
+bool SingleInstance::TakeRequests(const std::function<void()>& raise)
+{
+    if (!m_impl->asked)
+        return false;
+    m_impl->asked = false;
+    if (raise)
+        raise();
+    return true;
 }

@@ -223,6 +223,37 @@ class EngineEndsTest(harness.E2ETestCase):
         self.assertIsNone((ps.stored_alarms(program) or [{}])[0].get("missed"), "reported missed")
         program.assert_alive()
 
+    def test_a_timer_ringing_when_its_web_process_is_killed_rings_on_in_the_page_that_comes_back(self):
+        program = ps.RealPageProgram(self.session, args=["-f"])
+        self.addCleanup(program.stop)
+        program.start()
+        program.wait_page()
+        home = os.path.join(self.session.tmp, "home")
+        program.js("document.getElementById('btn-timers').click(), "
+                   "document.getElementById('timer-duration').value = '5s', "
+                   "document.getElementById('timer-name').value = 'End to end', "
+                   "document.querySelector('.timer-new').requestSubmit(), 'set'")
+        title = "String(document.querySelector('.alarm-ringing .alarm-ring-title')?.textContent)"
+        program.wait_js(title, "End to end", timeout=30, what="the timer ringing")
+
+        def stored_ringing():
+            for path in ps.local_storage_files(home):
+                timers = json.loads(ps.local_storage_value(path, "tavrin.timers") or "[]")
+                if any(t.get("name") == "End to end" and t.get("state") == "ringing" for t in timers):
+                    return True
+            return False
+        # The ring is in the engine's storage, not only in the web process, before the kill.
+        wait_for(stored_ringing, 20, "the engine's storage file to hold the timer that rings")
+
+        mark = program.report_count()
+        ss.kill_web_process(program)
+        program.page = program.wait_report("loaded", after=mark, timeout=30)["page"]
+        program.wait_js(title, "End to end", timeout=30, what="the timer ringing on in the page that came back")
+        self.assertIn(program.js("window.tavrinAudioState()"), ("running", "suspended"), "no tone was started")
+        state = "JSON.parse(localStorage.getItem('tavrin.timers')).map((t) => t.state + ' ' + t.missed).join()"
+        self.assertEqual(program.js(state), "ringing false", "reported missed")
+        program.assert_alive()
+
 
 class ZoneChangeTest(harness.E2ETestCase):
     SHOWN = "document.getElementById('clock-time').getAttribute('datetime')"

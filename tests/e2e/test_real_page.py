@@ -73,8 +73,11 @@ class ClockPageTest(RealPageCase):
         except harness.HarnessError as e:
             raise AssertionError(f"{e}; the page at {program.js('Date()')}") from None
         seen = time.time()
+        # The watcher reads its events in a thread of its own, which a busy machine may run later
+        # than the polls above saw the window back.
+        wait_for(lambda: any(name == "map" for _, name in watcher.since(minimised_at)), 10,
+                 "the map event after the minimise")
         maps = [t for t, name in watcher.since(minimised_at) if name == "map"]
-        self.assertTrue(maps, "no map event after the minimise")
         # Restored, the window must show the page again, not the black of an engine that stopped drawing.
         painted = ps.wait_painted(self.session, wid)
         log(f"\nalarm minute -> window mapped: {(maps[0] - due) * 1000:.0f} ms "
@@ -151,8 +154,11 @@ class ClockPageTest(RealPageCase):
         def restored():
             return self.session.window_mapped(wid) and not self.session.window_iconic(wid)
         wait_for(restored, 30, "the window to come back when the timer ends", interval=0.02)
+        # The watcher reads its events in a thread of its own, which a busy machine may run later
+        # than the polls above saw the window back.
+        wait_for(lambda: any(name == "map" for _, name in watcher.since(minimised_at)), 10,
+                 "the map event after the minimise")
         maps = [t for t, name in watcher.since(minimised_at) if name == "map"]
-        self.assertTrue(maps, "no map event after the minimise")
         log(f"\ntimer end -> window mapped: {(maps[0] - ends) * 1000:.0f} ms")
         self.assertGreaterEqual(maps[0], ends - 0.05, "the window was mapped before the timer ended")
         self.assertLessEqual(maps[0] - ends, 2.0, "the window came back more than 2 s after the timer ended")
@@ -239,29 +245,20 @@ class PreferencesTest(RealPageCase):
         program.wait_js(ANALOG_SHOWN, "true", what="the analog face")
         want = {"hour12": was_24h, "analog": True}
 
-        def on_disk():
-            for path in ps.local_storage_files(home):
-                value = ps.local_storage_value(path, "tavrin.clock.prefs")
-                if value:
-                    return path, json.loads(value)
-            return None
-
         def written():
-            found = on_disk()
-            return found if found and all(found[1].get(k) == v for k, v in want.items()) else None
-        # The engine writes its storage a moment later, while the program runs.
-        try:
-            path, prefs = wait_for(written, 20, "the preferences in the engine's storage file")
-        except harness.HarnessError as e:
-            raise AssertionError(f"{e}; files: {ps.local_storage_files(home)}, found: {on_disk()}") from None
-        log(f"\nlocalStorage of the clock page: {os.path.relpath(path, home)}")
+            text = ps.stored(program, "page", "tavrin.clock.prefs")
+            prefs = json.loads(text) if text else None
+            return prefs if prefs and all(prefs.get(k) == v for k, v in want.items()) else None
+        # They belong to this clock's folder, beside its alarms.
+        prefs = wait_for(written, 20, "the preferences in tavrin.ini")
 
         self.restart(program)
         program.wait_js(PRESSED_24H, str(not was_24h).lower(), what="the 24-hour setting after a restart")
         self.assertEqual(program.js(ANALOG_SHOWN), "true", "the analog face after a restart")
-        self.assertEqual(json.loads(program.js("localStorage.getItem('tavrin.clock.prefs')")), prefs)
+        self.assertEqual(json.loads(ps.stored(program, "page", "tavrin.clock.prefs")), prefs)
         self.shot(program, "preferences-after-restart")
-        self.assertFalse(os.path.exists(program.ini_path), "preferences are the page's, not tavrin.ini's")
+        found = [ps.local_storage_value(path, "tavrin.clock.prefs") for path in ps.local_storage_files(home)]
+        self.assertEqual([v for v in found if v], [], "the preferences went into the engine's shared storage")
 
 
 if __name__ == "__main__":

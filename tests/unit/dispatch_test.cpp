@@ -94,6 +94,115 @@ TEST(Dispatch, GetAlarmsHandsBackTheStoredListQuoted)
     EXPECT_EQ(recorder.calls, "script:window.tavrinAlarms && window.tavrinAlarms(" + QuoteForScript(list) + ");");
 }
 
+// The page's entries as one line, "name=value;" each, in name order.
+wxString PageEntries()
+{
+    wxString out;
+    for (const auto& [key, value] : ReadPageEntries())
+        out += key + "=" + value + ";";
+    return out;
+}
+
+TEST(Dispatch, PageEntriesAreStoredOnlyWhenTheyPassTheirChecks)
+{
+    const wxString key64 = wxString('k', 63) + "Z";
+    const wxString value32767 = wxString('v', 32767);
+    const struct
+    {
+        wxString message;
+        wxString entries; // what [page] holds afterwards; "old=1;" was there before
+    } cases[] = {
+        {"store:tavrin.clock.prefs={\"a\":1}", "old=1;tavrin.clock.prefs={\"a\":1};"},
+        {"store:old=2", "old=2;"},
+        {"store:a-b_c.9=x=y", "a-b_c.9=x=y;old=1;"},
+        {"store:empty=", "empty=;old=1;"},
+        {"store:v=$HOME %PATH% \\ \" ; # [x]", "old=1;v=$HOME %PATH% \\ \" ; # [x];"},
+        {"store:" + key64 + "=1", key64 + "=1;old=1;"},
+        {"store:" + key64 + "x=1", "old=1;"},
+        {"store:k=" + value32767, "k=" + value32767 + ";old=1;"},
+        {"store:k=" + value32767 + "v", "old=1;"},
+        {"store:=1", "old=1;"},
+        {"store:k", "old=1;"},
+        {"store:a b=1", "old=1;"},
+        {"store:a/b=1", "old=1;"},
+        {"store:[page]=1", "old=1;"},
+        {"store:" + wxString::FromUTF8("\xc3\xa4") + "=1", "old=1;"},
+        {"store:k=a" + wxString(wxUniChar(0)) + "b", "old=1;"},
+        {"Store:k=1", "old=1;"},
+        {"store :k=1", "old=1;"},
+        {"unstore:old", ""},
+        {"unstore:other", "old=1;"},
+        {"unstore:", "old=1;"},
+        {"unstore:old ", "old=1;"},
+        {"unstore:../old", "old=1;"},
+        {"getstore ", "old=1;"},
+    };
+    for (const auto& c : cases)
+    {
+        TempDir dir;
+        SavePageEntry("old", "1");
+        LogCapture log;
+        Recorder recorder;
+        DispatchPageMessage(c.message, recorder);
+        const wxString shown = c.message.Left(40);
+        EXPECT_EQ(PageEntries(), c.entries) << shown;
+        EXPECT_EQ(recorder.calls, "") << shown;
+        EXPECT_TRUE(log.messages.empty()) << shown;
+        EXPECT_EQ(Stored("/alarms/list"), "-") << shown;
+    }
+}
+
+TEST(Dispatch, GetStoreHandsBackEveryEntryAsOneJsonObject)
+{
+    TempDir dir;
+    Recorder recorder;
+    DispatchPageMessage("getstore", recorder);
+    EXPECT_EQ(recorder.calls, "script:window.tavrinStore && window.tavrinStore('{}');");
+
+    recorder.calls.clear();
+    const wxString odd = wxString::FromUTF8("it's \"q\" \\ </script>\n\t $HOME \xe2\x80\xa8 \xf0\x9f\x95\xb0");
+    DispatchPageMessage("store:b=" + odd, recorder);
+    DispatchPageMessage("store:a=[1,2]", recorder);
+    DispatchPageMessage("getstore", recorder);
+    const wxString json =
+        wxString::FromUTF8("{\"a\":\"[1,2]\",\"b\":\"it's \\\"q\\\" \\\\ </script>\\u000a\\u0009 $HOME \xe2\x80\xa8 "
+                           "\xf0\x9f\x95\xb0\"}");
+    EXPECT_EQ(recorder.calls, "script:window.tavrinStore && window.tavrinStore(" + QuoteForScript(json) + ");");
+
+    // Entries written by hand under a name the page cannot use are not handed over.
+    WriteBytes(GetSettingsPath(), "[page]\na=1\nno good=2\n[alarms]\nlist=[]\n");
+    recorder.calls.clear();
+    DispatchPageMessage("getstore", recorder);
+    EXPECT_EQ(recorder.calls, "script:window.tavrinStore && window.tavrinStore('{\"a\":\"1\"}');");
+}
+
+TEST(Dispatch, PageEntriesNeverMakeTheFileTooLargeToRead)
+{
+    TempDir dir;
+    // Hand-written bulk that leaves a little less room than the page's next value needs.
+    const std::string before = "[alarms]\nlist=[\"06:30\"]\n[notes]\n" +
+                               std::string(kMaxSettingsFileSize - 256 * 1024 - 2000, ';') + "\n[page]\nkept=1\n";
+    WriteBytes(GetSettingsPath(), before);
+    Recorder recorder;
+    {
+        LogCapture log;
+        DispatchPageMessage("store:big=" + wxString('x', 3000), recorder);
+        EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot save the clock page's settings in " + GetSettingsPath()));
+        EXPECT_EQ(ReadBytes(GetSettingsPath()), before);
+    }
+    {
+        LogCapture log;
+        DispatchPageMessage("store:small=" + wxString('x', 100), recorder);
+        DispatchPageMessage("unstore:kept", recorder);
+        EXPECT_TRUE(log.messages.empty());
+        EXPECT_EQ(PageEntries(), "small=" + wxString('x', 100) + ";");
+        // An alarms list of the largest size still fits, and the file is still read.
+        DispatchPageMessage("alarms:[" + wxString(wxUniChar(0x1F570), 32766), recorder);
+        EXPECT_EQ(ReadAlarms().length(), 32767u);
+        EXPECT_TRUE(log.messages.empty());
+    }
+}
+
 TEST(Dispatch, OnlyTheClockPageMayUseTheChannel)
 {
     const struct

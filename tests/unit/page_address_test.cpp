@@ -88,3 +88,84 @@ TEST(PageAddress, RelativePathsCountFromTheProgramNotTheCurrentFolder)
 }
 
 } // anonymous namespace
+
+namespace
+{
+
+TEST(PageAddress, TheZonePickedLastGoesIntoTheAddressReloadsLoad)
+{
+    const wxString page = "file:///opt/t/html/index.html";
+    const struct
+    {
+        wxString url;
+        const char* zone;
+        wxString expected;
+    } cases[] = {
+        {page, "Asia/Tokyo", page + "?tz=Asia/Tokyo"},
+        {page + "?tz=Europe/Paris&ab=1", "Asia/Tokyo", page + "?tz=Asia/Tokyo&ab=1"},
+        {page + "?ab=1", "Etc/GMT+5", page + "?ab=1&tz=Etc/GMT%2B5"},
+        {page + "?tz=Europe/Paris&ab=1", "", page + "?ab=1"},
+        {page + "?tz=Europe/Paris", "", page},
+        {page, "", page},
+        {page + "?tz&ab=1", "UTC", page + "?tz=UTC&ab=1"},
+        {page + "?tz=A&tz=B", "UTC", page + "?tz=UTC"},
+        {page + "?tzx=1&xtz=2", "UTC", page + "?tzx=1&xtz=2&tz=UTC"},
+        {page + "?tz=Europe/Paris#top", "UTC", page + "?tz=UTC#top"},
+        {page + "?", "UTC", page + "?tz=UTC"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithTimeZone(c.url, c.zone), c.expected) << c.url << " + " << c.zone;
+}
+
+TEST(PageAddress, OnlyTheProgramsOwnPageIsTheDefaultPage)
+{
+    TempDir dir;
+    const wxString page = FileUrl(dir.Path() + "/html/index.html");
+    EXPECT_TRUE(IsDefaultPageUrl(page));
+    EXPECT_TRUE(IsDefaultPageUrl(page + "?tz=UTC&ab=1"));
+    EXPECT_TRUE(IsDefaultPageUrl(MakePageUrl("", "UTC", true)));
+    EXPECT_TRUE(IsDefaultPageUrl(MakePageUrl("html/index.html", "", false)));
+    EXPECT_FALSE(IsDefaultPageUrl(MakePageUrl("html/other.html", "", false)));
+    EXPECT_FALSE(IsDefaultPageUrl(MakePageUrl("https://example.org/html/index.html", "", false)));
+    EXPECT_FALSE(IsDefaultPageUrl(FileUrl(dir.Path() + "/index.html")));
+}
+
+} // anonymous namespace
+
+namespace
+{
+
+TEST(PageAddress, EngineSettingsOnlyForTheProgramsOwnPage)
+{
+    TempDir dir;
+    const wxString own = FileUrl(dir.Path() + "/html/index.html");
+    const struct
+    {
+        std::vector<wxString> args;
+        const char* urlEntry;
+        bool ownPage;
+    } cases[] = {
+        {{}, "", true},
+        {{"-f", "-z", "Asia/Tokyo"}, "", true},
+        {{"--timezone", "pages/a.html"}, "", true},
+        {{"-zAsia/Tokyo", "--fullscreen"}, "  ", true},
+        {{"https://example.org/"}, "", false},
+        {{"-f", "pages/clock.html"}, "", false},
+        {{"--", "-odd.html"}, "", false},
+        {{}, " https://example.org/ ", false},
+        {{}, "pages/clock.html", false},
+        {{"-z", "UTC"}, "pages/clock.html", false},
+        {{"html/index.html"}, "pages/clock.html", true},
+        {{own + "?tz=UTC"}, "", true},
+        {{}, "html/index.html", true},
+    };
+    for (const auto& c : cases)
+    {
+        wxString shown;
+        for (const wxString& a : c.args)
+            shown += a + " ";
+        EXPECT_EQ(ShowsDefaultPage(c.args, c.urlEntry), c.ownPage) << shown << "| url=" << c.urlEntry;
+    }
+}
+
+} // anonymous namespace

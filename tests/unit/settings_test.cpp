@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #ifndef __WINDOWS__
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -249,6 +251,85 @@ TEST(Save, KeepsPermissionsAndSymbolicLinks)
     ASSERT_EQ(stat(target.fn_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadBytes(target), "[clock]\nurl=x\ntimezone=Europe/Paris\n");
+}
+#endif
+
+#ifndef __WINDOWS__
+// Links resolved on the disk, as the kernel does when the file is opened: ".." in a link's target
+// is the parent of the folder the link really lies in, not of the one named on the way.
+TEST(Save, WritesTheFileThatIsRead)
+{
+    TempDir dir;
+    for (const char* folder : {"app", "home", "dotfiles", "dotfiles/config", "dotfiles/tavrin"})
+        ASSERT_TRUE(wxFileName::Mkdir(dir.File(folder)));
+    ASSERT_EQ(symlink("../home/.config/tavrin.ini", dir.File("app/tavrin.ini").fn_str()), 0);
+    ASSERT_EQ(symlink("../dotfiles/config", dir.File("home/.config").fn_str()), 0);
+    ASSERT_EQ(symlink("../tavrin/tavrin.ini", dir.File("dotfiles/config/tavrin.ini").fn_str()), 0);
+    const wxString real = dir.File("dotfiles/tavrin/tavrin.ini");
+    SetExeDirForTesting(dir.File("app"));
+
+    // Not there yet: the first save makes it where a read will look for it.
+    SaveAlarms("[1]");
+    EXPECT_EQ(ReadBytes(real), "[alarms]\nlist=[1]\n");
+    EXPECT_EQ(ReadAlarms(), "[1]");
+    SaveAlarms("[2]");
+    EXPECT_EQ(ReadAlarms(), "[2]");
+    EXPECT_EQ(ReadBytes(real), "[alarms]\nlist=[2]\n");
+    EXPECT_FALSE(wxFileName::Exists(dir.File("home/tavrin"))) << "a file beside the link's name";
+    struct stat st;
+    for (const char* link : {"app/tavrin.ini", "home/.config", "dotfiles/config/tavrin.ini"})
+        EXPECT_TRUE(lstat(dir.File(link).fn_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
+    EXPECT_EQ(RealSettingsPath(GetSettingsPath()), real);
+    EXPECT_EQ(RealSettingsPath(dir.File("app/../home/.config/tavrin.ini")), real);
+}
+
+// A save puts a new file in place of the old one. Where that would undo what the file's owner
+// set, the file is left as it is and the user is told, as on Windows for a read-only file.
+TEST(Save, NeverReplacesAFileItMayNotChange)
+{
+    const std::string before = "[alarms]\nlist=[1]\n";
+    const struct
+    {
+        const char* name;
+        std::function<bool(const TempDir&)> make;
+    } cases[] = {
+        {"read-only", [](const TempDir&) { return chmod(GetSettingsPath().fn_str(), 0444) == 0; }},
+        {"another name in another folder",
+         [](const TempDir& dir)
+         {
+             return wxFileName::Mkdir(dir.File("other")) &&
+                    link(GetSettingsPath().fn_str(), dir.File("other/tavrin.ini").fn_str()) == 0;
+         }},
+        {"another user's", [](const TempDir&) { return chown(GetSettingsPath().fn_str(), 65534, 65534) == 0; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteBytes(GetSettingsPath(), before);
+        chmod(GetSettingsPath().fn_str(), 0644);
+        if (!c.make(dir))
+        {
+            ASSERT_NE(geteuid(), 0u) << "cannot set the case up";
+            continue; // giving a file away takes root
+        }
+        struct stat was;
+        ASSERT_EQ(stat(GetSettingsPath().fn_str(), &was), 0);
+        LogCapture log;
+
+        SaveAlarms("[2]");
+
+        EXPECT_TRUE(log.Has(wxLOG_Warning, "Cannot save the alarms in " + GetSettingsPath()));
+        EXPECT_EQ(ReadBytes(GetSettingsPath()), before);
+        struct stat now;
+        ASSERT_EQ(stat(GetSettingsPath().fn_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_uid, was.st_uid);
+        EXPECT_EQ(now.st_nlink, was.st_nlink);
+        wxArrayString left;
+        wxDir::GetAllFiles(dir.Path(), &left, wxString(), wxDIR_FILES | wxDIR_HIDDEN);
+        EXPECT_EQ(left.size(), 1u) << "no temporary file";
+    }
 }
 #endif
 
@@ -532,6 +613,13 @@ const KeepBytesCase kKeepBytes[] = {
      "[alarms]\nlist=[2]\n[clock]\nurl=a.html", "a.html"},
     {"UTF-16 with a byte-order mark", Utf16LE(u"[clock]\r\nurl=\u231A.html\r\n[alarms]\r\nlist=[1]\r\n"),
      Utf16LE(u"[clock]\r\nurl=\u231A.html\r\n[alarms]\r\nlist=[2]\r\n"), "\xE2\x8C\x9A.html"},
+    // Lines that read as the same text keep each its own bytes.
+    {"the same comment in Latin-1 and in UTF-8", "# caf\xE9\n[clock]\n# caf\xC3\xA9\nurl=a.html\n[alarms]\nlist=[1]\n",
+     "# caf\xE9\n[clock]\n# caf\xC3\xA9\nurl=a.html\n[alarms]\nlist=[2]\n", "a.html"},
+    {"the same comment in UTF-8 first, then in Latin-1", "# caf\xC3\xA9\n[clock]\nurl=a.html\n# caf\xE9\n",
+     "# caf\xC3\xA9\n[clock]\nurl=a.html\n[alarms]\nlist=[2]\n# caf\xE9\n", "a.html"},
+    {"a new entry before a Latin-1 line", "[alarms]\n; caf\xE9\n; caf\xC3\xA9\n[clock]\nurl=a.html\n; caf\xE9",
+     "[alarms]\nlist=[2]\n; caf\xE9\n; caf\xC3\xA9\n[clock]\nurl=a.html\n; caf\xE9", "a.html"},
 };
 
 TEST(Save, ChangesOnlyTheLineItWrites)

@@ -3,13 +3,13 @@
 // controls stay dark.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, storedValue, ui } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
 const PREFS = 'tavrin.clock.prefs';
 const dimmed = (page) => page.evaluate(() => document.documentElement.classList.contains('dim'));
-const stored = (page) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)).dim, PREFS);
+const stored = async (page) => JSON.parse(await storedValue(page, PREFS)).dim;
 const colour = (locator) => locator.evaluate((e) => getComputedStyle(e).color);
 const level = (page) => page.getByLabel('Brightness');
 const preview = (page) => page.locator('#dim-preview-time');

@@ -1,10 +1,10 @@
 'use strict';
 // Timers on the page, with its fake clock: typed and preset durations, errors beside the field,
 // the keys, the timer in view and the small ones beside the clock, an end that rings as an alarm
-// does, and what a reload or a restart finds.
+// does, and what a reload or a restart finds (a ring going on included).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock } = require('./helpers/page.js');
+const { sharedBrowser, openClock, storedValue } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -16,7 +16,7 @@ const duration = (page) => page.getByLabel('Duration', { exact: true });
 const bigDigits = (page) => view(page).locator('.timer-digits');
 const items = (page) => view(page).locator('.timer-item');
 const ringing = (page) => page.getByRole('alertdialog');
-const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('tavrin.timers') || 'null'));
+const stored = async (page) => JSON.parse((await storedValue(page, 'tavrin.timers')) || 'null');
 
 function open(options = {}) {
   return openClock(shared.browser, shared.server, { time: T0, paused: true, ...options });
@@ -196,6 +196,155 @@ test('across a reload: a running timer runs on; one that ended while closed show
   }
 });
 
+async function reload(page) {
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+}
+
+const alarmPosts = async (c) => (await c.posted()).filter((m) => m === 'alarm').length;
+const audio = (page) => page.evaluate(() => window.tavrinAudioState());
+
+test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is answered as before', async (t) => {
+  for (const how of ['stop', '+1 min', 'nothing', 'away past its ring']) {
+    await t.test(how, async () => {
+      const c = await open();
+      const { page } = c;
+      try {
+        await page.keyboard.press('t');
+        await duration(page).fill('1');
+        await page.getByLabel('Name (optional)').fill('Tea');
+        await page.keyboard.press('Enter');
+        await page.keyboard.press('Escape');
+        await page.clock.runFor(MIN + 500);
+        await ringing(page).waitFor();
+        await page.clock.runFor(3 * MIN);
+        assert.equal((await stored(page))[0].state, 'ringing', 'stored as ringing');
+        if (how === 'away past its ring') {
+          // The page comes back twelve minutes after the end: its ten-minute ring is over.
+          await page.clock.setSystemTime(T0 + MIN + 12 * MIN);
+          await reload(page);
+          await page.clock.runFor(1000);
+          assert.equal(await ringing(page).count(), 0);
+          assert.equal(await alarmPosts(c), 0);
+          assert.equal(await audio(page), 'none');
+          assert.deepEqual(
+            (await stored(page)).map((x) => [x.state, x.missed, x.endedAt]),
+            [['ended', true, T0 + MIN]],
+            'missed at once, with its end'
+          );
+          await page.keyboard.press('t');
+          assert.match(await items(page).filter({ hasText: 'Tea' }).innerText(), /Ended at 09:01/);
+          assert.deepEqual(c.errors, []);
+          return;
+        }
+        await reload(page);
+
+        await ringing(page).waitFor();
+        assert.equal(await ringing(page).getByRole('heading').innerText(), 'Tea');
+        assert.match(await ringing(page).innerText(), /Time is up/);
+        assert.equal(await alarmPosts(c), 1, 'the program is told again, so the window shows it');
+        assert.notEqual(await audio(page), 'none', 'its tone started');
+        assert.equal(await page.locator('#timer-announce').innerText(), 'Tea: time is up.');
+
+        if (how === 'stop') {
+          await page.keyboard.press('Enter');
+          await ringing(page).waitFor({ state: 'detached' });
+          assert.deepEqual(
+            (await stored(page)).map((x) => [x.state, x.left]),
+            [['idle', MIN]]
+          );
+          await reload(page);
+          await page.clock.runFor(15 * MIN);
+          assert.equal(await ringing(page).count(), 0, 'stopped for good');
+          assert.equal(await alarmPosts(c), 0);
+        } else if (how === '+1 min') {
+          await page.keyboard.press('s');
+          await ringing(page).waitFor({ state: 'detached' });
+          await reload(page);
+          assert.equal(await ringing(page).count(), 0, 'a minute more runs first');
+          assert.equal((await stored(page))[0].state, 'running');
+          await page.clock.runFor(MIN - 2000);
+          assert.equal(await ringing(page).count(), 0);
+          await page.clock.runFor(2500);
+          await ringing(page).waitFor();
+          assert.equal(await alarmPosts(c), 1);
+        } else {
+          // It ends ten minutes after the timer ran out, not ten minutes after the reload.
+          await page.clock.runFor(6 * MIN);
+          assert.equal(await ringing(page).count(), 1);
+          await page.clock.runFor(MIN);
+          await ringing(page).waitFor({ state: 'detached' });
+          assert.deepEqual(
+            (await stored(page)).map((x) => [x.state, x.missed, x.endedAt]),
+            [['ended', true, T0 + MIN]]
+          );
+          await reload(page);
+          await page.keyboard.press('t');
+          assert.match(await items(page).filter({ hasText: 'Tea' }).innerText(), /Ended at 09:01/);
+          assert.equal(await ringing(page).count(), 0);
+        }
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
+
+test('a stored ring goes on only within its length, counted from its end; an older one is missed', async (t) => {
+  // [ended this long before the page loads, the timers' ring length (s), it rings on for]
+  const cases = [
+    [4 * MIN, 600, 6 * MIN],
+    [11 * MIN, 600, null],
+    [30 * 1000, 60, 30 * 1000],
+    [2 * MIN, 60, null],
+  ];
+  for (const [ago, seconds, rest] of cases) {
+    await t.test(`${ago / 1000} s ago, a ring of ${seconds} s`, async () => {
+      const tea = {
+        v: 1,
+        id: 't1',
+        name: 'Tea',
+        duration: 5 * MIN,
+        state: 'ringing',
+        total: 5 * MIN,
+        endedAt: T0 - ago,
+        missed: false,
+      };
+      const c = await open({
+        storage: {
+          'tavrin.timers': JSON.stringify([tea]),
+          'tavrin.timersound': JSON.stringify({ tone: 'bell', volume: 0.5, seconds }),
+        },
+      });
+      const { page } = c;
+      try {
+        if (rest !== null) {
+          await ringing(page).waitFor();
+          assert.equal(await ringing(page).getByRole('heading').innerText(), 'Tea');
+          assert.equal(await alarmPosts(c), 1);
+          await page.clock.runFor(rest - 1000);
+          assert.equal(await ringing(page).count(), 1);
+          await page.clock.runFor(1500);
+          await ringing(page).waitFor({ state: 'detached' });
+        } else {
+          await page.clock.runFor(1000);
+          assert.equal(await ringing(page).count(), 0);
+          assert.equal(await alarmPosts(c), 0);
+          assert.equal(await audio(page), 'none');
+        }
+        const s = (await stored(page))[0];
+        assert.deepEqual([s.state, s.missed, s.endedAt], ['ended', true, T0 - ago], 'missed, with its end');
+        await page.keyboard.press('t');
+        assert.match(await items(page).filter({ hasText: 'Tea' }).innerText(), /Ended at/);
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
+
 test('a stored list that cannot be read is reported and left as it was', async () => {
   const broken = '[{"v":1,"id":"t1"';
   const c = await open({ storage: { 'tavrin.timers': broken } });
@@ -206,7 +355,7 @@ test('a stored list that cannot be read is reported and left as it was', async (
     await duration(page).fill('5');
     await page.keyboard.press('Enter');
     assert.equal(await items(page).count(), 1, 'timers still work');
-    assert.equal(await page.evaluate(() => localStorage.getItem('tavrin.timers')), broken);
+    assert.equal(await storedValue(page, 'tavrin.timers'), broken);
   } finally {
     await c.close();
   }

@@ -4,7 +4,7 @@
 // the picker that keeps its size.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, storedValue, ui } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -174,7 +174,7 @@ test('world clocks: places found by name, ordered by offset, with day and night;
     ]);
     assert.match(await page.locator('.world-item').nth(2).innerText(), /Japan · \+7 hr?s? · tomorrow · night/);
     assert.match(await page.locator('.world-item').first().innerText(), /−12 hr?s?/);
-    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('tavrin.worldclocks')));
+    const stored = JSON.parse(await storedValue(page, 'tavrin.worldclocks'));
     assert.deepEqual(
       stored.map((p) => [p.zone, p.name, p.cc]),
       [

@@ -168,6 +168,24 @@ test('stored form: unknown keys kept; what cannot be read is reported, never rep
     SW.serialise(SW.reset(r.sw)),
     '{"v":1,"state":"idle","startedAt":null,"elapsed":0,"laps":[],"colour":"red"}'
   );
+  // JSON text, not object literals: a literal "__proto__" key would set the prototype instead.
+  for (const more of [
+    ',"__proto__":{"x":1},"constructor":2,"toString":"t","hasOwnProperty":[]',
+    ',"__proto__":5',
+    ',"__proto__":null,"valueOf":{"__proto__":1}',
+  ]) {
+    const named = '{"v":1,"state":"stopped","startedAt":null,"elapsed":5000,"laps":[1000,3000]' + more + '}';
+    const back = SW.parse(named);
+    assert.equal(back.ok, true, more);
+    assert.equal(SW.serialise(back.sw), named, `${more}: written back unchanged`);
+    assert.equal(SW.serialise(SW.parse(SW.serialise(back.sw)).sw), named, `${more}: and on the next load`);
+    const again = SW.stop(SW.start(SW.reset(back.sw), T0), T0 + 5000);
+    assert.equal(
+      SW.serialise(again),
+      '{"v":1,"state":"stopped","startedAt":null,"elapsed":5000,"laps":[]' + more + '}',
+      `${more}: kept through a reset and a run`
+    );
+  }
   const bad = [
     ['', 'empty'],
     ['{', 'not-json'],

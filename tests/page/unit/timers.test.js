@@ -94,6 +94,54 @@ test('after a reload or a restart, a timer rings only if it ran out within the w
   assert.equal(Tm.check(reread, T0 + M + Tm.RING_WINDOW + 1).timers[0].state, 'ended');
 });
 
+test('after a reload, a timer that was ringing rings on for the rest of its ring, counted from its end', async (t) => {
+  const END = T0 + 5 * M;
+  // Stored while it rang, then read by the page that comes back.
+  const stored = () => {
+    const rang = Tm.check([Tm.start(Tm.create('t1', 5 * M, 'Tea'), T0)], END + 2 * S).timers;
+    return L.parse(L.serialise(rang, Tm.KIND), Tm.KIND).entries;
+  };
+  // [the page loads at (ms after the end), the ring's length, state, the ring goes on from]
+  const cases = [
+    [0, 10 * M, 'ringing', END],
+    [3 * M, 10 * M, 'ringing', END],
+    [10 * M - 1, 10 * M, 'ringing', END],
+    [10 * M, 10 * M, 'ended', null],
+    [5 * H, 10 * M, 'ended', null],
+    [10 * S, 15 * S, 'ringing', END],
+    [20 * S, 15 * S, 'ended', null],
+    // The clock was set back past the end since: its whole ring again, from now.
+    [-H, 10 * M, 'ringing', END - H],
+  ];
+  for (const [after, length, state, from] of cases) {
+    await t.test(`${after / S} s after the end, a ring of ${length / S} s`, () => {
+      const r = Tm.resumeRings(stored(), END + after, length);
+      assert.equal(r.timers[0].state, state);
+      assert.deepEqual(r.rang, from === null ? [] : [{ id: 't1', started: from }]);
+      assert.equal(r.timers[0].endedAt, END, 'says when it ended');
+      assert.equal(r.timers[0].missed, state === 'ended');
+      assert.deepEqual(Tm.check(r.timers, END + after).rang, [], 'and check() does not ring it a second time');
+    });
+  }
+  await t.test('timers in other states and items kept unread are left as they are', () => {
+    const list = L.parse(
+      L.serialise(
+        [
+          Tm.start(Tm.create('t1', 5 * M), END),
+          Tm.create('t2', M),
+          Tm.pause(Tm.start(Tm.create('t3', M), T0), T0 + S),
+          Tm.silence(stored()[0]),
+        ],
+        Tm.KIND
+      ).replace(/^\[/, '[{"v":7,"state":"ringing","endedAt":0},'),
+      Tm.KIND
+    ).entries;
+    const r = Tm.resumeRings(list, END + M, 10 * M);
+    assert.deepEqual(r.rang, []);
+    r.timers.forEach((x, i) => assert.equal(x, list[i]));
+  });
+});
+
 // Plays a page that reads both clocks once a second: `events` maps a second to what happens to
 // the wall clock before that reading ({set: ms} sets it by ms; {sleep: ms} suspends the machine,
 // so the wall clock runs on and the monotonic one stands still).
@@ -209,6 +257,47 @@ test('stored list: round trip, defaults, and items kept untouched', () => {
     'kept items written back as they were'
   );
   assert.notEqual(L.newId(r.entries, 't'), 't1');
+});
+
+test('stored list: ids and keys named like object members are kept as they are', async (t) => {
+  // JSON text, not object literals: a literal "__proto__" key would set the prototype instead.
+  const item = (id, more = '') =>
+    `{"v":1,"id":"${id}","name":"","duration":60000,"state":"idle","total":60000,"left":60000${more}}`;
+  const cases = [
+    [
+      'ids',
+      '[' + ['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf'].map((id) => item(id)).join(',') + ']',
+    ],
+    ['unknown keys', '[' + item('t1', ',"__proto__":{"x":1},"constructor":2,"toString":"t","future":[1]') + ']'],
+    ['a primitive under "__proto__"', '[' + item('t1', ',"__proto__":5') + ']'],
+    ['beside an item kept unread', '[{"v":9,"id":"__proto__"},' + item('constructor', ',"__proto__":null') + ']'],
+  ];
+  for (const [name, text] of cases) {
+    await t.test(name, () => {
+      const first = L.parse(text, Tm.KIND);
+      assert.equal(first.ok, true);
+      assert.equal(L.serialise(first.entries, Tm.KIND), text, 'written back unchanged');
+      const next = L.parse(L.serialise(first.entries, Tm.KIND), Tm.KIND).entries;
+      assert.equal(L.serialise(next, Tm.KIND), text, 'and on the next load');
+    });
+  }
+  await t.test('a timer that runs and is stopped keeps them', () => {
+    const text = '[' + item('__proto__', ',"__proto__":{"x":1},"constructor":2') + ']';
+    const [timer] = L.parse(text, Tm.KIND).entries;
+    const stopped = Tm.stop(Tm.check([Tm.start(timer, T0)], T0 + M).timers[0]);
+    assert.equal(L.serialise([stopped], Tm.KIND), text);
+  });
+  await t.test('a new timer beside them gets a fresh id', () => {
+    const entries = L.parse(
+      '[' + item('__proto__') + ',' + item('constructor') + ',' + item('t1') + ']',
+      Tm.KIND
+    ).entries;
+    assert.deepEqual(
+      entries.map((e) => e.id),
+      ['__proto__', 'constructor', 't1']
+    );
+    assert.equal(L.newId(entries, 't'), 't2');
+  });
 });
 
 test('a stored text that is no list is reported, not replaced', () => {

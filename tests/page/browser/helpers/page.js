@@ -79,9 +79,10 @@ async function launchBrowser() {
 }
 
 // Runs in the page before its own scripts. It plays the program's side of the channel:
-// records every posted text, keeps "alarms:" and "timezone:" like the settings file would
-// (in sessionStorage, so a reload sees them) and answers "getalarms".
-function programStub({ alarms, seed }) {
+// records every posted text, keeps "alarms:", "timezone:" and the page's entries ("store:",
+// "unstore:") like the settings file would (in sessionStorage, so a reload sees them) and
+// answers "getalarms" and "getstore".
+function programStub({ alarms, seed, pageStore }) {
   if (seed && !sessionStorage.getItem('__tavrinSeeded')) {
     sessionStorage.setItem('__tavrinSeeded', '1');
     for (const [k, v] of Object.entries(seed)) localStorage.setItem(k, v);
@@ -90,6 +91,10 @@ function programStub({ alarms, seed }) {
   if (alarms !== null && sessionStorage.getItem('__tavrinStored') === null) {
     sessionStorage.setItem('__tavrinStored', alarms);
   }
+  if (sessionStorage.getItem('__tavrinPageStore') === null) {
+    sessionStorage.setItem('__tavrinPageStore', JSON.stringify(pageStore || {}));
+  }
+  const entries = () => JSON.parse(sessionStorage.getItem('__tavrinPageStore'));
   window.__tavrinPosted = [];
   window.tavrin = {
     postMessage(message) {
@@ -99,6 +104,22 @@ function programStub({ alarms, seed }) {
         const stored = sessionStorage.getItem('__tavrinStored');
         // The program answers later, from its event loop.
         Promise.resolve().then(() => window.tavrinAlarms && window.tavrinAlarms(stored === null ? '[]' : stored));
+      } else if (text === 'getstore') {
+        const stored = sessionStorage.getItem('__tavrinPageStore');
+        Promise.resolve().then(() => window.tavrinStore && window.tavrinStore(stored));
+      } else if (text.startsWith('store:')) {
+        const eq = text.indexOf('=');
+        const key = text.slice(6, eq);
+        const value = text.slice(eq + 1);
+        if (eq > 0 && /^[A-Za-z0-9._-]{1,64}$/.test(key) && value.length <= 32767) {
+          const all = entries();
+          all[key] = value;
+          sessionStorage.setItem('__tavrinPageStore', JSON.stringify(all));
+        }
+      } else if (text.startsWith('unstore:')) {
+        const all = entries();
+        delete all[text.slice(8)];
+        sessionStorage.setItem('__tavrinPageStore', JSON.stringify(all));
       } else if (text.startsWith('alarms:')) {
         const list = text.slice(7);
         if (list.startsWith('[') && list.length <= 32767) sessionStorage.setItem('__tavrinStored', list);
@@ -118,6 +139,7 @@ function programStub({ alarms, seed }) {
  *   program    true: stub window.tavrin (default); false: a plain browser
  *   alarms     the stored list the stub answers "getalarms" with (default '[]'); null: nothing stored
  *   storage    { key: value } put in localStorage before the first load only
+ *   pageStore  { key: value } the program's store of the page's entries at the first load (default empty)
  *   locale, timezoneId, viewport ({ width, height }), screen (default: a little taller than the viewport)
  *   time       install page.clock at this time (Date | number | string) before loading
  *   paused     with time: pause the clock there (advance with page.clock.runFor / fastForward)
@@ -132,6 +154,7 @@ async function openClock(browser, server, options = {}) {
     program = true,
     alarms = '[]',
     storage = null,
+    pageStore = null,
     locale = 'en-GB',
     timezoneId = 'Europe/Paris',
     viewport = { width: 1100, height: 820 },
@@ -150,7 +173,7 @@ async function openClock(browser, server, options = {}) {
     // A missing optional file shows as a failed load; the page must cope, the test decides.
     if (msg.type() === 'error' && !/Failed to load resource/.test(msg.text())) errors.push(new Error(msg.text()));
   });
-  await page.addInitScript(programStub, { alarms: program ? alarms : undefined, seed: storage });
+  await page.addInitScript(programStub, { alarms: program ? alarms : undefined, seed: storage, pageStore });
   // What the bench's probe defines before the page starts: the page then keeps its tick lags.
   if (benchStats)
     await page.addInitScript(() => {
@@ -184,6 +207,18 @@ async function openClock(browser, server, options = {}) {
       ),
     close: () => context.close(),
   };
+}
+
+// What the page keeps under `key`: in the program stub's store, or (program: false) in localStorage.
+function storedValue(page, key) {
+  return page.evaluate((k) => {
+    const store = sessionStorage.getItem('__tavrinPageStore');
+    if (window.tavrin && store !== null) {
+      const entries = JSON.parse(store);
+      return Object.prototype.hasOwnProperty.call(entries, k) ? entries[k] : null;
+    }
+    return localStorage.getItem(k);
+  }, key);
 }
 
 // The clock page's elements, by role and label where the page gives them one.
@@ -242,4 +277,15 @@ function sharedBrowser(setUp) {
   return shared;
 }
 
-module.exports = { htmlDir, startServer, launchBrowser, sharedBrowser, openClock, ui, CHROMIUM, CHROMIUM_ARGS };
+module.exports = {
+  htmlDir,
+  startServer,
+  launchBrowser,
+  sharedBrowser,
+  openClock,
+  programStub,
+  storedValue,
+  ui,
+  CHROMIUM,
+  CHROMIUM_ARGS,
+};
