@@ -158,6 +158,8 @@ int Instance(const wchar_t* program, const wchar_t* other)
     failed |= Step(WaitFor([&] { return GetForegroundWindow() == first.window; }),
                    "and the first clock's window is in front");
     failed |= Step(Running(first), "the first clock still runs");
+    if (Running(second))
+        TerminateProcess(second.info.hProcess, 1);
     CloseHandle(second.info.hProcess);
     CloseHandle(second.info.hThread);
     DestroyWindow(front);
