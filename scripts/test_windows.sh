@@ -1,25 +1,17 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under wine: the unit tests, a short fuzzer run and the
-# Windows-only tests. Usage: scripts/test_windows.sh [build folder]   (default build-windows)
+# Runs the Windows build's tests under wine: the unit tests, a short fuzzer run, the
+# Windows-only tests, then the program itself: its power request, one clock per folder, and the
+# installer. Usage: scripts/test_windows.sh [build folder]   (default build-windows)
+# Wine has no WebView2 Runtime: the program runs with the default engine here, never with Edge.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${BUILD_WINDOWS:-$here/build-windows}}" && pwd)"
 
-# A wine prefix of the build's own, made on first use; no installer prompts for Mono or Gecko.
 export WINEPREFIX="$build/wine"
 export WINEDEBUG=-all
+# No installer prompts for Mono or Gecko.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "Making the wine prefix $WINEPREFIX."
-    wineboot --init >/dev/null 2>&1
-fi
 
-status=0
-ctest --test-dir "$build" --output-on-failure || status=$?
-
-# The program with a recorder of its power request, on an X server of its own: the request is
-# made before the window exists and withdrawn after it has gone.
-echo "Power request at start and exit:"
 scratch="$(mktemp -d)"
 xvfb_pid=""
 cleanup() {
@@ -27,20 +19,56 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# One X server for the whole run, the prefix's making included: wine's desktop process starts
+# with the first program that needs it and keeps the display it found then.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
-    if [ -s "$scratch/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+while [ ! -s "$scratch/display" ] && kill -0 "$xvfb_pid" 2>/dev/null; do
     sleep 0.1
 done
+if [ ! -s "$scratch/display" ]; then
+    echo "Xvfb did not start: $(cat "$scratch/xvfb.log")" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$scratch/display")"
+
+# A wine prefix of the build's own, made on first use. wineboot returns while the processes it
+# started are still setting the prefix up; a program started then met a half-made prefix (the
+# power check failed on a fresh machine's first run and passed on the second). Wait until
+# every one of them has ended, as they all have on a later run.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Making the wine prefix $WINEPREFIX."
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+fi
+
+status=0
+ctest --test-dir "$build" --output-on-failure || status=$?
+
+# Runs a program under wine with a generous bound (a first window under wine on a busy machine
+# can take minutes); says how it ended when that was not cleanly.
+run_wine() {
+    local log=$1
+    shift
+    local code=0
+    timeout 900 wine "$@" 2>"$log" || code=$?
+    if [ $code -eq 124 ]; then
+        echo "  (still running after 900 s: stopped)"
+    elif [ $code -ne 0 ]; then
+        echo "  (exit status $code)"
+    fi
+    return $code
+}
+
+# The program with a recorder of its power request: the request is made before the window
+# exists and withdrawn after it has gone.
+echo "Power request at start and exit:"
 check="$build/tests/tavrin_power_check.exe"
 record="$build/tests/power_check.txt"
 rm -f "$record"
 expected=$'0x80000003 no window\nrunning window shown\n0x80000000 no window'
-if [ ! -s "$scratch/display" ]; then
-    echo "  FAILED: Xvfb did not start: $(cat "$scratch/xvfb.log")"
-    status=1
-elif ! DISPLAY=":$(head -n1 "$scratch/display")" timeout 120 wine "$check" 2>"$scratch/check.log"; then
+if ! run_wine "$scratch/check.log" "$check"; then
     echo "  FAILED: the program did not end cleanly:"
     cat "$scratch/check.log"
     status=1
@@ -54,6 +82,91 @@ else
     sed 's/^/  /' "$record"
     echo "  passed"
 fi
+
+desktop_check="$build/tests/tavrin_desktop_check.exe"
+
+# Two copies of the program, each in a folder of its own with its own tavrin.ini.
+echo "One clock per folder:"
+for copy in first other; do
+    mkdir -p "$scratch/$copy"
+    cp -r "$build/tavrin.exe" "$build/html" "$scratch/$copy/"
+    if [ -f "$build/WebView2Loader.dll" ]; then cp "$build/WebView2Loader.dll" "$scratch/$copy/"; fi
+done
+if run_wine "$scratch/instance.log" "$desktop_check" instance "$(winepath -w "$scratch/first/tavrin.exe")" \
+    "$(winepath -w "$scratch/other/tavrin.exe")" >"$scratch/instance.out"; then
+    sed 's/^/  /' "$scratch/instance.out"
+    echo "  passed"
+else
+    sed 's/^/  /' "$scratch/instance.out" "$scratch/instance.log"
+    echo "  FAILED"
+    status=1
+fi
+wineserver -w
+
+# The installer with its silent switches: what it puts where, the program started as the Start
+# menu starts it, and what uninstalling leaves.
+echo "Installer:"
+setup="$(find "$build" -maxdepth 1 -name 'tavrin-*-setup.exe' | head -n1)"
+installer_status=0
+installer_failed() {
+    echo "  FAILED: $*"
+    installer_status=1
+    status=1
+}
+windows_folder() {
+    winepath -u "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')"
+}
+if [ -z "$setup" ]; then
+    installer_failed "no tavrin-*-setup.exe in $build"
+else
+    folder="$(windows_folder LOCALAPPDATA)/Programs/Tavrin"
+    link="$(windows_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Tavrin.lnk"
+    uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrin'
+    run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+    rm -rf "$folder" "$link"
+    run_wine "$scratch/setup.log" "$setup" /S /AUTOSTART || installer_failed "the installer did not end cleanly"
+    wineserver -w
+    for file in tavrin.exe WebView2Loader.dll uninstall.exe html/index.html html/engine-check.js; do
+        [ -f "$folder/$file" ] || installer_failed "no $file in the installed folder"
+    done
+    [ -f "$link" ] || installer_failed "no Start menu entry"
+    wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 ||
+        installer_failed "no uninstaller registered for the user"
+    wine reg query "$run_key" /v Tavrin 2>/dev/null | grep -qi 'tavrin.exe' ||
+        installer_failed "not started with Windows, though asked"
+    if run_wine "$scratch/shortcut.log" "$desktop_check" shortcut "$(winepath -w "$link")" >"$scratch/shortcut.out"; then
+        sed 's/^/  /' "$scratch/shortcut.out"
+    else
+        sed 's/^/  /' "$scratch/shortcut.out" "$scratch/shortcut.log"
+        installer_failed "the program did not start from the Start menu entry's target"
+    fi
+    wineserver -w
+    printf '[clock]\r\nfullscreen=0\r\n' >"$folder/tavrin.ini"
+    cp "$folder/tavrin.ini" "$scratch/settings"
+
+    run_wine "$scratch/uninstall.log" "$folder/uninstall.exe" /S || installer_failed "the uninstaller did not end cleanly"
+    # The uninstaller runs from a copy of itself and returns at once: wait for the copy.
+    wineserver -w
+    left="$(cd "$folder" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ' || true)"
+    [ "$left" = "./tavrin.ini " ] || installer_failed "uninstalling left \"$left\", not only tavrin.ini"
+    cmp -s "$folder/tavrin.ini" "$scratch/settings" || installer_failed "uninstalling changed tavrin.ini"
+    [ ! -e "$link" ] || installer_failed "the Start menu entry is still there"
+    if wine reg query "$uninstall_key" >/dev/null 2>&1; then installer_failed "the uninstaller is still registered"; fi
+    if wine reg query "$run_key" /v Tavrin >/dev/null 2>&1; then installer_failed "still started with Windows"; fi
+
+    # Asked to, uninstalling removes the settings and the folder with them.
+    run_wine "$scratch/setup2.log" "$setup" /S || installer_failed "the second install did not end cleanly"
+    wineserver -w
+    if wine reg query "$run_key" /v Tavrin >/dev/null 2>&1; then
+        installer_failed "started with Windows, though not asked"
+    fi
+    run_wine "$scratch/uninstall2.log" "$folder/uninstall.exe" /S /REMOVESETTINGS ||
+        installer_failed "the second uninstall did not end cleanly"
+    wineserver -w
+    [ ! -e "$folder" ] || installer_failed "asked to remove the settings, uninstalling left $(ls -A "$folder")"
+    if [ $installer_status -eq 0 ]; then echo "  passed"; fi
+fi
+
 # Wait for this prefix's wine server to end by itself, so no process outlives the run.
 wineserver -w
 exit $status

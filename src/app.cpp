@@ -108,6 +108,7 @@ bool TavrinApp::OnInit()
     m_powerRequested = true;
     auto* frame = new TavrinFrame(m_url, m_fullScreen);
     frame->Show(true);
+    m_instance->OnRequest([this] { OnAnotherStart(); });
 #ifdef __WXGTK__
     if (m_instance->RequestFd() >= 0)
         g_unix_fd_add(m_instance->RequestFd(), G_IO_IN, OnClaimRequest, this);

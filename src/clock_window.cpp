@@ -6,6 +6,7 @@
 #include "page_address.h"
 #include "wake_timer.h"
 #include "window_fit.h"
+#include "zone_watch.h"
 
 #include <wx/app.h>
 #include <wx/display.h>
@@ -20,7 +21,6 @@
 #ifdef __WXGTK__
 #include "engine_tuning.h"
 #include "webview_gtk.h"
-#include "zone_watch.h"
 #endif
 
 #include <chrono>
@@ -96,13 +96,6 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     WebViewPlatform::AllowSoundOnPage(m_webView, m_pageUrl);
     WebViewPlatform::KeepClockPage(m_webView, m_pageUrl, OpenInBrowser);
     WebViewPlatform::WatchEngine(m_webView, [this] { OnEngineEnded(); });
-    // The watch outlives the window: it must find out when the window is gone.
-    WatchSystemTimeZone(
-        [self = wxWeakRef<TavrinFrame>(this)]
-        {
-            if (self)
-                self->ReloadKeepingInput();
-        });
     WebViewPlatform::HookKeys(
         m_webView, [this](wxKeyEvent& event) { OnCharHook(event); },
         [this](long time, int rawCode)
@@ -111,6 +104,13 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
             m_handedBackKey = rawCode;
         });
 #endif
+    // The watch outlives the window: it must find out when the window is gone.
+    WatchSystemTimeZone(
+        [self = wxWeakRef<TavrinFrame>(this)]
+        {
+            if (self)
+                self->ReloadKeepingInput();
+        });
     if (!m_webView->AddScriptMessageHandler("tavrin"))
         wxLogDebug("Cannot add the script message handler");
 

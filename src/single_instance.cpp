@@ -15,7 +15,7 @@ wxString SingleInstance::ClaimName(const wxString& realPath)
     return wxString::Format("%016llx", static_cast<unsigned long long>(hash));
 }
 
-#ifndef __linux__
+#if !defined(__linux__) && !defined(_WIN32)
 // No claim here yet: every start runs.
 struct SingleInstance::Impl
 {

@@ -13,7 +13,10 @@
 // The claim names the file itself (not a name derived from how it was reached), so a hard link,
 // a link or a start in another namespace meets the same claim; only the user can hold it, and the
 // system drops it when the process ends, however it ends. Where no claim can be made the clock
-// runs, and says why.
+// runs, and says why. On Windows the claim is a named mutex in the user's session, named after
+// the identity of the file's folder (volume and file index, whatever path reached it) and the
+// file's name, with a hidden message window of that name that later starts ask
+// (single_instance_win.cpp).
 class SingleInstance
 {
 public:
@@ -42,6 +45,11 @@ public:
     // answers them, so that the asking start knows the clock is there. True when asked.
     bool TakeRequests(const std::function<void()>& raise = nullptr);
 
+    // Where requests come through no descriptor (Windows): called from the message loop of the
+    // thread that claimed when another start asks; it calls TakeRequests, whose answer the
+    // asking start waits for.
+    void OnRequest(std::function<void()> handler) { m_onRequest = std::move(handler); }
+
     // The name of the claim for a settings file's real path: the same on every run.
     static wxString ClaimName(const wxString& realPath);
 
@@ -50,4 +58,5 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
     wxString m_problem;
+    std::function<void()> m_onRequest;
 };

@@ -22,6 +22,11 @@ module.exports = [
     },
   },
   {
+    // Runs first in any engine, the oldest included, to tell the user that one is too old.
+    files: ['html/engine-check.js'],
+    languageOptions: { ecmaVersion: 5 },
+  },
+  {
     files: ['tests/page/**/*.js'],
     languageOptions: {
       ecmaVersion: 2024,

@@ -1,15 +1,20 @@
-// The Windows parts against the real system calls: the save's replace of tavrin.ini and the
-// power request.
+// The Windows parts against the real system calls: the save's replace of tavrin.ini, the
+// power request, the claim of one clock per settings file and the watch on the system's time zone.
 #include "power.h"
 #include "settings.h"
+#include "single_instance.h"
 #include "test_support.h"
+#include "zone_watch.h"
+#include "zone_watch_win.h"
 
 #include <wx/dir.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -198,6 +203,101 @@ TEST(WindowsPower, TheThreadHoldsTheRequestUntilWithdrawn)
               static_cast<EXECUTION_STATE>(0x80000003));
     PowerRequestOff();
     EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(0x80000000));
+}
+
+// The zone the watch reads, and how often it has read it.
+std::wstring g_zone = L"Romance Standard Time";
+int g_zoneReads = 0;
+int g_zoneChanges = 0;
+
+// Runs this thread's messages until done() holds; false if it still does not after a minute.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const ULONGLONG start = GetTickCount64();
+    while (!done())
+    {
+        if (GetTickCount64() - start > 60000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    return true;
+}
+
+TEST(WindowsZoneWatch, TellsOnceWhenTheSystemZoneChanged)
+{
+    _putenv("TZ=");
+    SetZoneSignatureSourceForTesting(
+        []
+        {
+            ++g_zoneReads;
+            return g_zone;
+        });
+    WatchSystemTimeZone([] { ++g_zoneChanges; });
+    HWND watch = FindWindowW(L"TavrinZoneWatch", nullptr);
+    ASSERT_NE(watch, nullptr);
+
+    // The clock set, the zone kept, as the system announces it to every window: the watch
+    // looks, and has nothing to tell.
+    int reads = g_zoneReads;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return g_zoneReads > reads; }));
+    EXPECT_EQ(g_zoneChanges, 0);
+
+    // Another zone, announced by both messages: told once, after they have stopped.
+    g_zone = L"Tokyo Standard Time";
+    reads = g_zoneReads;
+    SendMessageW(watch, WM_TIMECHANGE, 0, 0);
+    SendMessageW(watch, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    ASSERT_TRUE(PumpUntil([] { return g_zoneChanges > 0; }));
+    EXPECT_EQ(g_zoneChanges, 1);
+    EXPECT_EQ(g_zoneReads, reads + 1);
+    SetZoneSignatureSourceForTesting(nullptr);
+}
+
+TEST(WindowsSingleInstance, SecondStartOnTheSameFileAsksTheFirst)
+{
+    TempDir dir;
+    const wxString ini = dir.File("tavrin.ini");
+    SingleInstance first;
+    ASSERT_EQ(first.Claim(ini), SingleInstance::Role::First);
+    int asked = 0;
+    first.OnRequest([&asked] { ++asked; });
+    EXPECT_FALSE(first.TakeRequests()) << "nobody asked yet";
+
+    // The same file however it is spelt: other case, dots, a relative path, before and after
+    // it exists.
+    const wxString cwd = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(dir.Path()));
+    const wxString spellings[] = {ini, ini.Upper(), dir.Path() + "\\.\\TAVRIN.INI", "tavrin.ini"};
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const wxString& other : spellings)
+        {
+            SingleInstance second;
+            EXPECT_EQ(second.Claim(other), SingleInstance::Role::Second) << other;
+            EXPECT_TRUE(first.TakeRequests()) << other;
+            EXPECT_FALSE(first.TakeRequests()) << "each request counts once";
+        }
+        WriteBytes(ini, "[clock]\r\n");
+    }
+    EXPECT_EQ(asked, 8);
+    wxSetWorkingDirectory(cwd);
+}
+
+TEST(WindowsSingleInstance, OtherFoldersRunSideBySideAndAnEndedClockLeavesNothing)
+{
+    TempDir a, b;
+    {
+        SingleInstance first, other;
+        EXPECT_EQ(first.Claim(a.File("tavrin.ini")), SingleInstance::Role::First);
+        EXPECT_EQ(other.Claim(b.File("tavrin.ini")), SingleInstance::Role::First);
+        EXPECT_FALSE(first.TakeRequests());
+    }
+    SingleInstance next;
+    EXPECT_EQ(next.Claim(a.File("tavrin.ini")), SingleInstance::Role::First);
 }
 
 } // anonymous namespace
