@@ -229,7 +229,6 @@ class EngineEndsTest(harness.E2ETestCase):
         self.addCleanup(program.stop)
         program.start()
         program.wait_page()
-        home = os.path.join(self.session.tmp, "home")
         program.js("document.getElementById('btn-timers').click(), "
                    "document.getElementById('timer-duration').value = '5s', "
                    f"document.getElementById('timer-name').value = '{name}', "
@@ -238,26 +237,20 @@ class EngineEndsTest(harness.E2ETestCase):
         program.wait_js(title, name, timeout=30, what="the timer ringing")
 
         def stored_as(state):
-            for path in ps.local_storage_files(home):
-                timers = json.loads(ps.local_storage_value(path, "tavrin.timers") or "[]")
-                if any(t.get("name") == name and t.get("state") == state for t in timers):
-                    return True
-            return False
-        # The ring is in the engine's storage, not only in the web process, before the kill.
-        wait_for(lambda: stored_as("ringing"), 20, "the engine's storage file to hold the timer that rings")
+            timers = json.loads(ps.stored(program, "page", "tavrin.timers") or "[]")
+            return any(t.get("name") == name and t.get("state") == state for t in timers)
+        # The ring is in tavrin.ini, not only in the web process, before the kill.
+        wait_for(lambda: stored_as("ringing"), 20, "tavrin.ini to hold the timer that rings")
 
         mark = program.report_count()
         ss.kill_web_process(program)
         program.page = program.wait_report("loaded", after=mark, timeout=30)["page"]
         program.wait_js(title, name, timeout=30, what="the timer ringing on in the page that came back")
         self.assertIn(program.js("window.tavrinAudioState()"), ("running", "suspended"), "no tone was started")
-        state = "JSON.parse(localStorage.getItem('tavrin.timers')).map((t) => t.state + ' ' + t.missed).join()"
-        self.assertEqual(program.js(state), "ringing false", "reported missed")
+        self.assertTrue(stored_as("ringing"), "reported missed")
+        self.assertFalse(any(t.get("missed") for t in json.loads(ps.stored(program, "page", "tavrin.timers"))),
+                         "reported missed")
         program.assert_alive()
-
-        # Stopped, so that it does not ring on in the next page of this session, which shares the storage.
-        program.js("document.querySelector('.alarm-ringing .alarm-dismiss').click(), 'stopped'")
-        wait_for(lambda: stored_as("idle"), 20, "the engine's storage file to hold the timer stopped")
 
 
 class ZoneChangeTest(harness.E2ETestCase):

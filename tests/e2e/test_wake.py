@@ -174,8 +174,8 @@ class WakeTest(harness.E2ETestCase):
         self.assertEqual(timer_notice["actions"], ["default", "", "stop", "Stop"])
         desktop.invoke(timer_notice["id"], "stop")
         program.wait_js("String(!!document.querySelector('.alarm-ringing'))", "false", what="the timer's ring stopped")
-        program.wait_js("String(localStorage.getItem('tavrin.timers').indexOf('\"state\":\"idle\"') >= 0)", "true",
-                        what="the timer set back by Stop")
+        wait_for(lambda: '"state":"idle"' in (ps.stored(program, "page", "tavrin.timers") or ""), 20,
+                 "the timer set back by Stop")
         self.wait_wake_at(program, snoozed / 1000, "the wake-up timer back at the snooze's end")
 
         # With the snooze cancelled, nothing is left to wake for.
