@@ -141,7 +141,9 @@ class ClockPageTest(RealPageCase):
         program.js("document.getElementById('btn-timers').click(), "
                    "document.getElementById('timer-duration').value = '1', "
                    "document.querySelector('.timer-new').requestSubmit(), 'set'")
-        ends = int(program.js("JSON.parse(localStorage.getItem('tavrin.timers'))[0].endsAt")) / 1000
+        # The timers are this clock's own, in its tavrin.ini.
+        timers = wait_for(lambda: ps.stored(program, "page", "tavrin.timers"), 20, "the timer in tavrin.ini")
+        ends = json.loads(timers)[0]["endsAt"] / 1000
         self.assertEqual(program.js("document.querySelector('#timers-view .timer-digits').textContent"), "1:00")
         ps.minimise(program)
         minimised_at = time.time()
