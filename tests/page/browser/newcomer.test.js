@@ -419,3 +419,31 @@ test('at 640 × 480 a timer\'s "Ends at" stays on one line', async () => {
     await c.close();
   }
 });
+
+test('at 640 × 480 a label that fits its row lays no copy of itself over the rows below', async () => {
+  const alarm = (id, time, label) => ({
+    v: 1,
+    id,
+    time,
+    label,
+    days: [1, 2, 3, 4, 5],
+    enabled: true,
+    snooze: 10,
+    skipNext: null,
+    snoozeUntil: null,
+    handled: T0,
+    missed: null,
+  });
+  const c = await open({
+    viewport: { width: 640, height: 480 },
+    alarms: JSON.stringify([alarm('a1', '06:45', 'Run by the river before work'), alarm('a2', '07:30', 'Work')]),
+  });
+  const { page } = c;
+  try {
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    await page.getByRole('switch', { name: 'Alarm 06:45 Run by the river before work' }).focus();
+    assert.equal(await page.locator('.alarm-label-full').first().isVisible(), false);
+  } finally {
+    await c.close();
+  }
+});
