@@ -140,6 +140,11 @@
         if (!model.entries.length) parts.push(h('p', { class: 'alarms-empty', text: t('alarms.empty') }));
       }
       body.replaceChildren.apply(body, parts);
+      // The whole label lies over the rows below only where the row's own line cut it short.
+      body.querySelectorAll('.alarm-row').forEach(function (row) {
+        var label = row.querySelector('.alarm-label');
+        row.classList.toggle('label-cut', !!label && label.scrollWidth > label.clientWidth);
+      });
       var raw = body.querySelector('#alarms-raw');
       if (raw) raw.value = model.blocked.text;
       sheet.querySelector('.alarms-add').disabled = !model.loaded || !!model.blocked;

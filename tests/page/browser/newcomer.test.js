@@ -393,3 +393,57 @@ test('right to left, an alarm that is on has its switch knob at the left end', a
     await c.close();
   }
 });
+
+test('at 640 × 480 a timer\'s "Ends at" stays on one line', async () => {
+  const timers = [
+    { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
+  ];
+  const c = await open({
+    locale: 'en-US',
+    viewport: { width: 640, height: 480 },
+    storage: { 'tavrin.timers': JSON.stringify(timers) },
+  });
+  const { page } = c;
+  try {
+    await page.keyboard.press('t');
+    const state = page.locator('.timer-item-state').first();
+    assert.match(await state.innerText(), /^Ends at 9:01\sAM$/);
+    // One box a line: a range over the text has as many client rects as lines.
+    const lines = await state.evaluate((e) => {
+      const r = document.createRange();
+      r.selectNodeContents(e);
+      return new Set([...r.getClientRects()].map((b) => Math.round(b.top))).size;
+    });
+    assert.equal(lines, 1);
+  } finally {
+    await c.close();
+  }
+});
+
+test('at 640 × 480 a label that fits its row lays no copy of itself over the rows below', async () => {
+  const alarm = (id, time, label) => ({
+    v: 1,
+    id,
+    time,
+    label,
+    days: [1, 2, 3, 4, 5],
+    enabled: true,
+    snooze: 10,
+    skipNext: null,
+    snoozeUntil: null,
+    handled: T0,
+    missed: null,
+  });
+  const c = await open({
+    viewport: { width: 640, height: 480 },
+    alarms: JSON.stringify([alarm('a1', '06:45', 'Run by the river before work'), alarm('a2', '07:30', 'Work')]),
+  });
+  const { page } = c;
+  try {
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    await page.getByRole('switch', { name: 'Alarm 06:45 Run by the river before work' }).focus();
+    assert.equal(await page.locator('.alarm-label-full').first().isVisible(), false);
+  } finally {
+    await c.close();
+  }
+});

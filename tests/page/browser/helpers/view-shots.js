@@ -87,7 +87,11 @@ async function main() {
           query: 'tz=Asia/Kolkata',
           time: T0,
           paused: true,
-          storage: { 'tavrin.timers': JSON.stringify(timers), 'tavrin.worldclocks': JSON.stringify(places) },
+          // The stopwatch's minutes would see Tea's end ring over it.
+          storage: {
+            'tavrin.timers': JSON.stringify(name === 'stopwatch' ? [] : timers),
+            'tavrin.worldclocks': JSON.stringify(places),
+          },
         });
         await act(c.page);
         await c.page.waitForTimeout(300);
