@@ -73,9 +73,17 @@ function storedAlarm(fields) {
 // the install time fails whenever the fake clock has moved on by a millisecond.
 async function openPausedAt(browser, server, time, options = {}) {
   const t = typeof time === 'number' ? time : Date.parse(time);
-  const clock = await openClock(browser, server, { ...options, time: t - 20000, paused: false });
-  await clock.page.clock.pauseAt(t);
-  return clock;
+  // The page gets ready on the installed clock, which runs meanwhile; a busy machine may take
+  // longer than the lead, and a clock past `t` cannot be paused at it: open again with more lead.
+  for (let lead = 20000; ; lead *= 2) {
+    const clock = await openClock(browser, server, { ...options, time: t - lead, paused: false });
+    const now = await clock.page.evaluate(() => Date.now());
+    if (now < t - 2000 || lead >= 320000) {
+      await clock.page.clock.pauseAt(t);
+      return clock;
+    }
+    await clock.close();
+  }
 }
 
 module.exports = { alarmsUi, storedLists, lastStored, storedAlarm, openPausedAt };
