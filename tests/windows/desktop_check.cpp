@@ -167,7 +167,8 @@ int Instance(const wchar_t* program, const wchar_t* other)
     Started beside;
     failed |= Step(Start(other, beside) && WaitForWindow(beside) && Running(beside) && Running(first),
                    "a start on another folder runs beside it");
-    failed |= Step(Close(beside) && Close(first), "both end when their windows are closed");
+    failed |= Step(Close(beside), "the other clock ends when its window is closed");
+    failed |= Step(Close(first), "the first clock ends when its window is closed");
     return failed;
 }
 
