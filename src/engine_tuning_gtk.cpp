@@ -16,6 +16,13 @@ namespace
 
 // The variables this program set for its own engine: the user's other programs, started from
 // here, must not get them (a browser without its allocator's hardening, or without compositing).
+// The environment was prepared for the program's own clock page.
+bool& TunedForClockPage()
+{
+    static bool tuned = false;
+    return tuned;
+}
+
 std::vector<std::string>& EngineVariables()
 {
     static std::vector<std::string> names;
@@ -37,6 +44,7 @@ void PrepareEngineEnvironment(bool ownPage)
 {
     if (!ownPage)
         return;
+    TunedForClockPage() = true;
     // In compositing mode WebKitGTK 3 redraws and copies the whole view into the window for every
     // change, GPU or not; painting only the changed digits costs a clock a third of the CPU and
     // half the memory. The view's setting alone comes too late for the process the toolkit starts
@@ -54,6 +62,11 @@ void PrepareEngineEnvironment(bool ownPage)
 
 void ApplyEngineTuning(WebKitWebView* view)
 {
+    // Another page gets the engine as it comes. The view's setting without the environment's would
+    // switch the web process out of compositing while it starts, which crashes it now and then:
+    // a page that fails to load was loaded, and reported, twice.
+    if (!TunedForClockPage())
+        return;
     // The same choice as the environment's, in the view's own settings.
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
