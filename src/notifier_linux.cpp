@@ -1,5 +1,7 @@
 #include "notifier.h"
 
+#include "session_bus_linux.h"
+
 #include <wx/log.h>
 
 #include <gio/gio.h>
@@ -13,20 +15,6 @@ namespace
 
 const char* const kService = "org.freedesktop.Notifications";
 const char* const kPath = "/org/freedesktop/Notifications";
-
-bool SessionBusConfigured()
-{
-    // Without an address GIO would try to launch a bus of its own; never do that here.
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return false;
-    gchar* socket = g_build_filename(runtime, "bus", nullptr);
-    const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
-    g_free(socket);
-    return exists;
-}
 
 } // anonymous namespace
 

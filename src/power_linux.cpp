@@ -1,5 +1,7 @@
 #include "power.h"
 
+#include "session_bus_linux.h"
+
 #include <wx/log.h>
 
 #include <X11/extensions/scrnsaver.h>
@@ -42,20 +44,6 @@ GDBusConnection* g_sessionBus = nullptr;
 bool g_wanted = false;
 Display* g_xDisplay = nullptr;
 int g_logindFd = -1;
-
-bool SessionBusConfigured()
-{
-    // Without an address GIO would try to launch a bus of its own; never do that here.
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return false;
-    gchar* socket = g_build_filename(runtime, "bus", nullptr);
-    const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
-    g_free(socket);
-    return exists;
-}
 
 void SendUnInhibit(BusInhibitor& inhibitor)
 {

@@ -1,5 +1,7 @@
 #include "wake_timer.h"
 
+#include "session_bus_linux.h"
+
 #include <wx/log.h>
 
 #include <gio/gio.h>
@@ -32,20 +34,6 @@ int64_t NowMs()
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-bool SessionBusConfigured()
-{
-    // Without an address GIO would try to launch a bus of its own; never do that here.
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return false;
-    gchar* socket = g_build_filename(runtime, "bus", nullptr);
-    const bool exists = g_file_test(socket, G_FILE_TEST_EXISTS);
-    g_free(socket);
-    return exists;
 }
 
 } // anonymous namespace
