@@ -8,7 +8,8 @@
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
     };
-    var body = h('div', { class: 'help-body' });
+    // It scrolls on a small screen: the keyboard must reach it too.
+    var body = h('div', { class: 'help-body', tabindex: '0', 'aria-labelledby': 'help-title' });
     var close = h('button', {
       type: 'button',
       class: 'help-close',

@@ -336,7 +336,8 @@ test('a stored ring goes on only within its length, counted from its end; an old
         const s = (await stored(page))[0];
         assert.deepEqual([s.state, s.missed, s.endedAt], ['ended', true, T0 - ago], 'missed, with its end');
         await page.keyboard.press('t');
-        assert.match(await items(page).filter({ hasText: 'Tea' }).innerText(), /Ended at/);
+        // The only timer is the one in view, large, with its list out of sight.
+        assert.match(await page.locator('#timers-view').innerText(), /Tea[\s\S]*Ended at/);
         assert.deepEqual(c.errors, []);
       } finally {
         await c.close();
