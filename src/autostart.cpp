@@ -117,7 +117,8 @@ wxString FirstExecArgument(const wxString& exec)
 
 wxString MakeAutostartEntry(const wxString& exePath)
 {
-    const wxString folder = wxFileName(exePath).GetPath();
+    // A desktop entry is a file of the Linux desktop: its path is a POSIX one wherever it is made.
+    const wxString folder = wxFileName(exePath, wxPATH_UNIX).GetPath(wxPATH_NO_SEPARATOR, wxPATH_UNIX);
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tavrin\n"
