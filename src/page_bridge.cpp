@@ -13,6 +13,26 @@ namespace
 constexpr size_t kMaxAlarmsLength = 32767;
 constexpr size_t kMaxRingNoticeLength = 2000;
 
+// Characters, as the limits count them. Where wxString holds UTF-16 (Windows) its length counts
+// a character beyond U+FFFF twice, and a list within the limit would be dropped there alone.
+size_t CharacterCount(const wxString& text)
+{
+    size_t count = text.length();
+    if (sizeof(wchar_t) == 2)
+    {
+        const wchar_t* units = text.wc_str();
+        for (size_t i = 1; i < text.length(); ++i)
+        {
+            if (units[i - 1] >= 0xD800 && units[i - 1] <= 0xDBFF && units[i] >= 0xDC00 && units[i] <= 0xDFFF)
+            {
+                --count;
+                ++i;
+            }
+        }
+    }
+    return count;
+}
+
 // Digits only, no leading zero, within the years a timer can be set for.
 bool ParseWakeInstant(const wxString& text, int64_t& instant)
 {
@@ -36,7 +56,7 @@ bool ParseRingNotice(const wxString& text, RingNotice& notice)
 {
     if (text.empty())
         return true;
-    if (text.length() > kMaxRingNoticeLength || text.Find('\r') != wxNOT_FOUND)
+    if (CharacterCount(text) > kMaxRingNoticeLength || text.Find('\r') != wxNOT_FOUND)
         return false;
     wxString lines[4];
     size_t count = 0;
@@ -189,7 +209,7 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     }
     else if (text.StartsWith("alarms:", &payload))
     {
-        if (payload.length() <= kMaxAlarmsLength && payload.StartsWith("["))
+        if (CharacterCount(payload) <= kMaxAlarmsLength && payload.StartsWith("["))
             SaveAlarms(payload);
     }
     else if (text == "alarm")
@@ -216,7 +236,7 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
             return;
         const wxString key = payload.substr(0, equals);
         const wxString value = payload.substr(equals + 1);
-        if (IsValidPageKey(key) && value.length() <= kMaxAlarmsLength && CanStoreText(value))
+        if (IsValidPageKey(key) && CharacterCount(value) <= kMaxAlarmsLength && CanStoreText(value))
             SavePageEntry(key, value);
     }
     else if (text.StartsWith("unstore:", &payload))

@@ -48,6 +48,8 @@ wxString Stored(const char* key)
 TEST(Dispatch, MessagesAndTheirEffects)
 {
     const wxString maxList = "[" + wxString('x', 32766);
+    // A character beyond U+FFFF counts once, also where the string holds UTF-16.
+    const wxString maxWideList = "[" + wxString(wxUniChar(0x1F570), 32766);
     const wxString zone64 = wxString('a', 63) + "Z";
     const DispatchCase cases[] = {
         {"fullscreen", "toggle;", "-", "-"},
@@ -63,6 +65,8 @@ TEST(Dispatch, MessagesAndTheirEffects)
         {"alarms:{}", "", "-", "-"},
         {"alarms:" + maxList, "", maxList, "-"},
         {"alarms:" + maxList + "x", "", "-", "-"},
+        {"alarms:" + maxWideList, "", maxWideList, "-"},
+        {"alarms:" + maxWideList + "x", "", "-", "-"},
         {"alarms[]", "", "-", "-"},
         {"alarm", "alarm;", "-", "-"},
         {"alarm ", "", "-", "-"},
@@ -156,6 +160,7 @@ TEST(Dispatch, PageEntriesAreStoredOnlyWhenTheyPassTheirChecks)
 {
     const wxString key64 = wxString('k', 63) + "Z";
     const wxString value32767 = wxString('v', 32767);
+    const wxString wideValue32767 = wxString(wxUniChar(0x1F570), 32767);
     const struct
     {
         wxString message;
@@ -170,6 +175,8 @@ TEST(Dispatch, PageEntriesAreStoredOnlyWhenTheyPassTheirChecks)
         {"store:" + key64 + "x=1", "old=1;"},
         {"store:k=" + value32767, "k=" + value32767 + ";old=1;"},
         {"store:k=" + value32767 + "v", "old=1;"},
+        {"store:k=" + wideValue32767, "k=" + wideValue32767 + ";old=1;"},
+        {"store:k=" + wideValue32767 + "v", "old=1;"},
         {"store:=1", "old=1;"},
         {"store:k", "old=1;"},
         {"store:a b=1", "old=1;"},
@@ -246,8 +253,9 @@ TEST(Dispatch, PageEntriesNeverMakeTheFileTooLargeToRead)
         EXPECT_TRUE(log.messages.empty());
         EXPECT_EQ(PageEntries(), "small=" + wxString('x', 100) + ";");
         // An alarms list of the largest size still fits, and the file is still read.
-        DispatchPageMessage("alarms:[" + wxString(wxUniChar(0x1F570), 32766), recorder);
-        EXPECT_EQ(ReadAlarms().length(), 32767u);
+        const wxString largest = "[" + wxString(wxUniChar(0x1F570), 32766);
+        DispatchPageMessage("alarms:" + largest, recorder);
+        EXPECT_EQ(ReadAlarms(), largest);
         EXPECT_TRUE(log.messages.empty());
     }
 }
