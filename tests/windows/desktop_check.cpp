@@ -11,7 +11,9 @@
 #include <shobjidl.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -89,13 +91,103 @@ bool Running(const Started& started)
     return WaitForSingleObject(started.info.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+BOOL CALLBACK PrintText(HWND window, LPARAM depth)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    wchar_t kind[64] = {};
+    GetClassNameW(window, kind, 64);
+    if (*text)
+        std::printf("%*s%ls \"%ls\"\n", static_cast<int>(depth), "", kind, text);
+    return TRUE;
+}
+
+BOOL CALLBACK PrintWindowOf(HWND window, LPARAM data)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == static_cast<DWORD>(data) && IsWindowVisible(window))
+    {
+        PrintText(window, 6);
+        EnumChildWindows(window, PrintText, 8);
+    }
+    return TRUE;
+}
+
+struct Boxes
+{
+    DWORD process;
+    HWND clock;
+    std::vector<HWND> found;
+};
+
+// A message box or dialog of the program: one of its windows, other than the clock window, that
+// the clock window owns or that is a dialog box.
+BOOL CALLBACK FindBox(HWND window, LPARAM data)
+{
+    auto* boxes = reinterpret_cast<Boxes*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t kind[16] = {};
+    GetClassNameW(window, kind, 16);
+    if (process == boxes->process && window != boxes->clock && IsWindowVisible(window) &&
+        (GetWindow(window, GW_OWNER) == boxes->clock || std::wstring(kind) == L"#32770"))
+        boxes->found.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK AddStaticText(HWND window, LPARAM data)
+{
+    wchar_t kind[16] = {};
+    GetClassNameW(window, kind, 16);
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    if (std::wstring(kind) == L"Static" && *text)
+        *reinterpret_cast<std::wstring*>(data) += std::wstring(L" ") + text;
+    return TRUE;
+}
+
+// Closes the clock window as a user does: a box the program shows in front of it (the clock
+// window takes no input meanwhile) is closed first, and the window is closed again if it is
+// still there once the box has gone.
 bool Close(Started& started)
 {
-    if (started.window)
-        PostMessageW(started.window, WM_CLOSE, 0, 0);
-    const bool ended = WaitFor([&] { return !Running(started); });
+    std::set<HWND> answered;
+    bool closeWindow = true;
+    const bool ended = WaitFor(
+        [&]
+        {
+            if (!Running(started))
+                return true;
+            Boxes boxes{started.info.dwProcessId, started.window, {}};
+            EnumWindows(FindBox, reinterpret_cast<LPARAM>(&boxes));
+            for (HWND box : boxes.found)
+            {
+                if (!answered.insert(box).second)
+                    continue;
+                wchar_t title[128] = {};
+                GetWindowTextW(box, title, 128);
+                std::wstring text;
+                EnumChildWindows(box, AddStaticText, reinterpret_cast<LPARAM>(&text));
+                std::printf("     closed a box in front of it: \"%ls\":%ls\n", title, text.c_str());
+                std::fflush(stdout);
+                PostMessageW(box, WM_CLOSE, 0, 0);
+                closeWindow = true;
+            }
+            if (boxes.found.empty() && closeWindow && started.window && IsWindow(started.window))
+            {
+                PostMessageW(started.window, WM_CLOSE, 0, 0);
+                closeWindow = false;
+            }
+            return false;
+        });
     if (!ended)
+    {
+        // What kept it: the windows it shows.
+        std::printf("    still running, showing:\n");
+        EnumWindows(PrintWindowOf, started.info.dwProcessId);
         TerminateProcess(started.info.hProcess, 1);
+    }
     CloseHandle(started.info.hProcess);
     CloseHandle(started.info.hThread);
     return ended;
