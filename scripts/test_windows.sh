@@ -83,6 +83,49 @@ else
     echo "  passed"
 fi
 
+# The program with a recorder of its wake-up timer: the page's instant, as a waitable timer that
+# resumes the computer, due at that instant in 100 ns steps since 1601 (2030-01-01 00:00:00.123
+# UTC, 01:00 UTC that day, the last instant of 9999), set again after each resume and change of
+# the clock, moved with the instant, cancelled when there is none and when the program ends.
+echo "Wake-up timer:"
+check="$build/tests/tavrin_wake_check.exe"
+record="$build/tests/wake_check.txt"
+rm -f "$record"
+expected="page wake:1893456000123
+  set 135379296001230000 resume TRUE
+system resumed by itself
+  set 135379296001230000 resume TRUE
+system resumed by the user
+  set 135379296001230000 resume TRUE
+system clock set
+  set 135379296001230000 resume TRUE
+page wake:1893459600000
+  set 135379332000000000 resume TRUE
+page wake:1893459600000
+page wake:soon
+page wake:
+  cancel
+system resumed by itself
+system clock set
+page wake:253402300799999
+  set 2650467743999990000 resume TRUE
+window closed
+  cancel"
+if ! run_wine "$scratch/wake.log" "$check"; then
+    echo "  FAILED: the program did not end cleanly:"
+    cat "$scratch/wake.log"
+    status=1
+elif [ "$(cat "$record" 2>/dev/null)" != "$expected" ]; then
+    echo "  FAILED: expected"
+    echo "$expected" | sed 's/^/    /'
+    echo "  got"
+    sed 's/^/    /' "$record" 2>/dev/null || echo "    no record"
+    status=1
+else
+    sed 's/^/  /' "$record"
+    echo "  passed"
+fi
+
 desktop_check="$build/tests/tavrin_desktop_check.exe"
 
 # Two copies of the program, each in a folder of its own with its own tavrin.ini.

@@ -27,3 +27,16 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
 };
+
+#ifdef _WIN32
+// Tests watch the waitable timer by putting their own functions in place of the system's
+// SetWaitableTimer (due: absolute, in 100 ns steps since 1601-01-01 UTC; resume: whether it
+// wakes the computer) and CancelWaitableTimer; each returns whether it succeeded. Nulls put the
+// system's back. Set them before the timer is made.
+struct WaitableTimerCalls
+{
+    bool (*set)(void* timer, int64_t due, bool resume);
+    bool (*cancel)(void* timer);
+};
+void SetWaitableTimerCallsForTesting(WaitableTimerCalls calls);
+#endif

@@ -3,27 +3,125 @@
 #include <windows.h>
 
 // A waitable timer set with resume wakes the computer from sleep where the power settings allow
-// wake timers; no administrator rights needed. Set as an absolute UTC time, it follows changes of
-// the system clock and lasts across a sleep; it goes with the process.
+// wake timers; no administrator rights needed. It is set as an absolute UTC time, and set again
+// after every resume and every change of the system clock, as the system tells a hidden
+// top-level window of the class "TavrinWakeTimer"; it goes with the process.
+namespace
+{
+
+const wchar_t kWindowClass[] = L"TavrinWakeTimer";
+
+// Null: the system's own functions. Tests put recorders in their place.
+WaitableTimerCalls g_calls = {nullptr, nullptr};
+
+bool SetTimerAt(HANDLE timer, int64_t due)
+{
+    if (g_calls.set)
+        return g_calls.set(timer, due, true);
+    LARGE_INTEGER when;
+    when.QuadPart = due;
+    return SetWaitableTimer(timer, &when, 0, nullptr, nullptr, TRUE);
+}
+
+bool CancelTimer(HANDLE timer)
+{
+    if (g_calls.cancel)
+        return g_calls.cancel(timer);
+    return CancelWaitableTimer(timer);
+}
+
+} // anonymous namespace
+
+void SetWaitableTimerCallsForTesting(WaitableTimerCalls calls)
+{
+    g_calls = calls;
+}
+
 struct WakeTimer::Impl
 {
     HANDLE timer = nullptr;
+    HWND window = nullptr;
     bool canWake = false;
     std::optional<int64_t> instant;
+
+    void Apply();
 };
+
+void WakeTimer::Impl::Apply()
+{
+    if (!timer)
+        return;
+    if (!instant)
+    {
+        CancelTimer(timer);
+        return;
+    }
+    // A positive due time is absolute: 100 ns steps since 1601-01-01 UTC.
+    const int64_t due = *instant * 10000 + 116444736000000000LL;
+    SetLastError(ERROR_SUCCESS);
+    // Set, but with ERROR_NOT_SUPPORTED: this computer cannot be woken by it.
+    canWake = SetTimerAt(timer, due) && GetLastError() != ERROR_NOT_SUPPORTED;
+}
+
+namespace
+{
+
+LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* impl = reinterpret_cast<WakeTimer::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message)
+    {
+    case WM_NCCREATE:
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        break;
+    case WM_POWERBROADCAST:
+        // Back from sleep, woken by the timer or by the user: a timer that the sleep or the
+        // system's handling of it disturbed is right again.
+        if (impl && impl->instant && (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND))
+            impl->Apply();
+        break;
+    case WM_TIMECHANGE:
+        if (impl && impl->instant)
+            impl->Apply();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // anonymous namespace
 
 WakeTimer::WakeTimer(std::function<void(bool)>) : m_impl(std::make_unique<Impl>())
 {
-    m_impl->timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    m_impl->canWake = m_impl->timer != nullptr;
+    Impl& impl = *m_impl;
+    impl.timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    impl.canWake = impl.timer != nullptr;
+    if (!impl.timer)
+        return;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = WakeProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassW(&windowClass);
+    // The system tells top-level windows, hidden ones too, of a resume and of a change of the
+    // clock, but not message-only windows: this one is top-level and never shown.
+    impl.window =
+        CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, &impl);
 }
 
 WakeTimer::~WakeTimer()
 {
-    if (m_impl->timer)
+    Impl& impl = *m_impl;
+    if (impl.window)
+        DestroyWindow(impl.window);
+    if (impl.timer)
     {
-        CancelWaitableTimer(m_impl->timer);
-        CloseHandle(m_impl->timer);
+        if (impl.instant)
+            CancelTimer(impl.timer);
+        CloseHandle(impl.timer);
     }
 }
 
@@ -33,19 +131,7 @@ void WakeTimer::Arm(std::optional<int64_t> instant)
     if (!impl.timer || impl.instant == instant)
         return;
     impl.instant = instant;
-    if (!instant)
-    {
-        CancelWaitableTimer(impl.timer);
-        return;
-    }
-    // A positive due time is absolute: 100 ns steps since 1601-01-01 UTC.
-    LARGE_INTEGER due;
-    due.QuadPart = *instant * 10000 + 116444736000000000LL;
-    SetLastError(ERROR_SUCCESS);
-    if (!SetWaitableTimer(impl.timer, &due, 0, nullptr, nullptr, TRUE))
-        impl.canWake = false;
-    else if (GetLastError() == ERROR_NOT_SUPPORTED)
-        impl.canWake = false; // set, but this computer cannot be woken by it
+    impl.Apply();
 }
 
 bool WakeTimer::CanWake() const
