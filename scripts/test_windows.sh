@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine: the unit tests, a short fuzzer run, the
-# Windows-only tests, then the program itself: its power request, one clock per folder, and the
-# installer. Usage: scripts/test_windows.sh [build folder]   (default build-windows)
-# Wine has no WebView2 Runtime: the program runs with the default engine here, never with Edge.
+# Windows-only tests, then the program itself: its power request, its wake-up timer, one clock
+# per folder, and the installer. Usage: scripts/test_windows.sh [build folder]   (default build-windows)
+# Wine has no WebView2 Runtime: the program runs with the default engine here, never with Edge,
+# and that engine cannot load the page either, so each clock shows its load error box.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-${BUILD_WINDOWS:-$here/build-windows}}" && pwd)"
