@@ -117,12 +117,13 @@
     }
 
     // How long until the next alarm ({at, snoozed} or null), for the face: "in 7 hr, 12 min";
-    // '' when none is due. Minutes are rounded up so that it never says "in 0 min" before it
-    // rings, and left out beyond a day.
+    // '' when none is due. The face writes it at each new minute, when a minute or less is left
+    // for its last minute: that says "less than a minute"; more is rounded up to whole minutes, so
+    // that it never says "in 0 min" before it rings. Minutes are left out beyond a day.
     function countdown(next, now) {
       if (!next) return '';
       var left = next.at - now;
-      if (left < 60000) return t('face.inUnderMinute');
+      if (left <= 60000) return t('face.inUnderMinute');
       var total = Math.ceil(left / 60000);
       var days = Math.floor(total / 1440);
       var parts = days

@@ -29,6 +29,14 @@
     return h && T.schedule.dateKey(now) <= h.last ? h : null;
   }
 
+  // The instant it ends: the first moment of the day after its last.
+  function endsAt(h) {
+    var after = T.schedule.addDays(T.schedule.parseDate(h.last), 1);
+    var at = T.schedule.occurrenceOn(after, 0, 0);
+    // A zone that skipped that day's midnight: the day after it.
+    return at === null ? T.schedule.occurrenceOn(T.schedule.addDays(after, 1), 0, 0) : at;
+  }
+
   // Whether the day of `now` is one of its days.
   function covers(h, now) {
     var k = T.schedule.dateKey(now);
@@ -54,6 +62,7 @@
     read: read,
     write: write,
     current: current,
+    endsAt: endsAt,
     covers: covers,
     validate: validate,
   };
