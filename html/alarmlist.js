@@ -399,6 +399,9 @@
       if (form) slot.replaceChildren(form);
       else slot.replaceChildren();
       sheet.querySelector('.alarms-actions').hidden = !!form;
+      // One form at a time: the holiday steps aside while an alarm is edited.
+      if (form) holidayForm(null);
+      sheet.querySelector('.alarms-holiday').hidden = !!form;
     }
 
     // Focus the control the selector names, or the first one that makes sense.

@@ -124,6 +124,7 @@ test('an alarm on a date: chosen in the editor, shown with its day, refused in t
   const { page } = clock;
   try {
     await ui.add(page).click();
+    assert.equal(await holiday.set(page).isVisible(), false, 'one form at a time');
     await ui.time(page).fill('07:15');
     await dateField(page).fill('2024-06-10');
     await ui.save(page).click();
