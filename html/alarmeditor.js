@@ -1,4 +1,4 @@
-// The alarm editor's form: time, label, repeat days, snooze length and sound, with the errors shown
+// The alarm editor's form: time, label, repeat days or a date, snooze length and sound, with the errors shown
 // beside their fields. It writes and reads the DOM and nothing else; alarms.js decides.
 (function (T) {
   'use strict';
@@ -42,6 +42,23 @@
           h('label', { for: boxId, text: text.weekday(d, 'short') }),
         ]);
       });
+      // An alarm for one day: the field is the engine's date field; the day it holds is written
+      // out beside it by Intl, in the language shown.
+      var dateShown = h('span', { id: 'alarm-date-shown', class: 'day-shown' });
+      var dateInput = h('input', {
+        id: 'alarm-date',
+        type: 'date',
+        min: T.schedule.dateKey(Date.now()),
+        'aria-describedby': 'alarm-date-shown alarm-date-error',
+        value: a && a.date ? a.date : '',
+      });
+      var echoDate = function () {
+        var key = T.alarmStore.parseDay(dateInput.value);
+        dateShown.textContent = key ? text.day(key, 'long') : '';
+      };
+      dateInput.addEventListener('input', echoDate);
+      dateInput.addEventListener('change', echoDate);
+      echoDate();
       var form = h('form', { class: 'alarm-editor', 'aria-labelledby': 'alarm-editor-title', novalidate: true }, [
         h('h3', { id: 'alarm-editor-title', text: t(a ? 'editor.editTitle' : 'editor.newTitle') }),
         h('div', { class: 'alarm-field' }, [
@@ -65,6 +82,12 @@
         h('fieldset', { class: 'alarm-days' }, [
           h('legend', { text: t('editor.repeat') }),
           h('div', { class: 'alarm-day-row' }, dayBoxes),
+        ]),
+        h('div', { class: 'alarm-field alarm-date-field' }, [
+          h('label', { for: 'alarm-date', text: t('editor.date') }),
+          dateInput,
+          dateShown,
+          h('span', { id: 'alarm-date-error', class: 'alarm-error' }),
         ]),
         h('div', { class: 'alarm-field' }, [
           h('label', { for: 'alarm-snooze', text: t('editor.snooze') }),
@@ -112,6 +135,8 @@
         time: T.timeInput.parse(q('#alarm-time').value, text.settings()) || q('#alarm-time').value,
         label: q('#alarm-label').value,
         days: days,
+        // What the engine could not read as a whole day goes on as something to refuse.
+        date: q('#alarm-date').validity && q('#alarm-date').validity.badInput ? '?' : q('#alarm-date').value,
         snooze: q('#alarm-snooze').value,
         sound: form.tavrinSound ? form.tavrinSound.read() : null,
       };
@@ -123,10 +148,12 @@
       'errors.snooze': { min: 1, count: T.alarmStore.MAX_SNOOZE },
     };
 
-    // errors: {time, snooze} catalogue keys (missing: fine). Focuses the first field in error.
+    // errors: {time, date, snooze} catalogue keys (missing: fine). Focuses the first field in error.
     function showErrors(form, errors) {
       var first = null;
-      ['time', 'snooze'].forEach(function (f) {
+      // A date the field takes: tomorrow's.
+      ERROR_PARAMS['errors.date'] = { example: T.schedule.dateKey(Date.now() + 86400000) };
+      ['time', 'date', 'snooze'].forEach(function (f) {
         var input = form.querySelector('#alarm-' + f);
         var error = errors[f] ? t(errors[f], ERROR_PARAMS[errors[f]]) : '';
         form.querySelector('#alarm-' + f + '-error').textContent = error;

@@ -4,15 +4,115 @@
   'use strict';
 
   // text: the alarms wording; on: {close, add, replace, remove(entry), setEnabled(id, on),
-  // edit(id), toggleSkip(id), cancelSnooze(id), undo, startWithComputer(on)}.
+  // edit(id), toggleSkip(id), cancelSnooze(id), undo, saveHoliday(first, last), clearHoliday,
+  // startWithComputer(on)}.
   function create(doc, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
     };
     var sheet = null;
+    var shownHoliday = null;
     var t = function (key, params) {
       return T.i18n.t(key, params);
     };
+
+    // The holiday's line and buttons; h {first, last} or null, now the instant shown.
+    function renderHoliday(holiday, now) {
+      shownHoliday = holiday;
+      var status = sheet.querySelector('.holiday-status');
+      var today = T.schedule.dateKey(now);
+      if (!holiday) status.textContent = t('holiday.none');
+      else if (holiday.first <= today) status.textContent = t('holiday.active', { date: text.day(holiday.last) });
+      else status.textContent = t('holiday.planned', { range: text.dayRange(holiday.first, holiday.last) });
+      status.classList.toggle('on', !!holiday);
+      sheet.querySelector('[data-key="holiday-edit"]').textContent = t(holiday ? 'holiday.change' : 'holiday.set');
+      sheet.querySelector('[data-key="holiday-clear"]').hidden = !holiday;
+    }
+
+    // A day field of the holiday's form, with the day it holds written out by Intl beside it.
+    function dayField(id, label, value, min) {
+      var shown = h('span', { id: id + '-shown', class: 'day-shown' });
+      var input = h('input', {
+        id: id,
+        type: 'date',
+        min: min,
+        required: true,
+        'aria-describedby': id + '-shown ' + id + '-error',
+        value: value || '',
+      });
+      var echo = function () {
+        var key = T.alarmStore.parseDay(input.value);
+        shown.textContent = key ? text.day(key, 'long') : '';
+      };
+      input.addEventListener('input', echo);
+      input.addEventListener('change', echo);
+      echo();
+      return h('div', { class: 'alarm-field' }, [
+        h('label', { for: id, text: t(label) }),
+        input,
+        shown,
+        h('span', { id: id + '-error', class: 'alarm-error' }),
+      ]);
+    }
+
+    // Opens the holiday's form filled with h ({first, last}; {} for a new one), or (h null) closes it.
+    function holidayForm(holiday) {
+      if (!sheet) return;
+      var slot = sheet.querySelector('.holiday-slot');
+      sheet.querySelector('.holiday-buttons').hidden = !!holiday;
+      if (!holiday) {
+        slot.replaceChildren();
+        return;
+      }
+      var today = T.schedule.dateKey(Date.now());
+      var form = h('form', { class: 'holiday-form', 'aria-labelledby': 'holiday-title', novalidate: true }, [
+        h('div', { class: 'holiday-days' }, [
+          dayField('holiday-first', 'holiday.first', holiday.first, null),
+          dayField('holiday-last', 'holiday.last', holiday.last, today),
+        ]),
+        h('div', { class: 'alarm-editor-buttons' }, [
+          h('button', { type: 'submit', text: t('holiday.save') }),
+          h('button', {
+            type: 'button',
+            on: {
+              click: function () {
+                holidayForm(null);
+                focusIn('[data-key="holiday-edit"]');
+              },
+            },
+            text: t('editor.cancel'),
+          }),
+        ]),
+      ]);
+      form.addEventListener('submit', function (ev) {
+        ev.preventDefault();
+        on.saveHoliday(dayValue(form, '#holiday-first'), dayValue(form, '#holiday-last'));
+      });
+      slot.replaceChildren(form);
+      form.querySelector('#holiday-first').focus();
+    }
+
+    // A date field's day; what an engine could not read as a whole day stays as typed, to be refused.
+    function dayValue(form, selector) {
+      var input = form.querySelector(selector);
+      return input.validity && input.validity.badInput ? '?' : input.value;
+    }
+
+    // errors: {first, last} catalogue keys (missing: fine). Focuses the first field in error.
+    function holidayErrors(errors) {
+      var form = sheet && sheet.querySelector('.holiday-form');
+      if (!form) return;
+      var first = null;
+      ['first', 'last'].forEach(function (f) {
+        var input = form.querySelector('#holiday-' + f);
+        form.querySelector('#holiday-' + f + '-error').textContent = errors[f] ? t(errors[f]) : '';
+        if (errors[f]) {
+          input.setAttribute('aria-invalid', 'true');
+          if (!first) first = input;
+        } else input.removeAttribute('aria-invalid');
+      });
+      if (first) first.focus();
+    }
 
     function open() {
       sheet = h('div', {
@@ -59,6 +159,30 @@
             }),
             // Closing the clock stays immediate: the view says plainly what that means.
             h('p', { class: 'alarms-running', text: t('alarms.onlyWhileRunning') }),
+          ]),
+          // The holiday: what it does now, and its form in place of its buttons while open.
+          h('section', { class: 'alarms-holiday', 'aria-labelledby': 'holiday-title' }, [
+            h('h3', { id: 'holiday-title', text: t('holiday.title') }),
+            h('p', { class: 'holiday-status' }),
+            h('div', { class: 'holiday-buttons' }, [
+              h('button', {
+                type: 'button',
+                'data-key': 'holiday-edit',
+                on: {
+                  click: function () {
+                    holidayForm(shownHoliday || {});
+                  },
+                },
+              }),
+              h('button', {
+                type: 'button',
+                'data-key': 'holiday-clear',
+                hidden: true,
+                on: { click: on.clearHoliday },
+                text: t('holiday.clear'),
+              }),
+            ]),
+            h('div', { class: 'holiday-slot' }),
           ]),
           // What the computer does for the alarms: shown once the program has told.
           h('div', { class: 'alarms-system' }, [
@@ -109,6 +233,7 @@
       if (!sheet) return;
       var focusKey = sheet.contains(doc.activeElement) && doc.activeElement.getAttribute('data-key');
       var body = sheet.querySelector('.alarms-body');
+      renderHoliday(model.holiday || null, model.now);
       var parts = [];
       if (!model.loaded) {
         parts.push(h('p', { class: 'alarms-empty', text: t('alarms.waiting') }));
@@ -133,7 +258,7 @@
           'ul',
           { class: 'alarms-list', 'aria-label': t('alarms.list') },
           model.entries.map(function (e, i) {
-            return renderEntry(e, i, model.now);
+            return renderEntry(e, i, model.now, model.holiday || null);
           })
         );
         parts.push(list);
@@ -155,7 +280,7 @@
       }
     }
 
-    function renderEntry(e, index, now) {
+    function renderEntry(e, index, now, holiday) {
       if (e.kept !== undefined) {
         var id = e.kept && typeof e.kept === 'object' && typeof e.kept.id === 'string' ? e.kept.id : '';
         return h('li', { class: 'alarm-row alarm-kept' }, [
@@ -186,7 +311,7 @@
         ]);
       }
       var name = text.name(e);
-      var next = T.schedule.nextRing(e, now);
+      var next = T.schedule.nextRing(e, now, holiday);
       var status;
       if (next.snoozed) status = t('alarms.status.snoozed', { when: text.instant(next.at) });
       else if (!e.enabled) status = t('alarms.status.off');
@@ -218,7 +343,7 @@
           e.label ? h('span', { class: 'alarm-label', title: e.label, text: e.label }) : null,
           h('span', {
             class: 'alarm-repeat',
-            text: t('alarms.repeatSnooze', { repeat: text.repeat(e.days), count: e.snooze }),
+            text: t('alarms.repeatSnooze', { repeat: text.repeat(e.days, e.date), count: e.snooze }),
           }),
           h('span', { class: 'alarm-status', text: status }),
           typeof e.missed === 'number'
@@ -274,6 +399,9 @@
       if (form) slot.replaceChildren(form);
       else slot.replaceChildren();
       sheet.querySelector('.alarms-actions').hidden = !!form;
+      // One form at a time: the holiday steps aside while an alarm is edited.
+      if (form) holidayForm(null);
+      sheet.querySelector('.alarms-holiday').hidden = !!form;
     }
 
     // Focus the control the selector names, or the first one that makes sense.
@@ -306,6 +434,11 @@
       render: render,
       system: system,
       setEditor: setEditor,
+      holidayForm: holidayForm,
+      holidayFormOpen: function () {
+        return !!sheet && !!sheet.querySelector('.holiday-form');
+      },
+      holidayErrors: holidayErrors,
       focusIn: focusIn,
       focusRow: focusRow,
       element: function () {

@@ -8,7 +8,8 @@
 
   function noop() {}
 
-  // opts: root (the layer the views live in), post(text) to the program, now(), settings() the
+  // opts: root (the layer the views live in), post(text) to the program, now(), storage() the
+  // page's store (where the holiday is kept; none: localStorage), settings() the
   // clock's {locale, hour12}, onRingingChange(ringing), timers (optional: {answer(id, how)}, told
   // how a timer's ring was answered), onChange() after the list or what it shows changed.
   function create(opts) {
@@ -30,6 +31,8 @@
     var onRingingChange = opts.onRingingChange || noop;
 
     var loaded = false;
+    // {first, last}: days on which repeating alarms keep quiet (holiday.js); null for none.
+    var holiday = null;
     var local = false; // no program: the list lives in localStorage
     var entries = []; // alarms, and {kept, why} items carried over untouched
     var blocked = null; // {text, reason}: the stored list could not be read
@@ -95,6 +98,8 @@
       toggleSkip: toggleSkip,
       cancelSnooze: cancelSnooze,
       undo: undoRemove,
+      saveHoliday: saveHoliday,
+      clearHoliday: clearHoliday,
       startWithComputer: function (on) {
         post('autostart:' + (on ? '1' : '0'));
       },
@@ -119,6 +124,36 @@
     }
 
     // --- storage ---
+    function pageStorage() {
+      try {
+        return opts.storage ? opts.storage() : win.localStorage;
+      } catch (e) {
+        return null;
+      }
+    }
+
+    function readHoliday() {
+      var s = pageStorage();
+      try {
+        var stored = s ? s.getItem(T.holiday.KEY) : null;
+        return stored === null ? null : T.holiday.read(stored);
+      } catch (e) {
+        return null;
+      }
+    }
+
+    // Keeps the holiday (null: removes it); false when the store refused it.
+    function writeHoliday(h) {
+      var s = pageStorage();
+      try {
+        if (h) s.setItem(T.holiday.KEY, T.holiday.write(h));
+        else s.removeItem(T.holiday.KEY);
+        return true;
+      } catch (e) {
+        return false;
+      }
+    }
+
     function readLocal() {
       try {
         return win.localStorage.getItem(LOCAL_KEY);
@@ -166,6 +201,8 @@
       alarms().forEach(function (a) {
         nextDue = Math.min(nextDue, Sched.dueAt(a));
       });
+      // The holiday ends by itself at the start of the day after its last.
+      if (holiday) nextDue = Math.min(nextDue, T.holiday.endsAt(holiday));
     }
 
     function tick(now) {
@@ -185,7 +222,7 @@
       var missed = false;
       alarms().forEach(function (a) {
         for (var guard = 0; guard < 4; guard++) {
-          var r = Sched.check(a, now);
+          var r = Sched.check(a, now, holiday);
           if (Object.keys(r.changes).length) {
             Object.keys(r.changes).forEach(function (k) {
               a[k] = r.changes[k];
@@ -203,7 +240,13 @@
       refreshDue();
       if (changed) write();
       if (rings.length) ringing.start(rings, now);
-      if (changed || missed) renderAll();
+      // After its last day the holiday ends by itself (its days were handled above).
+      var ended = holiday !== null && !T.holiday.current(holiday, now);
+      if (ended) {
+        holiday = null;
+        writeHoliday(null);
+      }
+      if (changed || missed || ended) renderAll();
     }
 
     // --- notices and the alarms view ---
@@ -259,7 +302,7 @@
 
     function renderAll() {
       renderNotices();
-      sheet.render({ loaded: loaded, blocked: blocked, entries: entries, now: clock() });
+      sheet.render({ loaded: loaded, blocked: blocked, entries: entries, now: clock(), holiday: holiday });
       if (opts.onChange) opts.onChange();
     }
 
@@ -268,7 +311,7 @@
       if (!loaded || blocked) return null;
       var best = null;
       alarms().forEach(function (a) {
-        var n = Sched.nextRing(a, now);
+        var n = Sched.nextRing(a, now, holiday);
         if (n.at === null || (!a.enabled && !n.snoozed)) return;
         if (!best || n.at < best.at) best = { at: n.at, snoozed: n.snoozed };
       });
@@ -291,7 +334,7 @@
     function toggleSkip(id) {
       var a = find(id);
       if (!a) return;
-      var changes = a.skipNext ? { skipNext: null } : Sched.skipNext(a, clock());
+      var changes = a.skipNext ? { skipNext: null } : Sched.skipNext(a, clock(), holiday);
       if (changes) commit(Store.withChanges(entries, id, changes));
     }
 
@@ -313,6 +356,33 @@
       var i = Math.min(back.index, entries.length);
       if (!commit(entries.slice(0, i).concat([back.entry], entries.slice(i)))) return;
       sheet.focusRow(i);
+    }
+
+    // --- the holiday ---
+    function saveHoliday(firstText, lastText) {
+      var checked = T.holiday.validate(firstText, lastText, clock());
+      sheet.holidayErrors(checked.ok ? {} : checked.errors);
+      if (!checked.ok) return;
+      if (!writeHoliday(checked.value)) {
+        say(T.i18n.t('errors.notKept'), true);
+        return;
+      }
+      holiday = checked.value;
+      sheet.holidayForm(null);
+      say('');
+      refreshDue();
+      renderAll();
+      sheet.focusIn('[data-key="holiday-edit"]');
+    }
+
+    function clearHoliday() {
+      holiday = null;
+      writeHoliday(null);
+      sheet.holidayForm(null);
+      refreshDue();
+      renderAll();
+      say(T.i18n.t('holiday.cleared'));
+      sheet.focusIn('[data-key="holiday-edit"]');
     }
 
     function replaceBlocked() {
@@ -350,7 +420,7 @@
     }
 
     function saveEditor(form) {
-      var draft = Store.validateDraft(editor.read(form));
+      var draft = Store.validateDraft(editor.read(form), clock());
       editor.showErrors(form, draft.ok ? {} : draft.errors);
       if (!draft.ok) return;
       var result = Store.applyDraft(entries, editing, draft.value, clock());
@@ -364,7 +434,7 @@
       closeEditor();
       var saved = find(id);
       var now = clock();
-      var due = Sched.nextRing(saved, now).at;
+      var due = Sched.nextRing(saved, now, holiday).at;
       say(
         due === null
           ? T.i18n.t('alarms.savedAt', { time: text.time(saved.time) })
@@ -381,7 +451,10 @@
       if (ev.key === 'Escape' && plain) {
         ev.preventDefault();
         if (editing) cancelEditor();
-        else close();
+        else if (sheet.holidayFormOpen()) {
+          sheet.holidayForm(null);
+          sheet.focusIn('[data-key="holiday-edit"]');
+        } else close();
         return true;
       }
       if (ev.key === 'Tab' && plain) {
@@ -404,6 +477,7 @@
       }
       var now = clock();
       var parsed = Store.parse(stored, now);
+      holiday = readHoliday();
       loaded = true;
       blockedNoticeHidden = false;
       if (parsed.ok) {
@@ -445,6 +519,15 @@
       next: next,
       nextLine: function (now) {
         return text.nextLine(next(now), now);
+      },
+      // The face's words for the next alarm: {line, countdown, holiday}, each '' when not shown.
+      faceLines: function (now) {
+        var n = next(now);
+        return {
+          line: text.nextLine(n, now),
+          countdown: text.countdown(n, now),
+          holiday: T.holiday.covers(holiday, now) ? T.i18n.t('holiday.face', { date: text.day(holiday.last) }) : '',
+        };
       },
       hasUnsavedInput: function () {
         return !!editing && editor.changed(sheet.element());

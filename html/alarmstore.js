@@ -4,11 +4,15 @@
 // Each alarm is an object, written with its keys in this order:
 //   {"v":1,"id":"a1","time":"07:30","label":"Wake up","days":[1,2,3,4,5],"enabled":true,"snooze":10,
 //    "skipNext":null,"snoozeUntil":null,"handled":1710000000000,"missed":null}
-//   v            format version of the item (this page writes 1).
+//   v            format version of the item: 2 for an alarm on a date, else 1.
 //   id           1-32 of A-Z a-z 0-9 _ -, unique in the list.
 //   time         "HH:MM", 24-hour local wall time.
 //   label        any text; shown as text, never as markup.
 //   days         weekdays it repeats on, 0 = Sunday .. 6 = Saturday, ascending; [] = once.
+//   date         only on an alarm for one day: "YYYY-MM-DD", the local date it rings on once
+//                (days is then []). Such an item is version 2: a page that knows no date reads
+//                it as an alarm of a newer version and keeps it untouched, where it would have
+//                rung it (an unknown key, empty days) at the next occurrence of its time.
 //   enabled      false: switched off (a one-time alarm switches itself off once it fell due).
 //   snooze       snooze length in whole minutes, 1-30.
 //   skipNext     "YYYY-MM-DD": the local date of the one occurrence to skip; or null.
@@ -29,11 +33,27 @@
 (function (T) {
   'use strict';
 
-  var VERSION = 1;
+  var VERSION = 2;
+  // Version 2 only adds the date: an alarm without one is still written as version 1, which
+  // every page reads.
+  var PLAIN = 1;
   var LIMIT = 32767;
   var MAX_SNOOZE = 30;
   var DEFAULT_SNOOZE = 10;
-  var KNOWN = ['v', 'id', 'time', 'label', 'days', 'enabled', 'snooze', 'skipNext', 'snoozeUntil', 'handled', 'missed'];
+  var KNOWN = [
+    'v',
+    'id',
+    'time',
+    'label',
+    'days',
+    'date',
+    'enabled',
+    'snooze',
+    'skipNext',
+    'snoozeUntil',
+    'handled',
+    'missed',
+  ];
   // Written after the others, and only when set.
   var SOUND = ['tone', 'volume', 'ring'];
   var RINGING = 'ringing';
@@ -128,11 +148,13 @@
     if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > VERSION) {
       return { kept: item, why: 'newer' };
     }
-    if (item.v !== VERSION || !validTime(item.time)) return { kept: item, why: 'unreadable' };
+    if ((item.v !== VERSION && item.v !== PLAIN) || !validTime(item.time)) return { kept: item, why: 'unreadable' };
     var days = item.days === undefined ? [] : item.days;
     if (!Array.isArray(days) || !days.every(isWeekday)) {
       return { kept: item, why: 'unreadable' };
     }
+    var date = item.date === undefined || item.date === null ? null : item.date;
+    if (date !== null && (!validDate(date) || days.length)) return { kept: item, why: 'unreadable' };
     var label = item.label === undefined ? '' : item.label;
     var enabled = item.enabled === undefined ? true : item.enabled;
     var snooze = item.snooze === undefined ? DEFAULT_SNOOZE : item.snooze;
@@ -149,11 +171,12 @@
     taken[id] = true;
     used[id] = true;
     var alarm = {
-      v: VERSION,
+      v: date ? VERSION : PLAIN,
       id: id,
       time: item.time,
       label: label,
       days: uniqueSorted(days),
+      date: date,
       enabled: enabled,
       snooze: snooze,
       skipNext: validDate(item.skipNext) ? item.skipNext : null,
@@ -204,8 +227,10 @@
     if (entry.kept !== undefined) return entry.kept;
     var out = {};
     KNOWN.forEach(function (k) {
+      if (k === 'date' && !entry.date) return; // written only on an alarm for one day
       out[k] = widest && k in WIDEST ? WIDEST[k] : entry[k];
     });
+    out.v = entry.date ? VERSION : PLAIN;
     SOUND.forEach(function (k) {
       if (entry[k] !== undefined && entry[k] !== null) out[k] = entry[k];
     });
@@ -283,18 +308,39 @@
     return T.timefmt.hhmm(h, min);
   }
 
-  // What the editor collected -> {ok: true, value: {time, label, days, snooze}} or {ok: false, errors}
-  // where errors names, for each field in error, the catalogue key of its message.
-  function validateDraft(draft) {
+  // A day as a date field gives it ("2026-12-24"; an engine without a date picker leaves what was
+  // typed, so other digits and "2026-12-4" are taken too) -> "YYYY-MM-DD", or null.
+  function parseDay(text) {
+    var m = /^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})$/.exec(asciiDigits(String(text || '')).trim());
+    if (!m) return null;
+    var key = m[1] + '-' + T.timefmt.pad2(Number(m[2])) + '-' + T.timefmt.pad2(Number(m[3]));
+    return T.schedule.parseDate(key) ? key : null;
+  }
+
+  // What the editor collected -> {ok: true, value: {time, label, days, date, snooze}} or {ok: false,
+  // errors} where errors names, for each field in error, the catalogue key of its message. A date
+  // ("YYYY-MM-DD" as a date field gives it; '' for none) makes an alarm for that day alone, which
+  // must lie after `now`.
+  function validateDraft(draft, now) {
     var errors = {};
     var time = parseTimeText(draft.time);
     if (!time) errors.time = 'errors.time';
+    var dateText = String(draft.date || '').trim();
+    var date = dateText ? parseDay(dateText) : null;
+    if (dateText && !date) errors.date = 'errors.date';
+    else if (date && (draft.days || []).length) errors.date = 'errors.dateWithDays';
+    else if (date && time && typeof now === 'number') {
+      var t = T.schedule.parseTime(time);
+      var at = T.schedule.occurrenceOn(T.schedule.parseDate(date), t.h, t.m);
+      if (at === null || at <= now) errors.date = 'errors.datePast';
+    }
     var snoozeText = asciiDigits(String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze)).trim();
     var snooze = /^\d{1,2}$/.test(snoozeText) ? Number(snoozeText) : NaN;
     if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'errors.snooze';
     var days = uniqueSorted((draft.days || []).filter(isWeekday));
     if (Object.keys(errors).length) return { ok: false, errors: errors };
     var value = { time: time, label: String(draft.label || ''), days: days, snooze: snooze };
+    if (date) value.date = date;
     // The editor's sound comes from its own controls, checked there (tones.js); the default is not stored.
     var s = draft.sound;
     if (s && !(s.tone === 'rising' && s.volume === 1 && s.seconds === 600)) {
@@ -313,11 +359,12 @@
       if (typeof id === 'string') taken[id] = true;
     });
     var made = {
-      v: VERSION,
+      v: value.date ? VERSION : PLAIN,
       id: newId(taken),
       time: value.time,
       label: value.label,
       days: value.days.slice(),
+      date: value.date || null,
       enabled: true,
       snooze: value.snooze,
       skipNext: null,
@@ -363,8 +410,17 @@
       if (e.kept === undefined && e.id === editing) a = e;
     });
     if (!a) return null;
-    var moved = a.time !== value.time || a.days.join() !== value.days.join();
-    var changes = { time: value.time, label: value.label, days: value.days, snooze: value.snooze, enabled: true };
+    var date = value.date || null;
+    var moved = a.time !== value.time || a.days.join() !== value.days.join() || (a.date || null) !== date;
+    var changes = {
+      v: date ? VERSION : PLAIN,
+      time: value.time,
+      label: value.label,
+      days: value.days,
+      date: date,
+      snooze: value.snooze,
+      enabled: true,
+    };
     SOUND.forEach(function (k) {
       changes[k] = value[k];
     });
@@ -387,6 +443,7 @@
     projectedLength: projectedLength,
     fits: fits,
     parseTimeText: parseTimeText,
+    parseDay: parseDay,
     validateDraft: validateDraft,
     makeAlarm: makeAlarm,
     edited: edited,

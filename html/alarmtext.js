@@ -11,8 +11,9 @@
     return new Date(2024, 0, 7 + d, 12, 0).getTime();
   }
 
-  // settings() returns {locale, hour12} as the clock shows them now.
-  function create(settings) {
+  // settings() returns {locale, hour12} as the clock shows them now; intl stands in for Intl
+  // where a test needs an engine without (or with) Intl.DurationFormat.
+  function create(settings, intl) {
     var t = function (key, params) {
       return T.i18n.t(key, params);
     };
@@ -48,7 +49,36 @@
       return T.timefmt.formatter(settings().locale, { weekday: width }).format(weekdayDate(d));
     }
 
-    function repeat(days) {
+    // A local day "YYYY-MM-DD" by name: "Thu 24 Dec", with the year when it is not this one's;
+    // 'long' writes it in full ("Thursday 24 December 2026").
+    function day(key, width) {
+      var p = T.schedule.parseDate(key);
+      if (!p) return key;
+      var at = new Date(p.y, p.m, p.d, 12, 0);
+      var options =
+        width === 'long'
+          ? { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }
+          : { weekday: 'short', day: 'numeric', month: 'short' };
+      if (width !== 'long' && p.y !== new Date().getFullYear()) options.year = 'numeric';
+      return T.timefmt.formatter(settings().locale, options).format(at);
+    }
+
+    // The first to the last of two local days, as the language writes a range of dates.
+    function dayRange(first, last) {
+      var a = T.schedule.parseDate(first);
+      var b = T.schedule.parseDate(last);
+      if (!a || !b) return first + ' \u2013 ' + last;
+      var options = { day: 'numeric', month: 'short' };
+      if (a.y !== b.y || a.y !== new Date().getFullYear()) options.year = 'numeric';
+      var f = T.timefmt.formatter(settings().locale, options);
+      var from = new Date(a.y, a.m, a.d, 12, 0);
+      var to = new Date(b.y, b.m, b.d, 12, 0);
+      return first === last ? f.format(from) : f.formatRange(from, to);
+    }
+
+    // How an alarm repeats: its days, or the one date it rings on.
+    function repeat(days, date) {
+      if (date) return t('alarms.repeat.date', { date: day(date) });
       if (!days.length) return t('alarms.repeat.once');
       if (days.length === 7) return t('alarms.repeat.daily');
       var key = days.join(',');
@@ -86,6 +116,22 @@
       return t(next.snoozed ? 'face.snoozedUntil' : 'face.nextAlarm', { time: soon(next.at, now) });
     }
 
+    // How long until the next alarm ({at, snoozed} or null), for the face: "in 7 hr, 12 min";
+    // '' when none is due. The face writes it at each new minute, when a minute or less is left
+    // for its last minute: that says "less than a minute"; more is rounded up to whole minutes, so
+    // that it never says "in 0 min" before it rings. Minutes are left out beyond a day.
+    function countdown(next, now) {
+      if (!next) return '';
+      var left = next.at - now;
+      if (left <= 60000) return t('face.inUnderMinute');
+      var total = Math.ceil(left / 60000);
+      var days = Math.floor(total / 1440);
+      var parts = days
+        ? { days: days, hours: Math.floor((total % 1440) / 60) }
+        : { hours: Math.floor(total / 60), minutes: total % 60 };
+      return t('face.in', { duration: T.timefmt.span(parts, settings().locale, intl) });
+    }
+
     // How long until an instant, in hours and minutes as the language writes them.
     function until(ms, now) {
       return T.timefmt.duration(Math.max(1, Math.ceil((ms - now) / 60000)), settings().locale, false);
@@ -100,6 +146,9 @@
       name: name,
       nextLine: nextLine,
       until: until,
+      countdown: countdown,
+      day: day,
+      dayRange: dayRange,
       settings: settings,
     };
   }

@@ -56,7 +56,7 @@
   }
 
   // Fields where Ctrl+A selects the text and typing goes in: the page's shortcuts keep off them.
-  var TEXT_TYPES = { text: 1, search: 1, number: 1, email: 1, url: 1, tel: 1, password: 1, time: 1 };
+  var TEXT_TYPES = { text: 1, search: 1, number: 1, email: 1, url: 1, tel: 1, password: 1, time: 1, date: 1 };
   function isTextField(e) {
     if (!e || !e.tagName) return false;
     var tag = e.tagName.toLowerCase();

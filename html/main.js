@@ -209,6 +209,7 @@
         alarms = T.alarms.create({
           root: document.getElementById('alarms-layer'),
           post: post,
+          storage: storage,
           now: function () {
             return Date.now();
           },
@@ -266,7 +267,8 @@
     var nextAlarmMinute = -1;
     function showNextAlarm(now) {
       nextAlarmMinute = Math.floor(now / 60000);
-      face.setNextAlarm(alarms ? alarms.nextLine(now) : '');
+      var lines = alarms ? alarms.faceLines(now) : { line: '', countdown: '', holiday: '' };
+      face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
       var next = alarms ? alarms.next(now) : null;
       alarmWake = next ? next.at : null;
       updateWake();

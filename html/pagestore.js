@@ -18,6 +18,7 @@
     'tavrin.stopwatch',
     'tavrin.worldclocks',
     'tavrin.worldrow',
+    'tavrin.holiday',
   ];
   // Set in the shared storage by the clock that took its values over; the values stay there.
   var TAKEN = 'tavrin.pagestore.taken';

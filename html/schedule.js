@@ -90,6 +90,15 @@
     return t > first && wallStamp(t) === wallStamp(first) ? t : null;
   }
 
+  // "YYYY-MM-DD" -> {y, m, d}, or null when it names no real day.
+  function parseDate(text) {
+    var x = /^(\d{4})-(\d\d)-(\d\d)$/.exec(typeof text === 'string' ? text : '');
+    if (!x) return null;
+    var p = { y: Number(x[1]), m: Number(x[2]) - 1, d: Number(x[3]) };
+    return dateKey(addDays(p, 0)) === text ? p : null;
+  }
+
+  // A one-time alarm rings once: at its date (a dated alarm) or at the first occurrence after it was set.
   function isOnce(alarm) {
     return !alarm.days || alarm.days.length === 0;
   }
@@ -98,23 +107,50 @@
     return isOnce(alarm) || alarm.days.indexOf(weekdayOf(p)) >= 0;
   }
 
+  // holiday: {first, last} local dates "YYYY-MM-DD", both days included, or null. Only repeating
+  // alarms keep quiet on its days; one-time and dated alarms ring through it.
+  function silenced(alarm, p, holiday) {
+    if (!holiday || isOnce(alarm)) return false;
+    var k = dateKey(p);
+    return k >= holiday.first && k <= holiday.last;
+  }
+
   // A repeated wall hour counts once: an occurrence is its first pass, or its second pass when
   // `ref` (the instant the alarm was last handled) lies between the two, that is, the alarm was
   // set or switched on during the repeated hour after its first pass had gone by.
 
-  // The first occurrence strictly after the instant `after`, or null.
-  function nextOccurrence(alarm, after) {
+  // The occurrence on day p strictly after `after` (a repeated hour's second pass only when
+  // `after` lies between the two), or null.
+  function occurrenceAfter(p, t, after) {
+    var at = occurrenceOn(p, t.h, t.m);
+    if (at === null) return null;
+    if (at > after) return at;
+    var again = secondPassOn(p, t.h, t.m, at);
+    return again !== null && at < after && after < again ? again : null;
+  }
+
+  // The first occurrence strictly after the instant `after`, or null; with a holiday, the first
+  // one that is not silenced by it.
+  function nextOccurrence(alarm, after, holiday) {
     var t = parseTime(alarm.time);
     if (!t) return null;
-    var start = dateOf(after);
-    for (var i = 0; i <= SEARCH_DAYS; i++) {
-      var p = addDays(start, i);
-      if (!allowed(alarm, p)) continue;
-      var at = occurrenceOn(p, t.h, t.m);
-      if (at === null) continue;
-      if (at > after) return at;
-      var again = secondPassOn(p, t.h, t.m, at);
-      if (again !== null && at < after && after < again) return again;
+    if (alarm.date) {
+      var on = parseDate(alarm.date);
+      return on ? occurrenceAfter(on, t, after) : null;
+    }
+    var p = dateOf(after);
+    var jumped = false;
+    for (var i = 0; i <= SEARCH_DAYS; i++, p = addDays(p, 1)) {
+      if (silenced(alarm, p, holiday) && !jumped) {
+        // A holiday of any length is passed over at once: the search goes on from its last day.
+        jumped = true;
+        p = parseDate(holiday.last) || p;
+        i = -1;
+        continue;
+      }
+      if (!allowed(alarm, p) || silenced(alarm, p, holiday)) continue;
+      var at = occurrenceAfter(p, t, after);
+      if (at !== null) return at;
     }
     return null;
   }
@@ -123,8 +159,10 @@
   function latestOccurrence(alarm, now, ref) {
     var t = parseTime(alarm.time);
     if (!t) return null;
-    var start = dateOf(now);
-    for (var i = 0; i <= SEARCH_DAYS; i++) {
+    var dated = alarm.date ? parseDate(alarm.date) : null;
+    if (alarm.date && !dated) return null;
+    var start = dated || dateOf(now);
+    for (var i = 0; i <= (dated ? 0 : SEARCH_DAYS); i++) {
       var p = addDays(start, -i);
       if (!allowed(alarm, p)) continue;
       var at = occurrenceOn(p, t.h, t.m);
@@ -141,6 +179,7 @@
     var t = parseTime(alarm.time);
     if (!t) return false;
     var p = dateOf(instant);
+    if (alarm.date && alarm.date !== dateKey(p)) return false;
     var at = occurrenceOn(p, t.h, t.m);
     return at === instant || (at !== null && secondPassOn(p, t.h, t.m, at) === instant);
   }
@@ -152,11 +191,12 @@
   // What the alarm does at `now`. Returns {event, at, late, source, changes}:
   // event is null, 'ring', 'missed' or 'skipped'; at the instant it fell due; late = now - at;
   // source 'snooze' or 'schedule'; changes the fields to store back into the alarm.
-  // One event per call: call again after applying the changes until event is null.
+  // One event per call: call again after applying the changes until event is null. An occurrence
+  // of a repeating alarm on a day of `holiday` (see silenced) is 'skipped'.
   //
   // `handled` marks the instant up to which occurrences have rung, been missed or been skipped,
   // so a repeated wall hour never rings one twice.
-  function check(alarm, now) {
+  function check(alarm, now, holiday) {
     var changes = {};
     var handled = typeof alarm.handled === 'number' ? alarm.handled : now;
     var enabled = alarm.enabled;
@@ -195,6 +235,9 @@
     changes.handled = at;
     if (isOnce(alarm)) changes.enabled = false;
     var late = now - at;
+    if (silenced(alarm, dateOf(at), holiday)) {
+      return { event: 'skipped', at: at, late: late, source: 'schedule', changes: changes };
+    }
     if (alarm.skipNext) {
       var k = dateKey(at);
       if (alarm.skipNext === k) {
@@ -253,18 +296,19 @@
     return due;
   }
 
-  // For display: when the alarm rings next. {at, snoozed, skipped} where skipped is the
-  // occurrence being skipped (or null); at is null when it will not ring.
-  function nextRing(alarm, now) {
+  // For display and the wake: when the alarm rings next. {at, snoozed, skipped} where skipped is
+  // the occurrence being skipped (or null); at is null when it will not ring. Days of `holiday`
+  // are passed over.
+  function nextRing(alarm, now, holiday) {
     var handled = typeof alarm.handled === 'number' ? Math.min(alarm.handled, now + DAY) : now;
     var from = Math.max(handled, now);
     var at = null;
     var skipped = null;
     if (alarm.enabled) {
-      at = nextOccurrence(alarm, from);
+      at = nextOccurrence(alarm, from, holiday);
       if (at !== null && alarm.skipNext && alarm.skipNext === dateKey(at)) {
         skipped = at;
-        at = nextOccurrence(alarm, at);
+        at = nextOccurrence(alarm, at, holiday);
       }
     }
     var snoozed = typeof alarm.snoozeUntil === 'number' && (at === null || alarm.snoozeUntil <= at);
@@ -282,10 +326,10 @@
   }
 
   // Skips the coming occurrence of a repeating alarm; null for a one-time alarm.
-  function skipNext(alarm, now) {
+  function skipNext(alarm, now, holiday) {
     if (isOnce(alarm)) return null;
     var handled = typeof alarm.handled === 'number' ? Math.min(alarm.handled, now + DAY) : now;
-    var n = nextOccurrence(alarm, Math.max(handled, now));
+    var n = nextOccurrence(alarm, Math.max(handled, now), holiday);
     return n === null ? null : { skipNext: dateKey(n) };
   }
 
@@ -294,6 +338,8 @@
     RING_WINDOW: RING_WINDOW,
     parseTime: parseTime,
     dateKey: dateKey,
+    parseDate: parseDate,
+    addDays: addDays,
     occurrenceOn: occurrenceOn,
     nextOccurrence: nextOccurrence,
     latestOccurrence: latestOccurrence,

@@ -46,6 +46,37 @@
     return cached(Intl.ListFormat, locale, { type: 'unit', style: 'narrow' }).format(parts);
   }
 
+  // A length given in whole units ({days, hours, minutes}, absent or 0 left out) as the language
+  // writes it: Intl.DurationFormat where the engine has it, else each unit from Intl.NumberFormat
+  // joined as Intl.ListFormat lists units. `intl` stands in for Intl (tests give one without
+  // DurationFormat, or with a stand-in).
+  function span(parts, locale, intl) {
+    var I = intl || Intl;
+    var fields = {};
+    ['days', 'hours', 'minutes'].forEach(function (k) {
+      if (parts[k]) fields[k] = parts[k];
+    });
+    if (!Object.keys(fields).length) fields.minutes = 0;
+    if (typeof I.DurationFormat === 'function') {
+      try {
+        return new I.DurationFormat(locale, { style: 'short' }).format(fields);
+      } catch (e) {
+        /* a locale it cannot take: the units one by one */
+      }
+    }
+    var names = { days: 'day', hours: 'hour', minutes: 'minute' };
+    var words = Object.keys(fields).map(function (k) {
+      var options = { style: 'unit', unit: names[k], unitDisplay: 'short' };
+      return (I === Intl ? cached(Intl.NumberFormat, locale, options) : new I.NumberFormat(locale, options)).format(
+        fields[k]
+      );
+    });
+    var listOptions = { type: 'unit', style: 'narrow' };
+    return (I === Intl ? cached(Intl.ListFormat, locale, listOptions) : new I.ListFormat(locale, listOptions)).format(
+      words
+    );
+  }
+
   // "+1 day", "-2 days" in the language.
   function days(n, locale) {
     return cached(Intl.NumberFormat, locale, {
@@ -184,6 +215,7 @@
     formatter: formatter,
     cached: cached,
     duration: duration,
+    span: span,
     days: days,
     list: list,
     pad2: pad2,

@@ -53,6 +53,8 @@
       date: $('date-line'),
       nextAlarm: $('next-alarm'),
       nextAlarmText: $('next-alarm-text'),
+      nextAlarmIn: $('next-alarm-in'),
+      nextAlarmHoliday: $('next-alarm-holiday'),
       zone: $('zone-panel'),
       zonePlace: $('zone-place'),
       zoneTime: $('zone-time'),
@@ -173,11 +175,22 @@
     function setIdle(idle) {
       setClass('idle', idle);
     }
-    // The next alarm, small in a corner ('' hides it); written only when it changes.
-    function setNextAlarm(text) {
+    // The next alarm, small in a corner ('' hides it), with how long until it rings and the
+    // holiday that silences the repeating alarms ('' leaves each out); written only when it changes.
+    function setNextAlarm(text, countdown, holiday) {
       var was = el.nextAlarm.hidden;
       setHidden(el.nextAlarm, !text);
-      if ((text && setText('next-alarm', el.nextAlarmText, text)) || was !== !text) fitControls();
+      var changed = false;
+      [
+        ['next-alarm', el.nextAlarmText, text],
+        ['next-alarm-in', el.nextAlarmIn, text && countdown],
+        ['next-alarm-holiday', el.nextAlarmHoliday, text && holiday],
+      ].forEach(function (part) {
+        var value = part[2] || '';
+        if (part[1] !== el.nextAlarmText) setHidden(part[1], !value);
+        if (setText(part[0], part[1], value)) changed = true;
+      });
+      if ((text && changed) || was !== !text) fitControls();
     }
 
     // The controls' Alarms entry is there whenever the alarms are; onFace (the address's ab=1)

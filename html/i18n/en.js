@@ -295,5 +295,31 @@
     'tones.chime': 'Soft chime',
     'tones.beeper': 'Classic beeper',
     'tones.bell': 'Bell',
+    // The countdown to the next alarm on the face; {duration} is days, hours and minutes from Intl.
+    'face.in': 'in {duration}',
+    'face.inUnderMinute': 'in less than a minute',
+    // An alarm for one date. {date} is the day as Intl writes it; {example} a date as the field takes it.
+    'alarms.repeat.date': 'On {date}',
+    'editor.date': 'Or on a date (rings once)',
+    'errors.date': 'Enter a date such as {example}, or leave the field empty.',
+    'errors.dateWithDays': 'An alarm on a date rings once: untick the days or clear the date.',
+    'errors.datePast': 'That day and time have passed: choose a later one.',
+    // The holiday: days on which repeating alarms stay silent. {date} and {range} are days from Intl.
+    'holiday.title': 'Holiday',
+    'holiday.none': 'Repeating alarms can stay silent for a holiday; one-time and dated alarms still ring.',
+    'holiday.active': 'Holiday until {date}: repeating alarms are silent',
+    'holiday.planned': 'Holiday {range}: repeating alarms will be silent',
+    'holiday.face': 'Holiday until {date}',
+    'holiday.set': 'Set a holiday',
+    'holiday.change': 'Change holiday',
+    'holiday.clear': 'End holiday',
+    'holiday.first': 'First day',
+    'holiday.last': 'Last day',
+    'holiday.save': 'Save holiday',
+    'holiday.cleared': 'Holiday ended: repeating alarms ring again.',
+    'holiday.errorDay': 'Choose a day.',
+    'holiday.errorOrder': 'The last day cannot come before the first.',
+    'holiday.errorPast': 'That day has passed: choose today or a later day.',
+    'help.do.dated': 'Alarms: one on a date, or a holiday that silences the repeating ones',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -43,6 +43,23 @@ test('no serious or critical finding in any view', async (t) => {
         await alarmsUi.edit(page, '07:30 Wake up').click();
       },
     ],
+    [
+      'the alarm editor with a date refused',
+      async (page) => {
+        await page.evaluate(() => window.tavrinKey('alarms'));
+        await alarmsUi.edit(page, '07:30 Wake up').click();
+        await alarmsUi.dialog(page).getByLabel('Or on a date (rings once)').fill('2024-06-20');
+        await alarmsUi.save(page).click();
+      },
+    ],
+    [
+      'the holiday form with its errors',
+      async (page) => {
+        await page.evaluate(() => window.tavrinKey('alarms'));
+        await alarmsUi.dialog(page).getByRole('button', { name: 'Set a holiday' }).click();
+        await alarmsUi.dialog(page).getByRole('button', { name: 'Save holiday' }).click();
+      },
+    ],
     ['the zone picker', (page) => page.evaluate(() => window.tavrinKey('timezone'))],
     ['the dimming dialog', (page) => ui.dimButton(page).click()],
     ['the key help', (page) => page.keyboard.press('?')],

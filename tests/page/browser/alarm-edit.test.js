@@ -250,7 +250,7 @@ test('a stored list that is not a JSON array is kept until the user replaces it'
 });
 
 test('items of a newer version stay as written, in their place, through edits', async () => {
-  const newer = { v: 2, id: 'n1', rule: 'FREQ=MONTHLY', label: 'Rent' };
+  const newer = { v: 3, id: 'n1', rule: 'FREQ=MONTHLY', label: 'Rent' };
   const clock = await openAlarms({
     alarms: JSON.stringify([newer, storedAlarm({ id: 'a1', extraFromLater: [1] }), 'by hand']),
   });

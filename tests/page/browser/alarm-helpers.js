@@ -28,6 +28,8 @@ const alarmsUi = {
   cancelSnooze: (page, name) => dialog(page).getByRole('button', { name: `Cancel snooze of ${name}`, exact: true }),
   undo: (page) => dialog(page).getByRole('button', { name: 'Undo', exact: true }),
   nextAlarm: (page) => page.locator('#next-alarm'),
+  // The next alarm's own words, without the countdown and holiday beside them.
+  nextAlarmText: (page) => page.locator('#next-alarm-text'),
   ringNow: (page) => ringing(page).locator('#alarm-ring-now'),
   ringDetail: (page) => ringing(page).locator('#alarm-ring-detail'),
   raw: (page) => dialog(page).getByLabel('Stored alarms list'),

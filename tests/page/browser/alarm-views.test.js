@@ -118,7 +118,7 @@ test('the next alarm on the face, whether or not the face has the alarm button',
       try {
         await page.clock.runFor(1000);
         if (text === null) assert.equal(await ui.nextAlarm(page).isVisible(), false);
-        else assert.equal((await ui.nextAlarm(page).innerText()).trim(), text);
+        else assert.equal((await ui.nextAlarmText(page).innerText()).trim(), text);
       } finally {
         await clock.close();
       }
@@ -126,7 +126,7 @@ test('the next alarm on the face, whether or not the face has the alarm button',
   }
 });
 
-test('the next-alarm line is written only when it changes, not at each tick', async () => {
+test('the next-alarm line is written only when it changes, its countdown once a minute, not at each tick', async () => {
   const clock = await open([storedAlarm({ time: '07:30', handled: at('00:00:00') })], at('06:00:30'), {
     query: 'ab=1',
   });
@@ -134,14 +134,19 @@ test('the next-alarm line is written only when it changes, not at each tick', as
   try {
     await page.clock.runFor(1000);
     await page.evaluate(() => {
-      window.__nextWrites = 0;
-      new MutationObserver((list) => (window.__nextWrites += list.length)).observe(
-        document.getElementById('next-alarm'),
-        { subtree: true, childList: true, characterData: true, attributes: true }
-      );
+      window.__nextWrites = { line: 0, countdown: 0 };
+      const watch = (id, key) =>
+        new MutationObserver((list) => (window.__nextWrites[key] += list.length)).observe(document.getElementById(id), {
+          subtree: true,
+          childList: true,
+          characterData: true,
+          attributes: true,
+        });
+      watch('next-alarm-text', 'line');
+      watch('next-alarm-in', 'countdown');
     });
     await page.clock.runFor(3 * MIN);
-    assert.equal(await page.evaluate(() => window.__nextWrites), 0);
+    assert.deepEqual(await page.evaluate(() => window.__nextWrites), { line: 0, countdown: 3 });
   } finally {
     await clock.close();
   }
@@ -158,11 +163,11 @@ test('the alarms view cancels a snooze: nothing rings at its end, and the face s
   const clock = await openList([alarm], at('07:35:00'), { query: 'ab=1' });
   const { page } = clock;
   try {
-    assert.equal((await ui.nextAlarm(page).innerText()).trim(), 'Snoozed until 07:40');
+    assert.equal((await ui.nextAlarmText(page).innerText()).trim(), 'Snoozed until 07:40');
     await ui.cancelSnooze(page, name).click();
     assert.equal((await lastStored(clock))[0].snoozeUntil, null);
     assert.equal(await ui.cancelSnooze(page, name).count(), 0);
-    assert.equal((await ui.nextAlarm(page).innerText()).trim(), 'Alarm Tue 07:30');
+    assert.equal((await ui.nextAlarmText(page).innerText()).trim(), 'Alarm Tue 07:30');
     await ui.close(page).click();
     await page.clock.runFor(10 * MIN);
     assert.equal(await ui.ringing(page).count(), 0);

@@ -98,7 +98,7 @@ test('the pseudo-language at 640 × 480 and 1920 × 1080: no English text left, 
     storedAlarm({ id: 'a1', time: '07:30', label: 'Work', skipNext: '2024-06-11', missed: at('06:00:00') }),
     storedAlarm({ id: 'a2', time: '07:30', label: 'Gym', days: [] }),
     storedAlarm({ id: 'a3', time: '21:15', label: '', days: [0, 6], enabled: false }),
-    { v: 2, id: 'z9', when: 'later' },
+    { v: 3, id: 'z9', when: 'later' },
   ];
   for (const [width, height] of [
     [640, 480],

@@ -33,7 +33,7 @@ test('round trip keeps every field, odd labels, newer items and unknown keys as 
       missed: NOW - 7200000,
     }),
     item({ id: 'x-2', days: [], enabled: false, snooze: 30, futureKey: { nested: [1, 2] } }),
-    { v: 2, id: 'a9', when: 'tomorrow', zones: ['UTC'] },
+    { v: 3, id: 'a9', when: 'tomorrow', zones: ['UTC'] },
     'written by hand',
     { v: 1, time: '7:30' },
   ];
@@ -55,7 +55,7 @@ test('version 1 items missing optional keys get defaults; bad ids are replaced w
       { v: 1, id: 'a1', time: '06:05', days: [5, 1, 1] },
       { v: 1, id: 'a1', time: '06:10' },
       { v: 1, id: 'has space', time: '06:15' },
-      { v: 2, id: 'a2' },
+      { v: 3, id: 'a2' },
     ]),
     NOW
   );
@@ -288,7 +288,7 @@ test('the editor draft: time and snooze are checked, days cleaned, a new alarm c
   }
   const ok = A.validateDraft({ time: '6:45 am', label: 'Gym', days: [6, 0, 6, 9], snooze: ' 30 ' });
   assert.deepEqual(ok, { ok: true, value: { time: '06:45', label: 'Gym', days: [0, 6], snooze: 30 } });
-  const made = A.makeAlarm(ok.value, [item({ id: 'a1' }), { kept: { v: 2, id: 'a2' }, why: 'newer' }], NOW);
+  const made = A.makeAlarm(ok.value, [item({ id: 'a1' }), { kept: { v: 3, id: 'a2' }, why: 'newer' }], NOW);
   assert.equal(made.id, 'a3');
   assert.equal(made.handled, NOW);
   assert.equal(made.enabled, true);

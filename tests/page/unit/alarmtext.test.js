@@ -59,3 +59,63 @@ test('alarm wording in English, German and Russian', (t) => {
   assert.deepEqual([en.weekday(0, 'long'), en.weekday(1, 'short')], ['Sunday', 'Mon']);
   assert.equal(en.time('7:30'), '7:30', 'a time that is not HH:MM is shown as it is');
 });
+
+test('the countdown to the next alarm: rounded up to the minute, never "0 min", days beyond a day', (t) => {
+  t.after(() => T.i18n.use('en'));
+  const MIN = 60000;
+  const cases = [
+    // [time left, English, German (the units from Intl)]
+    [59999, 'in less than a minute', null],
+    [1, 'in less than a minute', null],
+    [MIN, 'in less than a minute', null],
+    [MIN + 1, 'in 2 mins', 'in 2 Min.'],
+    [2 * MIN, 'in 2 mins', 'in 2 Min.'],
+    [(7 * 60 + 11) * MIN + 30000, 'in 7 hrs 12 mins', 'in 7 Std., 12 Min.'],
+    [5 * 60 * MIN, 'in 5 hrs', 'in 5 Std.'],
+    [24 * 60 * MIN, 'in 1 day', 'in 1 Tg.'],
+    [(2 * 1440 + 3 * 60 + 59) * MIN, 'in 2 days 3 hrs', 'in 2 Tg., 3 Std.'],
+  ];
+  const at = Date.parse('2026-12-16T12:00:00Z');
+  for (const [left, english, german] of cases) {
+    assert.equal(wording('en', 'en-GB', false).countdown({ at, snoozed: false }, at - left), english, String(left));
+    if (german === null) continue;
+    T.i18n.use('de');
+    const de = T.alarmText.create(() => ({ locale: 'de-DE', hour12: false }));
+    const wanted = T.i18n.catalogs.de['face.in'].replace('{duration}', german.replace(/^in /, ''));
+    assert.equal(de.countdown({ at, snoozed: false }, at - left), wanted, 'de ' + left);
+  }
+  assert.equal(wording('en', 'en-GB', false).countdown(null, at), '', 'no alarm: no countdown');
+});
+
+test('the countdown uses Intl.DurationFormat where the engine has one', () => {
+  const seen = [];
+  class DurationFormat {
+    constructor(locale, options) {
+      seen.push([locale, options]);
+    }
+    format(fields) {
+      return JSON.stringify(fields);
+    }
+  }
+  T.i18n.use('en');
+  const w = T.alarmText.create(() => ({ locale: 'ar-EG', hour12: false }), { ...Intl, DurationFormat });
+  const at = Date.parse('2026-12-16T12:00:00Z');
+  assert.equal(w.countdown({ at }, at - (3 * 60 + 5) * 60000), 'in {"hours":3,"minutes":5}');
+  assert.equal(w.countdown({ at }, at - 26 * 3600000), 'in {"days":1,"hours":2}');
+  assert.deepEqual(seen[0], ['ar-EG', { style: 'short' }]);
+});
+
+test('dated alarms and holidays: days and ranges of days from Intl', (t) => {
+  t.after(() => T.i18n.use('en'));
+  const en = wording('en', 'en-GB', false);
+  assert.equal(en.repeat([], '2031-12-24'), 'On Wed, 24 Dec 2031');
+  assert.equal(en.day('2031-12-24', 'long'), 'Wednesday, 24 December 2031');
+  // Spaces as Intl writes them (thin ones around the dash in some engines).
+  assert.equal(
+    en.dayRange('2031-12-22', '2032-01-02').replace(/[\u2009\u202f\u00a0]/g, ' '),
+    '22 Dec 2031 – 2 Jan 2032'
+  );
+  assert.equal(en.dayRange('2031-12-22', '2031-12-22'), '22 Dec 2031');
+  const de = wording('de', 'de-DE', false);
+  assert.equal(de.day('2031-12-24', 'long'), 'Mittwoch, 24. Dezember 2031');
+});

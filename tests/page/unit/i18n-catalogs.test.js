@@ -65,6 +65,8 @@ const SAME_AS_ENGLISH = {
     'help.stopwatch',
     'help.do.snooze',
   ],
+  // German writes "in 5 Std." as English writes "in 5 hrs".
+  de: ['face.in'],
   // French says "notification" too.
   fr: ['help.key.notice'],
   pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],

@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('duration', 'liststore', 'prefs', 'timers', 'stopwatch', 'worldclocks', 'pagestore');
+const T = load('duration', 'liststore', 'prefs', 'timers', 'stopwatch', 'worldclocks', 'holiday', 'pagestore');
 const P = T.pageStore;
 
 // A Storage over a plain object, recording nothing; `refuse` makes every call throw.
@@ -113,7 +113,13 @@ test('the shared storage is taken over once, by the first clock that finds it, a
 });
 
 test("every part's storage key is one the take-over knows", () => {
-  for (const key of [T.prefs.KEY, T.timers.STORAGE_KEY, T.stopwatch.STORAGE_KEY, T.worldClocks.STORAGE_KEY]) {
+  for (const key of [
+    T.prefs.KEY,
+    T.timers.STORAGE_KEY,
+    T.stopwatch.STORAGE_KEY,
+    T.worldClocks.STORAGE_KEY,
+    T.holiday.KEY,
+  ]) {
     assert.ok(P.KEYS.includes(key), key);
   }
 });
