@@ -116,6 +116,12 @@ if ! run_wine "$scratch/wake.log" "$check"; then
     echo "  FAILED: the program did not end cleanly:"
     cat "$scratch/wake.log"
     status=1
+elif grep -q "not supported" "$scratch/wake.log"; then
+    # The engine wine falls back to has no asynchronous scripts: the program runs its scripts
+    # in place there, instead of showing an error for each.
+    echo "  FAILED: the program asked the engine for what it cannot do:"
+    grep "not supported" "$scratch/wake.log" | sort | uniq -c | sed 's/^/    /'
+    status=1
 elif [ "$(cat "$record" 2>/dev/null)" != "$expected" ]; then
     echo "  FAILED: expected"
     echo "$expected" | sed 's/^/    /'

@@ -111,7 +111,10 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
             if (self)
                 self->ReloadKeepingInput();
         });
-    if (!m_webView->AddScriptMessageHandler("tavrin"))
+    // The engines that pass the page's messages also run scripts asynchronously; the old one
+    // Windows falls back to does neither, and each asynchronous script there shows an error box.
+    m_asyncScripts = m_webView->AddScriptMessageHandler("tavrin");
+    if (!m_asyncScripts)
         wxLogDebug("Cannot add the script message handler");
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -191,6 +194,11 @@ void TavrinFrame::ReloadKeepingInput()
 {
     if (m_keepingInput)
         return;
+    if (!m_asyncScripts)
+    {
+        LoadClockPage();
+        return;
+    }
     m_keepingInput = true;
     m_keepInputTimer.StartOnce(kKeepInputMs);
     m_webView->RunScriptAsync(kKeepInputScript, const_cast<char*>(kKeepInputScript));
@@ -325,12 +333,12 @@ void TavrinFrame::OnCharHook(wxKeyEvent& event)
     }
     else if (code == 'A' && onlyCtrl)
     {
-        m_webView->RunScriptAsync("window.tavrinKey && window.tavrinKey('alarms')", nullptr);
+        RunScript("window.tavrinKey && window.tavrinKey('alarms')");
         event.Skip();
     }
     else if (code == 'T' && onlyCtrl)
     {
-        m_webView->RunScriptAsync("window.tavrinKey && window.tavrinKey('timezone')", nullptr);
+        RunScript("window.tavrinKey && window.tavrinKey('timezone')");
         event.Skip();
     }
     else
@@ -352,7 +360,15 @@ void TavrinFrame::ExitFullScreen()
 
 void TavrinFrame::RunScript(const wxString& script)
 {
-    m_webView->RunScriptAsync(script, nullptr);
+    if (m_asyncScripts)
+        m_webView->RunScriptAsync(script, nullptr);
+    else
+    {
+        // That engine cannot run the clock page (the page says so itself); a box for each
+        // script that finds nothing to call would only repeat it.
+        wxLogNull quiet;
+        m_webView->RunScript(script);
+    }
 }
 
 void TavrinFrame::RingAlarm()

@@ -59,6 +59,8 @@ private:
     void OnNoticeAction(const wxString& action);
 
     wxWebView* m_webView = nullptr;
+    // Whether the engine runs scripts asynchronously (and passes the page's messages).
+    bool m_asyncScripts = true;
     wxString m_pageUrl;
     // What a reload of the program's own loads: the page address with the zone the page picked
     // last, not the one of the start.
