@@ -117,10 +117,10 @@
       };
     }
 
-    // What each message fills in: the forms of a time the field takes, the snooze range.
-    var ERROR_PARAMS = {
-      'errors.time': { time24: '07:30', time12: '7:30 pm' },
-      'errors.snooze': { min: 1, count: T.alarmStore.MAX_SNOOZE },
+    // What each message fills in: the field's own example of a time, the snooze range.
+    var errorParams = function (key) {
+      if (key === 'errors.time') return { example: T.timeInput.format('07:30', text.settings()) };
+      return { min: 1, count: T.alarmStore.MAX_SNOOZE };
     };
 
     // errors: {time, snooze} catalogue keys (missing: fine). Focuses the first field in error.
@@ -128,7 +128,7 @@
       var first = null;
       ['time', 'snooze'].forEach(function (f) {
         var input = form.querySelector('#alarm-' + f);
-        var error = errors[f] ? t(errors[f], ERROR_PARAMS[errors[f]]) : '';
+        var error = errors[f] ? t(errors[f], errorParams(errors[f])) : '';
         form.querySelector('#alarm-' + f + '-error').textContent = error;
         if (error) {
           input.setAttribute('aria-invalid', 'true');

@@ -46,14 +46,9 @@
     return cached(Intl.ListFormat, locale, { type: 'unit', style: 'narrow' }).format(parts);
   }
 
-  // "+1 day", "-2 days" in the language.
-  function days(n, locale) {
-    return cached(Intl.NumberFormat, locale, {
-      style: 'unit',
-      unit: 'day',
-      unitDisplay: 'long',
-      signDisplay: 'always',
-    }).format(n);
+  // "tomorrow", "yesterday", "in 2 days" in the language.
+  function relativeDays(n, locale) {
+    return cached(Intl.RelativeTimeFormat, locale, { numeric: 'auto' }).format(n, 'day');
   }
 
   // Items joined as the language lists them ("Mon, Wed, Fri").
@@ -184,7 +179,7 @@
     formatter: formatter,
     cached: cached,
     duration: duration,
-    days: days,
+    relativeDays: relativeDays,
     list: list,
     pad2: pad2,
     hhmm: hhmm,

@@ -214,7 +214,7 @@
     'notice.openAlarms': 'فتح المنبّهات',
     'notice.later': 'لاحقًا',
 
-    'errors.time': 'أدخل وقتًا مثل {time24} أو {time12}.',
+    'errors.time': 'أدخل وقتًا مثل {example}.',
     'errors.snooze': {
       zero: 'يجب أن تكون الغفوة من {min} إلى {count} دقيقة.',
       one: 'يجب أن تكون الغفوة من {min} إلى {count} دقيقة.',

@@ -174,7 +174,7 @@
     'notice.openAlarms': 'Wecker öffnen',
     'notice.later': 'Später',
 
-    'errors.time': 'Gib eine Uhrzeit wie {time24} oder {time12} ein.',
+    'errors.time': 'Gib eine Uhrzeit wie {example} ein.',
     'errors.snooze': {
       one: 'Schlummern muss {min} bis {count} Minute dauern.',
       other: 'Schlummern muss {min} bis {count} Minuten dauern.',

@@ -186,8 +186,8 @@
     'notice.openAlarms': 'Open alarms',
     'notice.later': 'Later',
 
-    // Errors. {length} and {limit} are numbers, written the language's way.
-    'errors.time': 'Enter a time such as {time24} or {time12}.',
+    // Errors. {example} is a time as the time field writes it; {length} and {limit} are numbers, written the language's way.
+    'errors.time': 'Enter a time such as {example}.',
     'errors.snooze': {
       one: 'Snooze must be {min} to {count} minute.',
       other: 'Snooze must be {min} to {count} minutes.',

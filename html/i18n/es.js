@@ -185,7 +185,7 @@
     'notice.openAlarms': 'Abrir alarmas',
     'notice.later': 'Más tarde',
 
-    'errors.time': 'Escribe una hora como {time24} o {time12}.',
+    'errors.time': 'Escribe una hora como {example}.',
     'errors.snooze': {
       one: 'Posponer debe ser de {min} a {count} minuto.',
       many: 'Posponer debe ser de {min} a {count} de minutos.',

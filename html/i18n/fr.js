@@ -185,7 +185,7 @@
     'notice.openAlarms': 'Ouvrir les alarmes',
     'notice.later': 'Plus tard',
 
-    'errors.time': 'Saisissez une heure comme {time24} ou {time12}.',
+    'errors.time': 'Saisissez une heure comme {example}.',
     'errors.snooze': {
       one: 'Le rappel doit être de {min} à {count} minute.',
       many: 'Le rappel doit être de {min} à {count} de minutes.',

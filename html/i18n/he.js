@@ -176,7 +176,7 @@
     'notice.openAlarms': 'פתיחת השעונים המעוררים',
     'notice.later': 'מאוחר יותר',
 
-    'errors.time': 'יש להזין שעה כמו {time24} או {time12}.',
+    'errors.time': 'יש להזין שעה כמו {example}.',
     'errors.snooze': {
       one: 'משך הנודניק צריך להיות בין {min} ל-{count} דקות.',
       two: 'משך הנודניק צריך להיות בין {min} ל-{count} דקות.',

@@ -172,7 +172,7 @@
     'notice.openAlarms': 'अलार्म खोलें',
     'notice.later': 'बाद में',
 
-    'errors.time': '{time24} या {time12} जैसा समय डालें।',
+    'errors.time': '{example} जैसा समय लिखें।',
     'errors.snooze': {
       one: 'स्नूज़ {min} से {count} मिनट के बीच होना चाहिए।',
       other: 'स्नूज़ {min} से {count} मिनट के बीच होना चाहिए।',

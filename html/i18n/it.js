@@ -181,7 +181,7 @@
     'notice.openAlarms': 'Apri sveglie',
     'notice.later': 'Più tardi',
 
-    'errors.time': 'Inserisci un’ora come {time24} o {time12}.',
+    'errors.time': 'Inserisci un orario come {example}.',
     'errors.snooze': {
       one: 'Il posticipo deve essere da {min} a {count} minuto.',
       many: 'Il posticipo deve essere da {min} a {count} di minuti.',

@@ -172,7 +172,7 @@
     'notice.openAlarms': 'アラームを開く',
     'notice.later': '後で',
 
-    'errors.time': '{time24} や {time12} のように時刻を入力してください。',
+    'errors.time': '{example} のように時刻を入力してください。',
     'errors.snooze': { other: 'スヌーズは {min}〜{count} 分にしてください。' },
     'errors.tooLong':
       'アラーム一覧が長すぎて保存できません（{length} 文字、上限 {limit} 文字）。アラームを削除するか、ラベルを短くしてください。',

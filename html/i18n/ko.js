@@ -172,7 +172,7 @@
     'notice.openAlarms': '알람 열기',
     'notice.later': '나중에',
 
-    'errors.time': '{time24} 또는 {time12}처럼 시간을 입력하세요.',
+    'errors.time': '{example}처럼 시간을 입력하세요.',
     'errors.snooze': { other: '다시 알림은 {min}~{count}분이어야 합니다.' },
     'errors.tooLong':
       '알람 목록이 너무 길어 저장할 수 없습니다({length}자, 최대 {limit}자). 알람을 삭제하거나 레이블을 줄이세요.',

@@ -174,7 +174,7 @@
     'notice.openAlarms': 'Wekkers openen',
     'notice.later': 'Later',
 
-    'errors.time': 'Voer een tijd in zoals {time24} of {time12}.',
+    'errors.time': 'Voer een tijd in zoals {example}.',
     'errors.snooze': {
       one: 'Snooze moet {min} tot {count} minuut zijn.',
       other: 'Snooze moet {min} tot {count} minuten zijn.',

@@ -198,7 +198,7 @@
     'notice.openAlarms': 'Otwórz alarmy',
     'notice.later': 'Później',
 
-    'errors.time': 'Wpisz godzinę, np. {time24} lub {time12}.',
+    'errors.time': 'Wpisz godzinę, np. {example}.',
     'errors.snooze': {
       one: 'Drzemka musi trwać od {min} do {count} minuty.',
       few: 'Drzemka musi trwać od {min} do {count} minut.',

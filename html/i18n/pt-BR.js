@@ -186,7 +186,7 @@
     'notice.openAlarms': 'Abrir alarmes',
     'notice.later': 'Mais tarde',
 
-    'errors.time': 'Digite um horário como {time24} ou {time12}.',
+    'errors.time': 'Digite um horário como {example}.',
     'errors.snooze': {
       one: 'A soneca deve ser de {min} a {count} minuto.',
       many: 'A soneca deve ser de {min} a {count} de minutos.',

@@ -203,7 +203,7 @@
     'notice.openAlarms': 'Открыть будильники',
     'notice.later': 'Позже',
 
-    'errors.time': 'Введите время, например {time24} или {time12}.',
+    'errors.time': 'Введите время, например {example}.',
     'errors.snooze': {
       one: 'Отложить можно на {min}–{count} мин.',
       few: 'Отложить можно на {min}–{count} мин.',

@@ -173,7 +173,7 @@
     'notice.openAlarms': 'Alarmları aç',
     'notice.later': 'Sonra',
 
-    'errors.time': '{time24} veya {time12} gibi bir saat girin.',
+    'errors.time': '{example} gibi bir saat girin.',
     'errors.snooze': {
       one: 'Erteleme {min} ile {count} dakika arasında olmalı.',
       other: 'Erteleme {min} ile {count} dakika arasında olmalı.',

@@ -203,7 +203,7 @@
     'notice.openAlarms': 'Відкрити будильники',
     'notice.later': 'Пізніше',
 
-    'errors.time': 'Введіть час, наприклад {time24} або {time12}.',
+    'errors.time': 'Введіть час, наприклад {example}.',
     'errors.snooze': {
       one: 'Відкласти можна на {min}–{count} хв.',
       few: 'Відкласти можна на {min}–{count} хв.',

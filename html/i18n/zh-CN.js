@@ -171,7 +171,7 @@
     'notice.openAlarms': '打开闹钟',
     'notice.later': '稍后',
 
-    'errors.time': '请输入时间，例如 {time24} 或 {time12}。',
+    'errors.time': '请输入时间，例如 {example}。',
     'errors.snooze': { other: '稍后提醒须为 {min}–{count} 分钟。' },
     'errors.tooLong': '闹钟列表太长，无法保存（{length} 个字符，最多 {limit} 个）。请删除一个闹钟或缩短标签。',
     'errors.notSaved': '未保存：闹钟列表将需要 {length} 个字符，而最多只能保存 {limit} 个。请缩短标签或删除一个闹钟。',
