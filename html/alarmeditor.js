@@ -29,7 +29,7 @@
     function build(a) {
       var sound = T.soundView.create(doc, 'alarm', { t: t, lengthText: lengthText }, { preview: on.preview });
       sound.write(a && a.tone ? { tone: a.tone, volume: a.volume, seconds: a.ring } : null);
-      var dayBoxes = T.alarmText.WEEK_ORDER.map(function (d) {
+      var dayBoxes = text.week().map(function (d) {
         var boxId = 'alarm-day-' + d;
         return h('span', { class: 'alarm-day' }, [
           h('input', {

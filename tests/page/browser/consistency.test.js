@@ -153,3 +153,66 @@ test('a sentence ends in one full stop when its last value ends in one (German "
   }
   assert.deepEqual(doubled, []);
 });
+
+test('the week starts where the language’s calendar starts it, in the editor and in the list; Monday without week data', async () => {
+  const stored = JSON.stringify([
+    {
+      v: 1,
+      id: 'a1',
+      time: '07:30',
+      label: '',
+      days: [0, 1, 6],
+      enabled: true,
+      snooze: 10,
+      skipNext: null,
+      snoozeUntil: null,
+      handled: 0,
+      missed: null,
+    },
+  ]);
+  // What engines may lack: the method (older engines have a getter) or both.
+  const onlyGetter = () => {
+    const get = Intl.Locale.prototype.getWeekInfo;
+    if (get) {
+      delete Intl.Locale.prototype.getWeekInfo;
+      Object.defineProperty(Intl.Locale.prototype, 'weekInfo', {
+        configurable: true,
+        get() {
+          return get.call(this);
+        },
+      });
+    }
+  };
+  const none = () => {
+    delete Intl.Locale.prototype.getWeekInfo;
+    delete Intl.Locale.prototype.weekInfo;
+  };
+  for (const [locale, patch, first, list] of [
+    ['en-US', null, '0', 'Sun, Mon, Sat'],
+    ['en-GB', null, '1', 'Mon, Sat, Sun'],
+    ['en-US', onlyGetter, '0', 'Sun, Mon, Sat'],
+    ['en-US', none, '1', 'Mon, Sat, Sun'],
+    ['ar-EG', null, '6', null],
+    ['de-DE', null, '1', null],
+  ]) {
+    const clock = await openPausedAt(shared.browser, shared.server, MORNING, { locale, alarms: stored });
+    const { page } = clock;
+    try {
+      if (patch) {
+        await page.addInitScript(patch);
+        await page.reload();
+        await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+      }
+      await page.evaluate(() => window.tavrinKey('alarms'));
+      await page.locator('.alarms-add').waitFor();
+      if (list) assert.match(await page.locator('.alarms-list').innerText(), new RegExp(list), locale);
+      await page.locator('.alarms-add').click();
+      const order = await page.$$eval('.alarm-day input', (els) => els.map((e) => e.value));
+      assert.equal(order.length, 7);
+      assert.equal(order[0], first, `${locale} ${patch ? patch.name : ''}`);
+      assert.deepEqual([...order].sort(), ['0', '1', '2', '3', '4', '5', '6']);
+    } finally {
+      await clock.close();
+    }
+  }
+});
