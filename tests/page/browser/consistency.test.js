@@ -12,6 +12,17 @@ const { alarmsUi: ui, lastStored, openPausedAt } = require('./alarm-helpers.js')
 
 const shared = sharedBrowser();
 
+// The page's words and time formats, as node runs them, with every catalogue.
+const HTML = htmlDir();
+for (const f of [
+  'i18n.js',
+  'timefmt.js',
+  ...fs.readdirSync(path.join(HTML, 'i18n')).map((n) => path.join('i18n', n)),
+]) {
+  require(path.join(HTML, f));
+}
+const T = globalThis.Tavrin;
+
 // Monday 10 June 2024, 08:41 in Paris.
 const MORNING = '2024-06-10T08:41:00+02:00';
 
@@ -119,12 +130,6 @@ test('a sentence ends in one full stop when its last value ends in one (German "
   }
 
   // Every catalogue, with the values that end in a stop in some language.
-  const dir = htmlDir();
-  require(path.join(dir, 'i18n.js'));
-  for (const f of ['timefmt.js', ...fs.readdirSync(path.join(dir, 'i18n')).map((n) => path.join('i18n', n))]) {
-    require(path.join(dir, f));
-  }
-  const T = globalThis.Tavrin;
   const doubled = [];
   try {
     for (const { tag } of T.i18n.languages) {
@@ -215,4 +220,35 @@ test('the week starts where the language’s calendar starts it, in the editor a
       await clock.close();
     }
   }
+});
+
+test('at 640 × 480 the alarm editor’s Save and Cancel are in sight without scrolling, in every language', async () => {
+  const tags = T.i18n.languages.map((l) => l.tag).concat('en-XA');
+  const hidden = [];
+  for (const lang of tags) {
+    const clock = await openAlarms({
+      viewport: { width: 640, height: 480 },
+      storage: { 'tavrin.clock.prefs': JSON.stringify({ lang }) },
+    });
+    const { page } = clock;
+    try {
+      await page.locator('.alarms-add').click();
+      await page.locator('.alarm-editor').waitFor();
+      // The buttons themselves, not something over them, are under their centre, inside the window.
+      const seen = await page.$$eval('.alarm-editor-buttons button', (buttons) =>
+        buttons.map((b) => {
+          const r = b.getBoundingClientRect();
+          const x = r.left + r.width / 2;
+          const y = r.top + r.height / 2;
+          const inside = r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+          return inside && document.elementFromPoint(x, y) === b ? '' : `${b.textContent} at ${Math.round(r.top)}`;
+        })
+      );
+      for (const s of seen) if (s) hidden.push(`${lang}: ${s}`);
+      assert.equal(seen.length, 2, lang);
+    } finally {
+      await clock.close();
+    }
+  }
+  assert.deepEqual(hidden, []);
 });
