@@ -17,9 +17,11 @@
       var unit = seconds >= 3600 ? 'hour' : seconds >= 60 ? 'minute' : 'second';
       var value = unit === 'hour' ? seconds / 3600 : unit === 'minute' ? seconds / 60 : seconds;
       try {
-        return new Intl.NumberFormat(T.i18n.locale(), { style: 'unit', unit: unit, unitDisplay: 'short' }).format(
-          value
-        );
+        return new Intl.NumberFormat(T.i18n.numbersLocale(), {
+          style: 'unit',
+          unit: unit,
+          unitDisplay: 'short',
+        }).format(value);
       } catch (e) {
         return String(seconds);
       }
@@ -68,14 +70,16 @@
         ]),
         h('div', { class: 'alarm-field' }, [
           h('label', { for: 'alarm-snooze', text: t('editor.snooze') }),
+          // Text, not a number field: that one shows and takes Western digits only, where the
+          // page writes the language's own.
           h('input', {
             id: 'alarm-snooze',
-            type: 'number',
-            min: '1',
-            max: '30',
-            step: '1',
+            type: 'text',
+            inputmode: 'numeric',
+            autocomplete: 'off',
+            spellcheck: 'false',
             'aria-describedby': 'alarm-snooze-error',
-            value: String(a ? a.snooze : T.alarmStore.DEFAULT_SNOOZE),
+            value: T.i18n.number(a ? a.snooze : T.alarmStore.DEFAULT_SNOOZE),
           }),
           h('span', { id: 'alarm-snooze-error', class: 'alarm-error' }),
         ]),
@@ -112,6 +116,7 @@
         time: T.timeInput.parse(q('#alarm-time').value, text.settings()) || q('#alarm-time').value,
         label: q('#alarm-label').value,
         days: days,
+        // The store reads the language's digits as well as Western ones.
         snooze: q('#alarm-snooze').value,
         sound: form.tavrinSound ? form.tavrinSound.read() : null,
       };

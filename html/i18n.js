@@ -124,8 +124,13 @@
     return plurals[tag];
   }
 
+  // The locale numbers are written in: the system's where it writes the language's own digits.
+  function numbersLocale() {
+    return numberLocale || current;
+  }
+
   function number(value, tag) {
-    var t = tag || numberLocale || current;
+    var t = tag || numbersLocale();
     if (!numbers[t]) numbers[t] = new Intl.NumberFormat(t);
     return numbers[t].format(value);
   }
@@ -271,6 +276,7 @@
     dir: dir,
     t: t,
     number: number,
+    numbersLocale: numbersLocale,
     pseudo: pseudo,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));
