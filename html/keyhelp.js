@@ -13,6 +13,7 @@
         ['help.key.f5', 'help.do.reload'],
         ['help.key.ctrlA', 'help.do.alarms'],
         ['help.key.ctrlT', 'help.do.zone'],
+        ['F2', 'help.do.language'],
         ['help.key.dblclick', 'help.do.fullScreen'],
       ],
     ],

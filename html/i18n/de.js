@@ -57,6 +57,7 @@
     'help.do.reload': 'Uhr neu laden',
     'help.do.alarms': 'Wecker öffnen oder schließen (nicht beim Tippen in einem Feld)',
     'help.do.zone': 'Zeitzonenauswahl öffnen oder schließen (nicht beim Tippen in einem Feld)',
+    'help.do.language': 'Sprachliste öffnen oder schließen, in jeder Sprache der Uhr',
     'help.do.tab': 'Zwischen Bedienelementen wechseln; ein offener Dialog behält den Fokus',
     'help.do.close': 'Dialog schließen',
     'help.do.list': 'Durch die Zeitzonen gehen; Eingabe wählt eine aus',
@@ -76,6 +77,7 @@
     'controls.fullScreen': 'Vollbild',
     'controls.fullScreenTitle': 'Vollbild (F11)',
     'controls.language': 'Sprache',
+    'controls.languageTitle': 'Sprache (F2)',
 
     'face.analog': 'Analoge Uhr',
     'face.analogTime': 'Analoge Uhr, {time}',

@@ -58,6 +58,7 @@
     'help.do.reload': 'Reload the clock',
     'help.do.alarms': 'Open or close the alarms (not while typing in a field)',
     'help.do.zone': 'Open or close the time zone picker (not while typing in a field)',
+    'help.do.language': 'Open or close the language list, whatever language the clock speaks',
     'help.do.tab': 'Move between controls; an open dialog keeps the focus',
     'help.do.close': 'Close the dialog',
     'help.do.list': 'Move through the time zones; Enter chooses one',
@@ -77,6 +78,7 @@
     'controls.fullScreen': 'Full screen',
     'controls.fullScreenTitle': 'Full screen (F11)',
     'controls.language': 'Language',
+    'controls.languageTitle': 'Language (F2)',
 
     // The face. {time} is the time as Intl writes it.
     'face.analog': 'Analog clock',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Volver a cargar el reloj',
     'help.do.alarms': 'Abrir o cerrar las alarmas (no mientras escribes en un campo)',
     'help.do.zone': 'Abrir o cerrar el selector de zona horaria (no mientras escribes en un campo)',
+    'help.do.language': 'Abrir o cerrar la lista de idiomas, sea cual sea el idioma del reloj',
     'help.do.tab': 'Pasar de un control a otro; un cuadro abierto conserva el foco',
     'help.do.close': 'Cerrar el cuadro',
     'help.do.list': 'Recorrer las zonas horarias; Intro elige una',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Pantalla completa',
     'controls.fullScreenTitle': 'Pantalla completa (F11)',
     'controls.language': 'Idioma',
+    'controls.languageTitle': 'Idioma (F2)',
 
     'face.analog': 'Reloj analógico',
     'face.analogTime': 'Reloj analógico, {time}',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Recharger l’horloge',
     'help.do.alarms': 'Ouvrir ou fermer les alarmes (pas pendant la saisie dans un champ)',
     'help.do.zone': 'Ouvrir ou fermer le choix du fuseau horaire (pas pendant la saisie dans un champ)',
+    'help.do.language': 'Ouvrir ou fermer la liste des langues, quelle que soit la langue de l’horloge',
     'help.do.tab': 'Passer d’une commande à l’autre ; un dialogue ouvert garde le focus',
     'help.do.close': 'Fermer le dialogue',
     'help.do.list': 'Parcourir les fuseaux horaires ; Entrée en choisit un',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Plein écran',
     'controls.fullScreenTitle': 'Plein écran (F11)',
     'controls.language': 'Langue',
+    'controls.languageTitle': 'Langue (F2)',
 
     'face.analog': 'Horloge analogique',
     'face.analogTime': 'Horloge analogique, {time}',

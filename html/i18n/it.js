@@ -57,6 +57,7 @@
     'help.do.reload': 'Ricarica l’orologio',
     'help.do.alarms': 'Apri o chiudi le sveglie (non mentre scrivi in un campo)',
     'help.do.zone': 'Apri o chiudi la scelta del fuso orario (non mentre scrivi in un campo)',
+    'help.do.language': 'Apri o chiudi l’elenco delle lingue, in qualunque lingua sia l’orologio',
     'help.do.tab': 'Passa da un comando all’altro; una finestra aperta mantiene lo stato attivo',
     'help.do.close': 'Chiudi la finestra',
     'help.do.list': 'Scorri i fusi orari; Invio ne sceglie uno',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Schermo intero',
     'controls.fullScreenTitle': 'Schermo intero (F11)',
     'controls.language': 'Lingua',
+    'controls.languageTitle': 'Lingua (F2)',
 
     'face.analog': 'Orologio analogico',
     'face.analogTime': 'Orologio analogico, {time}',

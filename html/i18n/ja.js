@@ -57,6 +57,7 @@
     'help.do.reload': '時計を再読み込み',
     'help.do.alarms': 'アラームを開く／閉じる（入力欄に入力中は除く）',
     'help.do.zone': 'タイムゾーンの選択を開く／閉じる（入力欄に入力中は除く）',
+    'help.do.language': '言語の一覧を開く／閉じる（時計がどの言語でも使えます）',
     'help.do.tab': '操作項目を移動。開いているダイアログからはフォーカスが外れません',
     'help.do.close': 'ダイアログを閉じる',
     'help.do.list': 'タイムゾーンを移動。Enter で選択',
@@ -75,6 +76,7 @@
     'controls.fullScreen': '全画面表示',
     'controls.fullScreenTitle': '全画面表示（F11）',
     'controls.language': '言語',
+    'controls.languageTitle': '言語 (F2)',
 
     'face.analog': 'アナログ時計',
     'face.analogTime': 'アナログ時計、{time}',

@@ -57,6 +57,7 @@
     'help.do.reload': '시계 새로고침',
     'help.do.alarms': '알람 열기/닫기 (입력란에 입력 중일 때는 제외)',
     'help.do.zone': '시간대 선택 열기/닫기 (입력란에 입력 중일 때는 제외)',
+    'help.do.language': '시계가 어떤 언어든 언어 목록 열기/닫기',
     'help.do.tab': '컨트롤 간 이동, 열린 대화상자는 포커스를 유지',
     'help.do.close': '대화상자 닫기',
     'help.do.list': '시간대 목록 이동, Enter로 선택',
@@ -75,6 +76,7 @@
     'controls.fullScreen': '전체 화면',
     'controls.fullScreenTitle': '전체 화면(F11)',
     'controls.language': '언어',
+    'controls.languageTitle': '언어 (F2)',
 
     'face.analog': '아날로그 시계',
     'face.analogTime': '아날로그 시계, {time}',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Wczytaj zegar ponownie',
     'help.do.alarms': 'Otwórz lub zamknij alarmy (nie podczas pisania w polu)',
     'help.do.zone': 'Otwórz lub zamknij wybór strefy czasowej (nie podczas pisania w polu)',
+    'help.do.language': 'Otwórz lub zamknij listę języków, w każdym języku zegara',
     'help.do.tab': 'Przechodź między elementami; otwarte okno zatrzymuje fokus',
     'help.do.close': 'Zamknij okno dialogowe',
     'help.do.list': 'Przeglądaj strefy czasowe; Enter wybiera jedną',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Pełny ekran',
     'controls.fullScreenTitle': 'Pełny ekran (F11)',
     'controls.language': 'Język',
+    'controls.languageTitle': 'Język (F2)',
 
     'face.analog': 'Zegar analogowy',
     'face.analogTime': 'Zegar analogowy, {time}',

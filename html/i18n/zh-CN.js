@@ -56,6 +56,7 @@
     'help.do.reload': '重新加载时钟',
     'help.do.alarms': '打开或关闭闹钟（在输入框中输入时除外）',
     'help.do.zone': '打开或关闭时区选择（在输入框中输入时除外）',
+    'help.do.language': '打开或关闭语言列表（无论时钟使用哪种语言）',
     'help.do.tab': '在控件之间移动；打开的对话框保持焦点',
     'help.do.close': '关闭对话框',
     'help.do.list': '在时区列表中移动；回车键选择',
@@ -74,6 +75,7 @@
     'controls.fullScreen': '全屏',
     'controls.fullScreenTitle': '全屏（F11）',
     'controls.language': '语言',
+    'controls.languageTitle': '语言 (F2)',
 
     'face.analog': '指针时钟',
     'face.analogTime': '指针时钟，{time}',
