@@ -60,6 +60,13 @@ const entries = (page) =>
   page.$$eval('#lang-choice [role="option"]', (os) =>
     os.map((o) => [o.dataset.tag, o.querySelector('.own').textContent, o.querySelector('.here')?.textContent ?? ''])
   );
+// Letters typed in one go, as a fast typist sends them (one by one through the test's keyboard, a
+// busy machine could space them further apart than a run of type-ahead lasts), on any layout.
+const typeAhead = (page, text) =>
+  page.evaluate((t) => {
+    const list = document.getElementById('lang-choice');
+    for (const key of t) list.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+  }, text);
 const activeTag = (page) =>
   page.evaluate(() => {
     const id = document.getElementById('lang-choice').getAttribute('aria-activedescendant');
@@ -100,18 +107,18 @@ test('the Language list is the page’s own dark list box, worked by the keys, l
         assert.equal(await activeTag(page), tag, `${lang} ${key}`);
       }
       // Type-ahead, by either name: the own name or the one in the page's language.
-      await page.keyboard.type('po');
+      await typeAhead(page, 'po');
       assert.equal(await activeTag(page), 'pt-BR', 'po');
       await page.keyboard.press('ArrowUp');
-      await page.keyboard.type('pol');
+      await typeAhead(page, 'pol');
       assert.equal(await activeTag(page), 'pl', 'pol');
       await page.keyboard.press('ArrowUp'); // ends the typed run
-      // Letters of another layout (the test's keyboard has none): as a Russian keyboard sends them.
-      for (const key of ['р', 'у']) await page.locator('#lang-choice').dispatchEvent('keydown', { key });
+      // Letters of another layout, as a Russian keyboard sends them.
+      await typeAhead(page, 'ру');
       assert.equal(await activeTag(page), 'ru');
       if (!lang) {
         await page.keyboard.press('ArrowUp');
-        await page.keyboard.type('jap');
+        await typeAhead(page, 'jap');
         assert.equal(await activeTag(page), 'ja', 'by its English name');
       }
       // The active entry is in sight inside the list.
