@@ -287,6 +287,8 @@
     'world.remove': 'إزالة',
     'world.here': 'هنا',
     'world.edit': 'تعديل',
+    'world.editShow': 'إظهار أزرار إزالة الأماكن',
+    'world.editHide': 'إخفاء أزرار إزالة الأماكن',
     'world.removeNamed': 'إزالة {name}',
     'world.sameTime': 'التوقيت نفسه',
     'world.night': 'ليل',

@@ -246,6 +246,8 @@
     'world.remove': 'Entfernen',
     'world.here': 'Hier',
     'world.edit': 'Bearbeiten',
+    'world.editShow': 'Knöpfe zum Entfernen von Orten zeigen',
+    'world.editHide': 'Knöpfe zum Entfernen von Orten ausblenden',
     'world.removeNamed': '{name} entfernen',
     'world.sameTime': 'gleiche Uhrzeit',
     'world.night': 'Nacht',

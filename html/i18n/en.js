@@ -263,6 +263,8 @@
     'world.remove': 'Remove',
     'world.here': 'Here',
     'world.edit': 'Edit',
+    'world.editShow': 'Show buttons to remove places',
+    'world.editHide': 'Hide the buttons to remove places',
     'world.removeNamed': 'Remove {name}',
     'world.sameTime': 'same time',
     'world.night': 'night',

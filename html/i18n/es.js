@@ -257,6 +257,8 @@
     'world.remove': 'Quitar',
     'world.here': 'Aquí',
     'world.edit': 'Editar',
+    'world.editShow': 'Mostrar los botones para quitar lugares',
+    'world.editHide': 'Ocultar los botones para quitar lugares',
     'world.removeNamed': 'Quitar {name}',
     'world.sameTime': 'misma hora',
     'world.night': 'noche',

@@ -258,6 +258,8 @@
     'world.remove': 'Retirer',
     'world.here': 'Ici',
     'world.edit': 'Modifier',
+    'world.editShow': 'Afficher les boutons pour retirer des lieux',
+    'world.editHide': 'Masquer les boutons pour retirer des lieux',
     'world.removeNamed': 'Retirer {name}',
     'world.sameTime': 'même heure',
     'world.night': 'nuit',

@@ -247,6 +247,8 @@
     'world.remove': 'הסרה',
     'world.here': 'כאן',
     'world.edit': 'עריכה',
+    'world.editShow': 'הצגת הכפתורים להסרת מקומות',
+    'world.editHide': 'הסתרת הכפתורים להסרת מקומות',
     'world.removeNamed': 'הסרת {name}',
     'world.sameTime': 'אותה שעה',
     'world.night': 'לילה',

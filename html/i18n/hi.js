@@ -241,6 +241,8 @@
     'world.remove': 'हटाएँ',
     'world.here': 'यहाँ',
     'world.edit': 'संपादित करें',
+    'world.editShow': 'जगहें हटाने के बटन दिखाएँ',
+    'world.editHide': 'जगहें हटाने के बटन छिपाएँ',
     'world.removeNamed': '{name} हटाएँ',
     'world.sameTime': 'समान समय',
     'world.night': 'रात',

@@ -252,6 +252,8 @@
     'world.remove': 'Rimuovi',
     'world.here': 'Qui',
     'world.edit': 'Modifica',
+    'world.editShow': 'Mostra i pulsanti per rimuovere i luoghi',
+    'world.editHide': 'Nascondi i pulsanti per rimuovere i luoghi',
     'world.removeNamed': 'Rimuovi {name}',
     'world.sameTime': 'stessa ora',
     'world.night': 'notte',

@@ -240,6 +240,8 @@
     'world.remove': '削除',
     'world.here': '現在地',
     'world.edit': '編集',
+    'world.editShow': '場所を削除するボタンを表示',
+    'world.editHide': '場所を削除するボタンを隠す',
     'world.removeNamed': '{name}を削除',
     'world.sameTime': '時差なし',
     'world.night': '夜',

@@ -239,6 +239,8 @@
     'world.remove': '제거',
     'world.here': '현재 위치',
     'world.edit': '편집',
+    'world.editShow': '장소 삭제 버튼 표시',
+    'world.editHide': '장소 삭제 버튼 숨기기',
     'world.removeNamed': '{name} 제거',
     'world.sameTime': '시차 없음',
     'world.night': '밤',

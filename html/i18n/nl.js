@@ -245,6 +245,8 @@
     'world.remove': 'Weghalen',
     'world.here': 'Hier',
     'world.edit': 'Bewerken',
+    'world.editShow': 'Knoppen tonen om plaatsen te verwijderen',
+    'world.editHide': 'Knoppen om plaatsen te verwijderen verbergen',
     'world.removeNamed': '{name} weghalen',
     'world.sameTime': 'zelfde tijd',
     'world.night': 'nacht',

@@ -270,6 +270,8 @@
     'world.remove': 'Usuń',
     'world.here': 'Tutaj',
     'world.edit': 'Edytuj',
+    'world.editShow': 'Pokaż przyciski usuwania miejsc',
+    'world.editHide': 'Ukryj przyciski usuwania miejsc',
     'world.removeNamed': 'Usuń {name}',
     'world.sameTime': 'ten sam czas',
     'world.night': 'noc',

@@ -257,6 +257,8 @@
     'world.remove': 'Remover',
     'world.here': 'Aqui',
     'world.edit': 'Editar',
+    'world.editShow': 'Mostrar os botões para remover lugares',
+    'world.editHide': 'Ocultar os botões para remover lugares',
     'world.removeNamed': 'Remover {name}',
     'world.sameTime': 'mesmo horário',
     'world.night': 'noite',

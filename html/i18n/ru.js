@@ -275,6 +275,8 @@
     'world.remove': 'Убрать',
     'world.here': 'Здесь',
     'world.edit': 'Изменить',
+    'world.editShow': 'Показать кнопки удаления мест',
+    'world.editHide': 'Скрыть кнопки удаления мест',
     'world.removeNamed': 'Убрать {name}',
     'world.sameTime': 'то же время',
     'world.night': 'ночь',

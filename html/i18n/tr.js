@@ -243,6 +243,8 @@
     'world.remove': 'Kaldır',
     'world.here': 'Burası',
     'world.edit': 'Düzenle',
+    'world.editShow': 'Yer kaldırma düğmelerini göster',
+    'world.editHide': 'Yer kaldırma düğmelerini gizle',
     'world.removeNamed': '{name} öğesini kaldır',
     'world.sameTime': 'aynı saat',
     'world.night': 'gece',

@@ -275,6 +275,8 @@
     'world.remove': 'Прибрати',
     'world.here': 'Тут',
     'world.edit': 'Змінити',
+    'world.editShow': 'Показати кнопки вилучення місць',
+    'world.editHide': 'Сховати кнопки вилучення місць',
     'world.removeNamed': 'Прибрати {name}',
     'world.sameTime': 'той самий час',
     'world.night': 'ніч',

@@ -235,6 +235,8 @@
     'world.remove': '移除',
     'world.here': '本地',
     'world.edit': '编辑',
+    'world.editShow': '显示删除地点的按钮',
+    'world.editHide': '隐藏删除地点的按钮',
     'world.removeNamed': '移除{name}',
     'world.sameTime': '无时差',
     'world.night': '夜间',

@@ -85,7 +85,12 @@ test('an alarm time is typed as freely as a timer: a bare hour, three or four di
 });
 
 test('each toggle’s tooltip says what a click does, in both of its states', async () => {
-  const clock = await openPausedAt(shared.browser, shared.server, MORNING, { locale: 'en-GB' });
+  const clock = await openPausedAt(shared.browser, shared.server, MORNING, {
+    locale: 'en-GB',
+    storage: {
+      'tavrin.worldclocks': JSON.stringify([{ v: 1, id: 'w1', zone: 'Asia/Tokyo', name: 'Tokyo', cc: 'JP' }]),
+    },
+  });
   const { page } = clock;
   try {
     const title = (id) => page.getAttribute(id, 'title');
@@ -109,6 +114,15 @@ test('each toggle’s tooltip says what a click does, in both of its states', as
     assert.equal(await title('#btn-timers'), 'Timers (T)');
     await page.keyboard.press('Escape');
     assert.equal(await title('#btn-stopwatch'), 'Stopwatch (S)');
+    // The world clocks' Edit shows the Remove buttons, and hides them again.
+    await page.keyboard.press('w');
+    const edit = page.locator('.world-edit');
+    assert.equal(await edit.getAttribute('title'), 'Show buttons to remove places');
+    await edit.click();
+    assert.equal(await edit.getAttribute('aria-pressed'), 'true');
+    assert.equal(await edit.getAttribute('title'), 'Hide the buttons to remove places');
+    await edit.click();
+    assert.equal(await edit.getAttribute('title'), 'Show buttons to remove places');
   } finally {
     await clock.close();
   }
