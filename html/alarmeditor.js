@@ -17,9 +17,11 @@
       var unit = seconds >= 3600 ? 'hour' : seconds >= 60 ? 'minute' : 'second';
       var value = unit === 'hour' ? seconds / 3600 : unit === 'minute' ? seconds / 60 : seconds;
       try {
-        return new Intl.NumberFormat(T.i18n.locale(), { style: 'unit', unit: unit, unitDisplay: 'short' }).format(
-          value
-        );
+        return new Intl.NumberFormat(T.i18n.numbersLocale(), {
+          style: 'unit',
+          unit: unit,
+          unitDisplay: 'short',
+        }).format(value);
       } catch (e) {
         return String(seconds);
       }
@@ -29,7 +31,7 @@
     function build(a) {
       var sound = T.soundView.create(doc, 'alarm', { t: t, lengthText: lengthText }, { preview: on.preview });
       sound.write(a && a.tone ? { tone: a.tone, volume: a.volume, seconds: a.ring } : null);
-      var dayBoxes = T.alarmText.WEEK_ORDER.map(function (d) {
+      var dayBoxes = text.week().map(function (d) {
         var boxId = 'alarm-day-' + d;
         return h('span', { class: 'alarm-day' }, [
           h('input', {
@@ -91,14 +93,16 @@
         ]),
         h('div', { class: 'alarm-field' }, [
           h('label', { for: 'alarm-snooze', text: t('editor.snooze') }),
+          // Text, not a number field: that one shows and takes Western digits only, where the
+          // page writes the language's own.
           h('input', {
             id: 'alarm-snooze',
-            type: 'number',
-            min: '1',
-            max: '30',
-            step: '1',
+            type: 'text',
+            inputmode: 'numeric',
+            autocomplete: 'off',
+            spellcheck: 'false',
             'aria-describedby': 'alarm-snooze-error',
-            value: String(a ? a.snooze : T.alarmStore.DEFAULT_SNOOZE),
+            value: T.i18n.number(a ? a.snooze : T.alarmStore.DEFAULT_SNOOZE),
           }),
           h('span', { id: 'alarm-snooze-error', class: 'alarm-error' }),
         ]),
@@ -137,25 +141,26 @@
         days: days,
         // What the engine could not read as a whole day goes on as something to refuse.
         date: q('#alarm-date').validity && q('#alarm-date').validity.badInput ? '?' : q('#alarm-date').value,
+        // The store reads the language's digits as well as Western ones.
         snooze: q('#alarm-snooze').value,
         sound: form.tavrinSound ? form.tavrinSound.read() : null,
       };
     }
 
-    // What each message fills in: the forms of a time the field takes, the snooze range.
-    var ERROR_PARAMS = {
-      'errors.time': { time24: '07:30', time12: '7:30 pm' },
-      'errors.snooze': { min: 1, count: T.alarmStore.MAX_SNOOZE },
+    // What each message fills in: the field's own example of a time, a date the field takes
+    // (tomorrow's), the snooze range.
+    var errorParams = function (key) {
+      if (key === 'errors.time') return { example: T.timeInput.format('07:30', text.settings()) };
+      if (key === 'errors.date') return { example: T.schedule.dateKey(Date.now() + 86400000) };
+      return { min: 1, count: T.alarmStore.MAX_SNOOZE };
     };
 
     // errors: {time, date, snooze} catalogue keys (missing: fine). Focuses the first field in error.
     function showErrors(form, errors) {
       var first = null;
-      // A date the field takes: tomorrow's.
-      ERROR_PARAMS['errors.date'] = { example: T.schedule.dateKey(Date.now() + 86400000) };
       ['time', 'date', 'snooze'].forEach(function (f) {
         var input = form.querySelector('#alarm-' + f);
-        var error = errors[f] ? t(errors[f], ERROR_PARAMS[errors[f]]) : '';
+        var error = errors[f] ? t(errors[f], errorParams(errors[f])) : '';
         form.querySelector('#alarm-' + f + '-error').textContent = error;
         if (error) {
           input.setAttribute('aria-invalid', 'true');

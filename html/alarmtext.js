@@ -4,8 +4,6 @@
 (function (T) {
   'use strict';
 
-  // Monday first, as the editor has always shown the week.
-  var WEEK_ORDER = [1, 2, 3, 4, 5, 6, 0];
   // 7 January 2024 was a Sunday: weekday d falls on the (7 + d)th.
   function weekdayDate(d) {
     return new Date(2024, 0, 7 + d, 12, 0).getTime();
@@ -84,12 +82,19 @@
       var key = days.join(',');
       if (key === '1,2,3,4,5') return t('alarms.repeat.weekdays');
       if (key === '0,6') return t('alarms.repeat.weekends');
-      var names = WEEK_ORDER.filter(function (d) {
-        return days.indexOf(d) >= 0;
-      }).map(function (d) {
-        return weekday(d, 'short');
-      });
+      var names = week()
+        .filter(function (d) {
+          return days.indexOf(d) >= 0;
+        })
+        .map(function (d) {
+          return weekday(d, 'short');
+        });
       return T.timefmt.list(names, settings().locale);
+    }
+
+    // The weekdays from the first of the locale's week.
+    function week() {
+      return T.timefmt.weekOrder(settings().locale);
     }
 
     function late(ms) {
@@ -141,6 +146,7 @@
       time: time,
       instant: instant,
       weekday: weekday,
+      week: week,
       repeat: repeat,
       late: late,
       name: name,
@@ -153,5 +159,5 @@
     };
   }
 
-  T.alarmText = { WEEK_ORDER: WEEK_ORDER, create: create };
+  T.alarmText = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

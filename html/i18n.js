@@ -124,8 +124,13 @@
     return plurals[tag];
   }
 
+  // The locale numbers are written in: the system's where it writes the language's own digits.
+  function numbersLocale() {
+    return numberLocale || current;
+  }
+
   function number(value, tag) {
-    var t = tag || numberLocale || current;
+    var t = tag || numbersLocale();
     if (!numbers[t]) numbers[t] = new Intl.NumberFormat(t);
     return numbers[t].format(value);
   }
@@ -249,10 +254,13 @@
       value = value[category] !== undefined ? value[category] : value.other;
       if (value === undefined) return key;
     }
-    return String(value).replace(/\{([A-Za-z0-9_]+)\}/g, function (whole, name) {
+    // A value that ends in a full stop of its own (Intl's "Min.", "Std.", "a.m.") takes the place
+    // of the sentence's full stop after it, which would double it.
+    return String(value).replace(/\{([A-Za-z0-9_]+)\}(\.?)/g, function (whole, name, stop) {
       if (!Object.prototype.hasOwnProperty.call(params, name)) return whole;
       var v = params[name];
-      return typeof v === 'number' ? number(v) : String(v);
+      var s = typeof v === 'number' ? number(v) : String(v);
+      return stop && /[.\u2026]$/.test(s) ? s : s + stop;
     });
   }
 
@@ -268,6 +276,7 @@
     dir: dir,
     t: t,
     number: number,
+    numbersLocale: numbersLocale,
     pseudo: pseudo,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

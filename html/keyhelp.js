@@ -14,6 +14,7 @@
         ['help.key.ctrlA', 'help.do.alarms'],
         ['help.key.ctrlA', 'help.do.dated'],
         ['help.key.ctrlT', 'help.do.zone'],
+        ['F2', 'help.do.language'],
         ['help.key.dblclick', 'help.do.fullScreen'],
       ],
     ],

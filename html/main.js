@@ -317,6 +317,15 @@
     }
 
     function onKeyDown(ev) {
+      // F2, a key with the same name in every script, opens the Language list from any view: the
+      // way back from a language whose script this computer cannot draw.
+      if (ev.key === 'F2' && !ev.ctrlKey && !ev.altKey && !ev.metaKey && !ev.shiftKey) {
+        ev.preventDefault();
+        if (alarms && (alarms.isRinging() || alarms.hasUnsavedInput())) return;
+        if (alarms && alarms.isOpen()) alarms.close();
+        languageChoice.toggle();
+        return;
+      }
       if (alarms && alarms.handleKey(ev)) return;
       var ctrlOnly = ev.ctrlKey && !ev.shiftKey && !ev.altKey && !ev.metaKey;
       var letter = (ev.key || '').toLowerCase();

@@ -42,6 +42,14 @@
       buttons[name] = b;
     });
 
+    // Each view's button says what a click does: open its view, or, while it is shown, go back
+    // to the clock.
+    function tips() {
+      Object.keys(buttons).forEach(function (k) {
+        buttons[k].title = t(k === current ? 'help.clock' : 'view.' + k) + ' (' + KEYS[k] + ')';
+      });
+    }
+
     function open(name) {
       if (name === current) return;
       if (current !== 'clock') panels[current].close();
@@ -50,6 +58,7 @@
       Object.keys(buttons).forEach(function (k) {
         buttons[k].setAttribute('aria-pressed', String(k === name));
       });
+      tips();
       if (name !== 'clock') {
         opts.beforeOpen();
         panels[name].open();
@@ -64,6 +73,7 @@
       Object.keys(buttons).forEach(function (k) {
         buttons[k].setAttribute('aria-pressed', 'false');
       });
+      tips();
     }
 
     // Every key of the window and the page, in groups (keyhelp.js), with the views' own keys.
@@ -87,9 +97,7 @@
       buttons.timers.lastChild.textContent = t('view.timers');
       buttons.stopwatch.lastChild.textContent = t('view.stopwatch');
       buttons.world.lastChild.textContent = t('view.world');
-      buttons.timers.title = t('view.timers') + ' (' + KEYS.timers + ')';
-      buttons.stopwatch.title = t('view.stopwatch') + ' (' + KEYS.stopwatch + ')';
-      buttons.world.title = t('view.world') + ' (' + KEYS.world + ')';
+      tips();
       if (help.isOpen()) help.render(keyList());
     }
 

@@ -77,14 +77,27 @@
     );
   }
 
-  // "+1 day", "-2 days" in the language.
-  function days(n, locale) {
-    return cached(Intl.NumberFormat, locale, {
-      style: 'unit',
-      unit: 'day',
-      unitDisplay: 'long',
-      signDisplay: 'always',
-    }).format(n);
+  // "tomorrow", "yesterday", "in 2 days" in the language.
+  function relativeDays(n, locale) {
+    return cached(Intl.RelativeTimeFormat, locale, { numeric: 'auto' }).format(n, 'day');
+  }
+
+  // The weekdays (0 = Sunday) in the order the locale's calendar shows a week: from Intl's week
+  // data, which engines give as a method (getWeekInfo) or as a getter (weekInfo); firstDay counts
+  // 1 = Monday .. 7 = Sunday. Monday first where the engine has none.
+  function weekOrder(locale) {
+    var first = 1;
+    try {
+      var l = new Intl.Locale(locale || new Intl.DateTimeFormat().resolvedOptions().locale);
+      var info = typeof l.getWeekInfo === 'function' ? l.getWeekInfo() : l.weekInfo;
+      var day = info && Number(info.firstDay);
+      if (day >= 1 && day <= 7) first = day % 7;
+    } catch (e) {
+      /* no week data in this engine */
+    }
+    var out = [];
+    for (var i = 0; i < 7; i++) out.push((first + i) % 7);
+    return out;
   }
 
   // Items joined as the language lists them ("Mon, Wed, Fri").
@@ -216,7 +229,8 @@
     cached: cached,
     duration: duration,
     span: span,
-    days: days,
+    relativeDays: relativeDays,
+    weekOrder: weekOrder,
     list: list,
     pad2: pad2,
     hhmm: hhmm,

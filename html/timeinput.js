@@ -41,20 +41,21 @@
       .replace(/[\s.\u200e\u200f\u061c]/g, '');
   }
 
-  // 'HH:MM' -> what the field shows: '07:30' in 24 hours, '7:30 AM' (as the language writes
-  // it) in 12.
+  // 'HH:MM' -> what the field shows, as the clock writes times: '07:30' in 24 hours, '7:30 AM'
+  // (as the language writes it, in its digits) in 12.
   function format(hhmm, opts) {
     var t = T.schedule.parseTime(hhmm);
     if (!t) return '';
-    if (!opts || !opts.hour12) return T.timefmt.hhmm(t.h, t.m);
     return T.timefmt.shortTime(new Date(2000, 0, 1, t.h, t.m).getTime(), {
-      locale: opts.locale,
-      hour12: true,
+      locale: opts && opts.locale,
+      hour12: !!(opts && opts.hour12),
     });
   }
 
-  // What the user typed -> 'HH:MM', or null. Takes 7:30, 07.30, 0730, 19h30, 7:30 pm, 7 pm and the
-  // language's own day periods before or after the digits; a bare hour is too ambiguous.
+  // What the user typed -> 'HH:MM', or null. Takes 7:30, 07.30, 0730, 730, 19h30, 7:30 pm, 7 pm,
+  // a bare hour (7 is 7:00, 19 is 19:00, as timers take a bare number) and the language's own day
+  // periods before or after the digits. Digits without a day period read as 24 hours in either
+  // form of the clock; a day period with an hour past 12 contradicts itself and is refused.
   function parse(text, opts) {
     var s = squash(text);
     var own = periods(opts && opts.locale);
@@ -79,7 +80,7 @@
     if (!m) return null;
     var h = Number(m[1]);
     var min = m[2] === undefined ? 0 : Number(m[2]);
-    if ((m[2] === undefined && pm === null) || min > 59) return null;
+    if (min > 59) return null;
     if (pm !== null) {
       if (h < 1 || h > 12) return null;
       h = (h % 12) + (pm ? 12 : 0);

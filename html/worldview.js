@@ -52,8 +52,10 @@
     stage.appendChild(section);
     stage.appendChild(row);
 
+    // The tooltip says what a click does: show the Remove buttons, or hide them again.
     function setEditing(on) {
       editBtn.setAttribute('aria-pressed', String(on));
+      editBtn.title = t(on ? 'world.editHide' : 'world.editShow');
       section.classList.toggle('editing', on);
     }
 
@@ -88,6 +90,7 @@
       empty.textContent = t('world.empty');
       addBtn.textContent = t('world.add');
       editBtn.textContent = t('world.edit');
+      editBtn.title = t(editBtn.getAttribute('aria-pressed') === 'true' ? 'world.editHide' : 'world.editShow');
       rowLabel.textContent = t('world.showRow');
     }
 

@@ -39,8 +39,9 @@
     return dayNumber(T.timefmt.fields(epochMs, timeZone)) - dayNumber(T.timefmt.fields(epochMs, localZone));
   }
 
+  // "tomorrow", "yesterday": as the world clocks word a place's day.
   function dayMark(diffDays, locale) {
-    return diffDays === 0 ? '' : T.timefmt.days(diffDays, locale);
+    return diffDays === 0 ? '' : T.timefmt.relativeDays(diffDays, locale);
   }
 
   // Everything the bottom panel shows for a zone at a moment.

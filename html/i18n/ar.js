@@ -57,6 +57,7 @@
     'help.do.reload': 'إعادة تحميل الساعة',
     'help.do.alarms': 'فتح المنبّهات أو إغلاقها (ليس أثناء الكتابة في حقل)',
     'help.do.zone': 'فتح منتقي المنطقة الزمنية أو إغلاقه (ليس أثناء الكتابة في حقل)',
+    'help.do.language': 'فتح قائمة اللغات أو إغلاقها، أيًّا كانت لغة الساعة',
     'help.do.tab': 'التنقل بين عناصر التحكم؛ النافذة المفتوحة تحتفظ بالتركيز',
     'help.do.close': 'إغلاق النافذة',
     'help.do.list': 'التنقل بين المناطق الزمنية؛ Enter يختار إحداها',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'ملء الشاشة',
     'controls.fullScreenTitle': 'ملء الشاشة (F11)',
     'controls.language': 'اللغة',
+    'controls.languageTitle': 'اللغة (F2)',
 
     'face.analog': 'ساعة بعقارب',
     'face.analogTime': 'ساعة بعقارب، {time}',
@@ -214,7 +216,7 @@
     'notice.openAlarms': 'فتح المنبّهات',
     'notice.later': 'لاحقًا',
 
-    'errors.time': 'أدخل وقتًا مثل {time24} أو {time12}.',
+    'errors.time': 'أدخل وقتًا مثل {example}.',
     'errors.snooze': {
       zero: 'يجب أن تكون الغفوة من {min} إلى {count} دقيقة.',
       one: 'يجب أن تكون الغفوة من {min} إلى {count} دقيقة.',
@@ -285,6 +287,8 @@
     'world.remove': 'إزالة',
     'world.here': 'هنا',
     'world.edit': 'تعديل',
+    'world.editShow': 'إظهار أزرار إزالة الأماكن',
+    'world.editHide': 'إخفاء أزرار إزالة الأماكن',
     'world.removeNamed': 'إزالة {name}',
     'world.sameTime': 'التوقيت نفسه',
     'world.night': 'ليل',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Uhr neu laden',
     'help.do.alarms': 'Wecker öffnen oder schließen (nicht beim Tippen in einem Feld)',
     'help.do.zone': 'Zeitzonenauswahl öffnen oder schließen (nicht beim Tippen in einem Feld)',
+    'help.do.language': 'Sprachliste öffnen oder schließen, in jeder Sprache der Uhr',
     'help.do.tab': 'Zwischen Bedienelementen wechseln; ein offener Dialog behält den Fokus',
     'help.do.close': 'Dialog schließen',
     'help.do.list': 'Durch die Zeitzonen gehen; Eingabe wählt eine aus',
@@ -76,6 +77,7 @@
     'controls.fullScreen': 'Vollbild',
     'controls.fullScreenTitle': 'Vollbild (F11)',
     'controls.language': 'Sprache',
+    'controls.languageTitle': 'Sprache (F2)',
 
     'face.analog': 'Analoge Uhr',
     'face.analogTime': 'Analoge Uhr, {time}',
@@ -174,7 +176,7 @@
     'notice.openAlarms': 'Wecker öffnen',
     'notice.later': 'Später',
 
-    'errors.time': 'Gib eine Uhrzeit wie {time24} oder {time12} ein.',
+    'errors.time': 'Gib eine Uhrzeit wie {example} ein.',
     'errors.snooze': {
       one: 'Schlummern muss {min} bis {count} Minute dauern.',
       other: 'Schlummern muss {min} bis {count} Minuten dauern.',
@@ -244,6 +246,8 @@
     'world.remove': 'Entfernen',
     'world.here': 'Hier',
     'world.edit': 'Bearbeiten',
+    'world.editShow': 'Knöpfe zum Entfernen von Orten zeigen',
+    'world.editHide': 'Knöpfe zum Entfernen von Orten ausblenden',
     'world.removeNamed': '{name} entfernen',
     'world.sameTime': 'gleiche Uhrzeit',
     'world.night': 'Nacht',

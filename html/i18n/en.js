@@ -58,6 +58,7 @@
     'help.do.reload': 'Reload the clock',
     'help.do.alarms': 'Open or close the alarms (not while typing in a field)',
     'help.do.zone': 'Open or close the time zone picker (not while typing in a field)',
+    'help.do.language': 'Open or close the language list, whatever language the clock speaks',
     'help.do.tab': 'Move between controls; an open dialog keeps the focus',
     'help.do.close': 'Close the dialog',
     'help.do.list': 'Move through the time zones; Enter chooses one',
@@ -77,6 +78,7 @@
     'controls.fullScreen': 'Full screen',
     'controls.fullScreenTitle': 'Full screen (F11)',
     'controls.language': 'Language',
+    'controls.languageTitle': 'Language (F2)',
 
     // The face. {time} is the time as Intl writes it.
     'face.analog': 'Analog clock',
@@ -186,8 +188,8 @@
     'notice.openAlarms': 'Open alarms',
     'notice.later': 'Later',
 
-    // Errors. {length} and {limit} are numbers, written the language's way.
-    'errors.time': 'Enter a time such as {time24} or {time12}.',
+    // Errors. {example} is a time as the time field writes it; {length} and {limit} are numbers, written the language's way.
+    'errors.time': 'Enter a time such as {example}.',
     'errors.snooze': {
       one: 'Snooze must be {min} to {count} minute.',
       other: 'Snooze must be {min} to {count} minutes.',
@@ -261,6 +263,8 @@
     'world.remove': 'Remove',
     'world.here': 'Here',
     'world.edit': 'Edit',
+    'world.editShow': 'Show buttons to remove places',
+    'world.editHide': 'Hide the buttons to remove places',
     'world.removeNamed': 'Remove {name}',
     'world.sameTime': 'same time',
     'world.night': 'night',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Volver a cargar el reloj',
     'help.do.alarms': 'Abrir o cerrar las alarmas (no mientras escribes en un campo)',
     'help.do.zone': 'Abrir o cerrar el selector de zona horaria (no mientras escribes en un campo)',
+    'help.do.language': 'Abrir o cerrar la lista de idiomas, sea cual sea el idioma del reloj',
     'help.do.tab': 'Pasar de un control a otro; un cuadro abierto conserva el foco',
     'help.do.close': 'Cerrar el cuadro',
     'help.do.list': 'Recorrer las zonas horarias; Intro elige una',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Pantalla completa',
     'controls.fullScreenTitle': 'Pantalla completa (F11)',
     'controls.language': 'Idioma',
+    'controls.languageTitle': 'Idioma (F2)',
 
     'face.analog': 'Reloj analógico',
     'face.analogTime': 'Reloj analógico, {time}',
@@ -185,7 +187,7 @@
     'notice.openAlarms': 'Abrir alarmas',
     'notice.later': 'Más tarde',
 
-    'errors.time': 'Escribe una hora como {time24} o {time12}.',
+    'errors.time': 'Escribe una hora como {example}.',
     'errors.snooze': {
       one: 'Posponer debe ser de {min} a {count} minuto.',
       many: 'Posponer debe ser de {min} a {count} de minutos.',
@@ -255,6 +257,8 @@
     'world.remove': 'Quitar',
     'world.here': 'Aquí',
     'world.edit': 'Editar',
+    'world.editShow': 'Mostrar los botones para quitar lugares',
+    'world.editHide': 'Ocultar los botones para quitar lugares',
     'world.removeNamed': 'Quitar {name}',
     'world.sameTime': 'misma hora',
     'world.night': 'noche',

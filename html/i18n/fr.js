@@ -57,6 +57,7 @@
     'help.do.reload': 'Recharger l’horloge',
     'help.do.alarms': 'Ouvrir ou fermer les alarmes (pas pendant la saisie dans un champ)',
     'help.do.zone': 'Ouvrir ou fermer le choix du fuseau horaire (pas pendant la saisie dans un champ)',
+    'help.do.language': 'Ouvrir ou fermer la liste des langues, quelle que soit la langue de l’horloge',
     'help.do.tab': 'Passer d’une commande à l’autre ; un dialogue ouvert garde le focus',
     'help.do.close': 'Fermer le dialogue',
     'help.do.list': 'Parcourir les fuseaux horaires ; Entrée en choisit un',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Plein écran',
     'controls.fullScreenTitle': 'Plein écran (F11)',
     'controls.language': 'Langue',
+    'controls.languageTitle': 'Langue (F2)',
 
     'face.analog': 'Horloge analogique',
     'face.analogTime': 'Horloge analogique, {time}',
@@ -185,7 +187,7 @@
     'notice.openAlarms': 'Ouvrir les alarmes',
     'notice.later': 'Plus tard',
 
-    'errors.time': 'Saisissez une heure comme {time24} ou {time12}.',
+    'errors.time': 'Saisissez une heure comme {example}.',
     'errors.snooze': {
       one: 'Le rappel doit être de {min} à {count} minute.',
       many: 'Le rappel doit être de {min} à {count} de minutes.',
@@ -256,6 +258,8 @@
     'world.remove': 'Retirer',
     'world.here': 'Ici',
     'world.edit': 'Modifier',
+    'world.editShow': 'Afficher les boutons pour retirer des lieux',
+    'world.editHide': 'Masquer les boutons pour retirer des lieux',
     'world.removeNamed': 'Retirer {name}',
     'world.sameTime': 'même heure',
     'world.night': 'nuit',

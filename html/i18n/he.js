@@ -56,6 +56,7 @@
     'help.do.reload': 'טעינה מחדש של השעון',
     'help.do.alarms': 'פתיחה או סגירה של השעונים המעוררים (לא בזמן הקלדה בשדה)',
     'help.do.zone': 'פתיחה או סגירה של בחירת אזור הזמן (לא בזמן הקלדה בשדה)',
+    'help.do.language': 'פתיחה או סגירה של רשימת השפות, בכל שפה של השעון',
     'help.do.tab': 'מעבר בין הפקדים; חלון פתוח שומר על המיקוד',
     'help.do.close': 'סגירת החלון',
     'help.do.list': 'מעבר בין אזורי הזמן; Enter בוחר אחד',
@@ -74,6 +75,7 @@
     'controls.fullScreen': 'מסך מלא',
     'controls.fullScreenTitle': 'מסך מלא (F11)',
     'controls.language': 'שפה',
+    'controls.languageTitle': 'שפה (F2)',
 
     'face.analog': 'שעון מחוגים',
     'face.analogTime': 'שעון מחוגים, {time}',
@@ -176,7 +178,7 @@
     'notice.openAlarms': 'פתיחת השעונים המעוררים',
     'notice.later': 'מאוחר יותר',
 
-    'errors.time': 'יש להזין שעה כמו {time24} או {time12}.',
+    'errors.time': 'יש להזין שעה כמו {example}.',
     'errors.snooze': {
       one: 'משך הנודניק צריך להיות בין {min} ל-{count} דקות.',
       two: 'משך הנודניק צריך להיות בין {min} ל-{count} דקות.',
@@ -245,6 +247,8 @@
     'world.remove': 'הסרה',
     'world.here': 'כאן',
     'world.edit': 'עריכה',
+    'world.editShow': 'הצגת הכפתורים להסרת מקומות',
+    'world.editHide': 'הסתרת הכפתורים להסרת מקומות',
     'world.removeNamed': 'הסרת {name}',
     'world.sameTime': 'אותה שעה',
     'world.night': 'לילה',

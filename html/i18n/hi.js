@@ -57,6 +57,7 @@
     'help.do.reload': 'घड़ी फिर से लोड करें',
     'help.do.alarms': 'अलार्म खोलें या बंद करें (किसी फ़ील्ड में टाइप करते समय नहीं)',
     'help.do.zone': 'समय क्षेत्र चुनने वाला खोलें या बंद करें (किसी फ़ील्ड में टाइप करते समय नहीं)',
+    'help.do.language': 'भाषाओं की सूची खोलें या बंद करें, घड़ी चाहे किसी भी भाषा में हो',
     'help.do.tab': 'नियंत्रणों के बीच जाएं; खुला डायलॉग फ़ोकस अपने पास रखता है',
     'help.do.close': 'डायलॉग बंद करें',
     'help.do.list': 'समय क्षेत्रों में ऊपर-नीचे जाएं; Enter एक चुनता है',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'फ़ुल स्क्रीन',
     'controls.fullScreenTitle': 'फ़ुल स्क्रीन (F11)',
     'controls.language': 'भाषा',
+    'controls.languageTitle': 'भाषा (F2)',
 
     'face.analog': 'सुइयों वाली घड़ी',
     'face.analogTime': 'सुइयों वाली घड़ी, {time}',
@@ -172,7 +174,7 @@
     'notice.openAlarms': 'अलार्म खोलें',
     'notice.later': 'बाद में',
 
-    'errors.time': '{time24} या {time12} जैसा समय डालें।',
+    'errors.time': '{example} जैसा समय लिखें।',
     'errors.snooze': {
       one: 'स्नूज़ {min} से {count} मिनट के बीच होना चाहिए।',
       other: 'स्नूज़ {min} से {count} मिनट के बीच होना चाहिए।',
@@ -239,6 +241,8 @@
     'world.remove': 'हटाएँ',
     'world.here': 'यहाँ',
     'world.edit': 'संपादित करें',
+    'world.editShow': 'जगहें हटाने के बटन दिखाएँ',
+    'world.editHide': 'जगहें हटाने के बटन छिपाएँ',
     'world.removeNamed': '{name} हटाएँ',
     'world.sameTime': 'समान समय',
     'world.night': 'रात',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Ricarica l’orologio',
     'help.do.alarms': 'Apri o chiudi le sveglie (non mentre scrivi in un campo)',
     'help.do.zone': 'Apri o chiudi la scelta del fuso orario (non mentre scrivi in un campo)',
+    'help.do.language': 'Apri o chiudi l’elenco delle lingue, in qualunque lingua sia l’orologio',
     'help.do.tab': 'Passa da un comando all’altro; una finestra aperta mantiene lo stato attivo',
     'help.do.close': 'Chiudi la finestra',
     'help.do.list': 'Scorri i fusi orari; Invio ne sceglie uno',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Schermo intero',
     'controls.fullScreenTitle': 'Schermo intero (F11)',
     'controls.language': 'Lingua',
+    'controls.languageTitle': 'Lingua (F2)',
 
     'face.analog': 'Orologio analogico',
     'face.analogTime': 'Orologio analogico, {time}',
@@ -181,7 +183,7 @@
     'notice.openAlarms': 'Apri sveglie',
     'notice.later': 'Più tardi',
 
-    'errors.time': 'Inserisci un’ora come {time24} o {time12}.',
+    'errors.time': 'Inserisci un orario come {example}.',
     'errors.snooze': {
       one: 'Il posticipo deve essere da {min} a {count} minuto.',
       many: 'Il posticipo deve essere da {min} a {count} di minuti.',
@@ -250,6 +252,8 @@
     'world.remove': 'Rimuovi',
     'world.here': 'Qui',
     'world.edit': 'Modifica',
+    'world.editShow': 'Mostra i pulsanti per rimuovere i luoghi',
+    'world.editHide': 'Nascondi i pulsanti per rimuovere i luoghi',
     'world.removeNamed': 'Rimuovi {name}',
     'world.sameTime': 'stessa ora',
     'world.night': 'notte',

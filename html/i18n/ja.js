@@ -57,6 +57,7 @@
     'help.do.reload': '時計を再読み込み',
     'help.do.alarms': 'アラームを開く／閉じる（入力欄に入力中は除く）',
     'help.do.zone': 'タイムゾーンの選択を開く／閉じる（入力欄に入力中は除く）',
+    'help.do.language': '言語の一覧を開く／閉じる（時計がどの言語でも使えます）',
     'help.do.tab': '操作項目を移動。開いているダイアログからはフォーカスが外れません',
     'help.do.close': 'ダイアログを閉じる',
     'help.do.list': 'タイムゾーンを移動。Enter で選択',
@@ -75,6 +76,7 @@
     'controls.fullScreen': '全画面表示',
     'controls.fullScreenTitle': '全画面表示（F11）',
     'controls.language': '言語',
+    'controls.languageTitle': '言語 (F2)',
 
     'face.analog': 'アナログ時計',
     'face.analogTime': 'アナログ時計、{time}',
@@ -172,7 +174,7 @@
     'notice.openAlarms': 'アラームを開く',
     'notice.later': '後で',
 
-    'errors.time': '{time24} や {time12} のように時刻を入力してください。',
+    'errors.time': '{example} のように時刻を入力してください。',
     'errors.snooze': { other: 'スヌーズは {min}〜{count} 分にしてください。' },
     'errors.tooLong':
       'アラーム一覧が長すぎて保存できません（{length} 文字、上限 {limit} 文字）。アラームを削除するか、ラベルを短くしてください。',
@@ -238,6 +240,8 @@
     'world.remove': '削除',
     'world.here': '現在地',
     'world.edit': '編集',
+    'world.editShow': '場所を削除するボタンを表示',
+    'world.editHide': '場所を削除するボタンを隠す',
     'world.removeNamed': '{name}を削除',
     'world.sameTime': '時差なし',
     'world.night': '夜',

@@ -57,6 +57,7 @@
     'help.do.reload': '시계 새로고침',
     'help.do.alarms': '알람 열기/닫기 (입력란에 입력 중일 때는 제외)',
     'help.do.zone': '시간대 선택 열기/닫기 (입력란에 입력 중일 때는 제외)',
+    'help.do.language': '시계가 어떤 언어든 언어 목록 열기/닫기',
     'help.do.tab': '컨트롤 간 이동, 열린 대화상자는 포커스를 유지',
     'help.do.close': '대화상자 닫기',
     'help.do.list': '시간대 목록 이동, Enter로 선택',
@@ -75,6 +76,7 @@
     'controls.fullScreen': '전체 화면',
     'controls.fullScreenTitle': '전체 화면(F11)',
     'controls.language': '언어',
+    'controls.languageTitle': '언어 (F2)',
 
     'face.analog': '아날로그 시계',
     'face.analogTime': '아날로그 시계, {time}',
@@ -172,7 +174,7 @@
     'notice.openAlarms': '알람 열기',
     'notice.later': '나중에',
 
-    'errors.time': '{time24} 또는 {time12}처럼 시간을 입력하세요.',
+    'errors.time': '{example}처럼 시간을 입력하세요.',
     'errors.snooze': { other: '다시 알림은 {min}~{count}분이어야 합니다.' },
     'errors.tooLong':
       '알람 목록이 너무 길어 저장할 수 없습니다({length}자, 최대 {limit}자). 알람을 삭제하거나 레이블을 줄이세요.',
@@ -237,6 +239,8 @@
     'world.remove': '제거',
     'world.here': '현재 위치',
     'world.edit': '편집',
+    'world.editShow': '장소 삭제 버튼 표시',
+    'world.editHide': '장소 삭제 버튼 숨기기',
     'world.removeNamed': '{name} 제거',
     'world.sameTime': '시차 없음',
     'world.night': '밤',

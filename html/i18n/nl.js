@@ -57,6 +57,7 @@
     'help.do.reload': 'Klok opnieuw laden',
     'help.do.alarms': 'Wekkers openen of sluiten (niet tijdens typen in een veld)',
     'help.do.zone': 'Tijdzonekeuze openen of sluiten (niet tijdens typen in een veld)',
+    'help.do.language': 'De lijst met talen openen of sluiten, in welke taal de klok ook staat',
     'help.do.tab': 'Tussen bedieningselementen gaan; een open venster houdt de focus',
     'help.do.close': 'Het venster sluiten',
     'help.do.list': 'Door de tijdzones gaan; Enter kiest er een',
@@ -76,6 +77,7 @@
     'controls.fullScreen': 'Volledig scherm',
     'controls.fullScreenTitle': 'Volledig scherm (F11)',
     'controls.language': 'Taal',
+    'controls.languageTitle': 'Taal (F2)',
 
     'face.analog': 'Analoge klok',
     'face.analogTime': 'Analoge klok, {time}',
@@ -174,7 +176,7 @@
     'notice.openAlarms': 'Wekkers openen',
     'notice.later': 'Later',
 
-    'errors.time': 'Voer een tijd in zoals {time24} of {time12}.',
+    'errors.time': 'Voer een tijd in zoals {example}.',
     'errors.snooze': {
       one: 'Snooze moet {min} tot {count} minuut zijn.',
       other: 'Snooze moet {min} tot {count} minuten zijn.',
@@ -243,6 +245,8 @@
     'world.remove': 'Weghalen',
     'world.here': 'Hier',
     'world.edit': 'Bewerken',
+    'world.editShow': 'Knoppen tonen om plaatsen te verwijderen',
+    'world.editHide': 'Knoppen om plaatsen te verwijderen verbergen',
     'world.removeNamed': '{name} weghalen',
     'world.sameTime': 'zelfde tijd',
     'world.night': 'nacht',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Wczytaj zegar ponownie',
     'help.do.alarms': 'Otwórz lub zamknij alarmy (nie podczas pisania w polu)',
     'help.do.zone': 'Otwórz lub zamknij wybór strefy czasowej (nie podczas pisania w polu)',
+    'help.do.language': 'Otwórz lub zamknij listę języków, w każdym języku zegara',
     'help.do.tab': 'Przechodź między elementami; otwarte okno zatrzymuje fokus',
     'help.do.close': 'Zamknij okno dialogowe',
     'help.do.list': 'Przeglądaj strefy czasowe; Enter wybiera jedną',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Pełny ekran',
     'controls.fullScreenTitle': 'Pełny ekran (F11)',
     'controls.language': 'Język',
+    'controls.languageTitle': 'Język (F2)',
 
     'face.analog': 'Zegar analogowy',
     'face.analogTime': 'Zegar analogowy, {time}',
@@ -198,7 +200,7 @@
     'notice.openAlarms': 'Otwórz alarmy',
     'notice.later': 'Później',
 
-    'errors.time': 'Wpisz godzinę, np. {time24} lub {time12}.',
+    'errors.time': 'Wpisz godzinę, np. {example}.',
     'errors.snooze': {
       one: 'Drzemka musi trwać od {min} do {count} minuty.',
       few: 'Drzemka musi trwać od {min} do {count} minut.',
@@ -268,6 +270,8 @@
     'world.remove': 'Usuń',
     'world.here': 'Tutaj',
     'world.edit': 'Edytuj',
+    'world.editShow': 'Pokaż przyciski usuwania miejsc',
+    'world.editHide': 'Ukryj przyciski usuwania miejsc',
     'world.removeNamed': 'Usuń {name}',
     'world.sameTime': 'ten sam czas',
     'world.night': 'noc',

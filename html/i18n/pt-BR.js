@@ -57,6 +57,7 @@
     'help.do.reload': 'Recarregar o relógio',
     'help.do.alarms': 'Abrir ou fechar os alarmes (não enquanto você digita em um campo)',
     'help.do.zone': 'Abrir ou fechar o seletor de fuso horário (não enquanto você digita em um campo)',
+    'help.do.language': 'Abrir ou fechar a lista de idiomas, seja qual for o idioma do relógio',
     'help.do.tab': 'Passar de um controle a outro; uma caixa aberta mantém o foco',
     'help.do.close': 'Fechar a caixa',
     'help.do.list': 'Percorrer os fusos horários; Enter escolhe um',
@@ -76,6 +77,7 @@
     'controls.fullScreen': 'Tela cheia',
     'controls.fullScreenTitle': 'Tela cheia (F11)',
     'controls.language': 'Idioma',
+    'controls.languageTitle': 'Idioma (F2)',
 
     'face.analog': 'Relógio analógico',
     'face.analogTime': 'Relógio analógico, {time}',
@@ -186,7 +188,7 @@
     'notice.openAlarms': 'Abrir alarmes',
     'notice.later': 'Mais tarde',
 
-    'errors.time': 'Digite um horário como {time24} ou {time12}.',
+    'errors.time': 'Digite um horário como {example}.',
     'errors.snooze': {
       one: 'A soneca deve ser de {min} a {count} minuto.',
       many: 'A soneca deve ser de {min} a {count} de minutos.',
@@ -255,6 +257,8 @@
     'world.remove': 'Remover',
     'world.here': 'Aqui',
     'world.edit': 'Editar',
+    'world.editShow': 'Mostrar os botões para remover lugares',
+    'world.editHide': 'Ocultar os botões para remover lugares',
     'world.removeNamed': 'Remover {name}',
     'world.sameTime': 'mesmo horário',
     'world.night': 'noite',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Перезагрузить часы',
     'help.do.alarms': 'Открыть или закрыть будильники (не во время ввода в поле)',
     'help.do.zone': 'Открыть или закрыть выбор часового пояса (не во время ввода в поле)',
+    'help.do.language': 'Открыть или закрыть список языков, на каком бы языке ни были часы',
     'help.do.tab': 'Переходить между элементами; открытое окно удерживает фокус',
     'help.do.close': 'Закрыть окно',
     'help.do.list': 'Перемещаться по часовым поясам; Enter выбирает пояс',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Во весь экран',
     'controls.fullScreenTitle': 'Во весь экран (F11)',
     'controls.language': 'Язык',
+    'controls.languageTitle': 'Язык (F2)',
 
     'face.analog': 'Часы со стрелками',
     'face.analogTime': 'Часы со стрелками, {time}',
@@ -203,7 +205,7 @@
     'notice.openAlarms': 'Открыть будильники',
     'notice.later': 'Позже',
 
-    'errors.time': 'Введите время, например {time24} или {time12}.',
+    'errors.time': 'Введите время, например {example}.',
     'errors.snooze': {
       one: 'Отложить можно на {min}–{count} мин.',
       few: 'Отложить можно на {min}–{count} мин.',
@@ -273,6 +275,8 @@
     'world.remove': 'Убрать',
     'world.here': 'Здесь',
     'world.edit': 'Изменить',
+    'world.editShow': 'Показать кнопки удаления мест',
+    'world.editHide': 'Скрыть кнопки удаления мест',
     'world.removeNamed': 'Убрать {name}',
     'world.sameTime': 'то же время',
     'world.night': 'ночь',

@@ -57,6 +57,7 @@
     'help.do.reload': 'Saati yeniden yükle',
     'help.do.alarms': 'Alarmları aç veya kapat (bir alana yazarken değil)',
     'help.do.zone': 'Saat dilimi seçiciyi aç veya kapat (bir alana yazarken değil)',
+    'help.do.language': 'Saat hangi dilde olursa olsun dil listesini aç veya kapat',
     'help.do.tab': 'Denetimler arasında geç; açık pencere odağı tutar',
     'help.do.close': 'Pencereyi kapat',
     'help.do.list': 'Saat dilimlerinde gezin; Enter birini seçer',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'Tam ekran',
     'controls.fullScreenTitle': 'Tam ekran (F11)',
     'controls.language': 'Dil',
+    'controls.languageTitle': 'Dil (F2)',
 
     'face.analog': 'Analog saat',
     'face.analogTime': 'Analog saat, {time}',
@@ -173,7 +175,7 @@
     'notice.openAlarms': 'Alarmları aç',
     'notice.later': 'Sonra',
 
-    'errors.time': '{time24} veya {time12} gibi bir saat girin.',
+    'errors.time': '{example} gibi bir saat girin.',
     'errors.snooze': {
       one: 'Erteleme {min} ile {count} dakika arasında olmalı.',
       other: 'Erteleme {min} ile {count} dakika arasında olmalı.',
@@ -241,6 +243,8 @@
     'world.remove': 'Kaldır',
     'world.here': 'Burası',
     'world.edit': 'Düzenle',
+    'world.editShow': 'Yer kaldırma düğmelerini göster',
+    'world.editHide': 'Yer kaldırma düğmelerini gizle',
     'world.removeNamed': '{name} öğesini kaldır',
     'world.sameTime': 'aynı saat',
     'world.night': 'gece',

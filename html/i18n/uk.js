@@ -57,6 +57,7 @@
     'help.do.reload': 'Перезавантажити годинник',
     'help.do.alarms': 'Відкрити або закрити будильники (не під час введення в полі)',
     'help.do.zone': 'Відкрити або закрити вибір часового поясу (не під час введення в полі)',
+    'help.do.language': 'Відкрити або закрити список мов, якою б мовою не був годинник',
     'help.do.tab': 'Переходити між елементами; відкрите вікно утримує фокус',
     'help.do.close': 'Закрити вікно',
     'help.do.list': 'Переходити часовими поясами; Enter вибирає пояс',
@@ -75,6 +76,7 @@
     'controls.fullScreen': 'На весь екран',
     'controls.fullScreenTitle': 'На весь екран (F11)',
     'controls.language': 'Мова',
+    'controls.languageTitle': 'Мова (F2)',
 
     'face.analog': 'Годинник зі стрілками',
     'face.analogTime': 'Годинник зі стрілками, {time}',
@@ -203,7 +205,7 @@
     'notice.openAlarms': 'Відкрити будильники',
     'notice.later': 'Пізніше',
 
-    'errors.time': 'Введіть час, наприклад {time24} або {time12}.',
+    'errors.time': 'Введіть час, наприклад {example}.',
     'errors.snooze': {
       one: 'Відкласти можна на {min}–{count} хв.',
       few: 'Відкласти можна на {min}–{count} хв.',
@@ -273,6 +275,8 @@
     'world.remove': 'Прибрати',
     'world.here': 'Тут',
     'world.edit': 'Змінити',
+    'world.editShow': 'Показати кнопки вилучення місць',
+    'world.editHide': 'Сховати кнопки вилучення місць',
     'world.removeNamed': 'Прибрати {name}',
     'world.sameTime': 'той самий час',
     'world.night': 'ніч',

@@ -56,6 +56,7 @@
     'help.do.reload': '重新加载时钟',
     'help.do.alarms': '打开或关闭闹钟（在输入框中输入时除外）',
     'help.do.zone': '打开或关闭时区选择（在输入框中输入时除外）',
+    'help.do.language': '打开或关闭语言列表（无论时钟使用哪种语言）',
     'help.do.tab': '在控件之间移动；打开的对话框保持焦点',
     'help.do.close': '关闭对话框',
     'help.do.list': '在时区列表中移动；回车键选择',
@@ -74,6 +75,7 @@
     'controls.fullScreen': '全屏',
     'controls.fullScreenTitle': '全屏（F11）',
     'controls.language': '语言',
+    'controls.languageTitle': '语言 (F2)',
 
     'face.analog': '指针时钟',
     'face.analogTime': '指针时钟，{time}',
@@ -171,7 +173,7 @@
     'notice.openAlarms': '打开闹钟',
     'notice.later': '稍后',
 
-    'errors.time': '请输入时间，例如 {time24} 或 {time12}。',
+    'errors.time': '请输入时间，例如 {example}。',
     'errors.snooze': { other: '稍后提醒须为 {min}–{count} 分钟。' },
     'errors.tooLong': '闹钟列表太长，无法保存（{length} 个字符，最多 {limit} 个）。请删除一个闹钟或缩短标签。',
     'errors.notSaved': '未保存：闹钟列表将需要 {length} 个字符，而最多只能保存 {limit} 个。请缩短标签或删除一个闹钟。',
@@ -233,6 +235,8 @@
     'world.remove': '移除',
     'world.here': '本地',
     'world.edit': '编辑',
+    'world.editShow': '显示删除地点的按钮',
+    'world.editHide': '隐藏删除地点的按钮',
     'world.removeNamed': '移除{name}',
     'world.sameTime': '无时差',
     'world.night': '夜间',

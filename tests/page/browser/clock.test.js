@@ -124,7 +124,7 @@ test('the address: tz fills the bottom panel, an unknown zone shows none', async
     ['tz=America/Argentina/Buenos_Aires', 'Buenos Aires', '03:41', '-5 hrs', ''],
     ['tz=Asia/Kolkata', 'Kolkata', '12:11', '+3 hrs 30 mins', ''],
     ['tz=Asia/Kathmandu&ab=1', 'Kathmandu', '12:26', '+3 hrs 45 mins', ''],
-    ['tz=Pacific/Honolulu', 'Honolulu', '20:41', '-12 hrs', '-1 day'],
+    ['tz=Pacific/Honolulu', 'Honolulu', '20:41', '-12 hrs', 'yesterday'],
     ['tz=Pacific/Kiritimati', 'Kiritimati', '20:41', '+12 hrs', ''],
     ['tz=Etc/GMT%2B5', `UTC${MINUS}5`, '01:41', '-7 hrs', ''],
     ['tz=Europe/Paris', 'Paris', '08:41', 'same time', ''],
@@ -162,7 +162,7 @@ test('the day mark follows the other zone across its midnight', async () => {
   assert.equal(await ui.zoneDay(page).isVisible(), false);
   await page.clock.runFor(30000);
   assert.equal(await text(ui.zoneTime(page)), '00:00');
-  assert.equal(await text(ui.zoneDay(page)), '+1 day');
+  assert.equal(await text(ui.zoneDay(page)), 'tomorrow');
   await c.close();
 });
 

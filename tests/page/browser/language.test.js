@@ -34,7 +34,6 @@ function pageTexts() {
       if (v && v.trim()) out.push([a, name(e), v.trim()]);
     }
   }
-  for (const o of document.querySelectorAll('option')) out.push(['option', o.parentNode.id, o.text]);
   return out;
 }
 
@@ -176,11 +175,11 @@ test('the language chosen in the preferences wins over the system; "same as the 
 
   await page.click('#btn-lang');
   const choice = page.locator('#lang-choice');
-  assert.equal(await choice.inputValue(), '', 'the system language is chosen');
-  const names = await choice.locator('option').allTextContents();
+  assert.equal(await page.getAttribute('#lang-opt-system', 'aria-selected'), 'true', 'the system language is chosen');
+  const names = await choice.locator('[role="option"] .own').allTextContents();
   assert.equal(names.length, 18);
   assert.ok(names.includes('English') && names.includes('日本語') && names.includes('العربية'));
-  await Promise.all([page.waitForEvent('load'), choice.selectOption('en')]);
+  await Promise.all([page.waitForEvent('load'), page.click('#lang-opt-en')]);
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
   assert.equal(await zoneLabel(), 'Time zone');
   assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
@@ -188,7 +187,7 @@ test('the language chosen in the preferences wins over the system; "same as the 
   assert.doesNotMatch(await page.locator('#date-line').textContent(), /Donnerstag|Juni/);
 
   await page.click('#btn-lang');
-  await Promise.all([page.waitForEvent('load'), page.locator('#lang-choice').selectOption('')]);
+  await Promise.all([page.waitForEvent('load'), page.click('#lang-opt-system')]);
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
   assert.equal(await zoneLabel(), catalogs.de['controls.zone']);
   assert.deepEqual(c.errors, []);

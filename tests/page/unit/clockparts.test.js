@@ -17,10 +17,10 @@ test('the bottom panel: offset from local time and the day mark', () => {
     ['2025-01-15T12:00:00Z', 'Asia/Kolkata', 'Asia/Kathmandu', '-15 mins', ''],
     ['2025-01-15T12:00:00Z', 'America/St_Johns', 'Europe/Paris', '-4 hrs 30 mins', ''],
     ['2025-01-15T12:00:00Z', 'Europe/Paris', 'Europe/Berlin', 'same time', ''],
-    ['2025-01-15T18:30:00Z', 'Asia/Kolkata', 'UTC', '+5 hrs 30 mins', '+1 day'],
+    ['2025-01-15T18:30:00Z', 'Asia/Kolkata', 'UTC', '+5 hrs 30 mins', 'tomorrow'],
     ['2025-01-15T18:29:59Z', 'Asia/Kolkata', 'UTC', '+5 hrs 30 mins', ''],
-    ['2025-01-15T05:00:00Z', 'Pacific/Honolulu', 'Europe/London', '-10 hrs', '-1 day'],
-    ['2025-01-15T10:30:00Z', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', '+25 hrs', '+2 days'],
+    ['2025-01-15T05:00:00Z', 'Pacific/Honolulu', 'Europe/London', '-10 hrs', 'yesterday'],
+    ['2025-01-15T10:30:00Z', 'Pacific/Kiritimati', 'Pacific/Pago_Pago', '+25 hrs', 'in 2 days'],
     ['2025-01-15T12:00:00Z', 'Etc/GMT+5', 'UTC', '-5 hrs', ''],
     // New York moves on 9 March 2025, London only on 30 March: the gap is 4 h in between.
     ['2025-03-08T12:00:00Z', 'America/New_York', 'Europe/London', '-5 hrs', ''],
@@ -30,8 +30,8 @@ test('the bottom panel: offset from local time and the day mark', () => {
     ['2025-03-30T00:59:59Z', 'Asia/Kolkata', 'Europe/London', '+5 hrs 30 mins', ''],
     ['2025-03-30T01:00:00Z', 'Asia/Kolkata', 'Europe/London', '+4 hrs 30 mins', ''],
     // Sydney leaves summer time on 6 April 2025 at 16:00 UTC.
-    ['2025-04-05T15:59:59Z', 'Australia/Sydney', 'UTC', '+11 hrs', '+1 day'],
-    ['2025-04-05T16:00:00Z', 'Australia/Sydney', 'UTC', '+10 hrs', '+1 day'],
+    ['2025-04-05T15:59:59Z', 'Australia/Sydney', 'UTC', '+11 hrs', 'tomorrow'],
+    ['2025-04-05T16:00:00Z', 'Australia/Sydney', 'UTC', '+10 hrs', 'tomorrow'],
   ];
   for (const [iso, zone, localZone, offset, day] of cases) {
     const s = T.zones.zoneSummary(at(iso), zone, { locale: 'en-GB', hour12: false, localZone });
@@ -41,9 +41,9 @@ test('the bottom panel: offset from local time and the day mark', () => {
   // Other languages: their own units, signs and plurals (from Intl), their own words (the catalogue).
   const others = [
     // [language, locale, offset in minutes, day difference, offset text, day mark]
-    ['de', 'de-DE', 330, 1, '+5 Std., 30 Min.', '+1 Tag'],
+    ['de', 'de-DE', 330, 1, '+5 Std., 30 Min.', 'morgen'],
     // French spaces numbers from their units with (narrow) no-break spaces.
-    ['fr', 'fr-FR', -60, -2, '-1\u202fh', '-2\u00a0jours'],
+    ['fr', 'fr-FR', -60, -2, '-1\u202fh', 'avant-hier'],
     ['ja', 'ja-JP', 45, 0, '+45 分', ''],
     ['de', 'de-DE', 0, 0, 'gleiche Uhrzeit', ''],
   ];
