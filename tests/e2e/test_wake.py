@@ -231,13 +231,15 @@ class WakeTest(harness.E2ETestCase):
         program.wait_js(f"String({toggle}.checked)", "false")
         program.js(f"{toggle}.click(), 'ok'")
         program.wait_js(f"String({toggle}.checked)", "true", what="the toggle on")
+        # The box ticks at the click; the program writes the entry when the message reaches it.
+        wait_for(lambda: os.path.exists(entry), 20, "the autostart entry written")
         with open(entry, encoding="utf-8") as f:
             text = f.read()
         self.assertIn(f'\nExec="{os.path.realpath(program.exe)}"\n', text)
         self.assertIn(f"\nPath={os.path.realpath(program.folder)}\n", text)
         program.js(f"{toggle}.click(), 'ok'")
         program.wait_js(f"String({toggle}.checked)", "false", what="the toggle off")
-        self.assertFalse(os.path.exists(entry))
+        wait_for(lambda: not os.path.exists(entry), 20, "the autostart entry removed")
 
 
 if __name__ == "__main__":
