@@ -24,6 +24,16 @@ const alarms = [
     enabled: false,
     handled: at('00:00:00'),
   }),
+  // Once, on a date.
+  storedAlarm({
+    id: 'a4',
+    v: 2,
+    time: '09:15',
+    label: 'Dentist',
+    days: [],
+    date: '2024-06-20',
+    handled: at('00:00:00'),
+  }),
 ];
 
 const shots = {
