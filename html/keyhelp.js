@@ -12,7 +12,6 @@
         ['help.key.esc', 'help.do.esc'],
         ['help.key.f5', 'help.do.reload'],
         ['help.key.ctrlA', 'help.do.alarms'],
-        ['help.key.ctrlA', 'help.do.dated'],
         ['help.key.ctrlT', 'help.do.zone'],
         ['F2', 'help.do.language'],
         ['help.key.dblclick', 'help.do.fullScreen'],

@@ -344,6 +344,5 @@
     'holiday.errorDay': 'اختر يومًا.',
     'holiday.errorOrder': 'لا يمكن أن يسبق اليوم الأخير اليوم الأول.',
     'holiday.errorPast': 'مضى ذلك اليوم: اختر اليوم أو يومًا لاحقًا.',
-    'help.do.dated': 'المنبهات: منبه في تاريخ، أو عطلة تُصمت المنبهات المتكررة',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -305,6 +305,5 @@
     'holiday.errorDay': 'Wähle einen Tag.',
     'holiday.errorOrder': 'Der letzte Tag darf nicht vor dem ersten liegen.',
     'holiday.errorPast': 'Dieser Tag ist vorbei: Wähle heute oder einen späteren Tag.',
-    'help.do.dated': 'Wecker: einer an einem Datum oder ein Urlaub, in dem die wiederholten schweigen',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -324,6 +324,5 @@
     'holiday.errorDay': 'Choose a day.',
     'holiday.errorOrder': 'The last day cannot come before the first.',
     'holiday.errorPast': 'That day has passed: choose today or a later day.',
-    'help.do.dated': 'Alarms: one on a date, or a holiday that silences the repeating ones',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

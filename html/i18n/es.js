@@ -316,6 +316,5 @@
     'holiday.errorDay': 'Elige un día.',
     'holiday.errorOrder': 'El último día no puede ser anterior al primero.',
     'holiday.errorPast': 'Ese día ya pasó: elige hoy o un día posterior.',
-    'help.do.dated': 'Alarmas: una en una fecha, o unas vacaciones que silencian las repetidas',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

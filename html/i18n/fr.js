@@ -317,6 +317,5 @@
     'holiday.errorDay': 'Choisissez un jour.',
     'holiday.errorOrder': 'Le dernier jour ne peut pas précéder le premier.',
     'holiday.errorPast': 'Ce jour est passé : choisissez aujourd’hui ou un jour suivant.',
-    'help.do.dated': 'Alarmes : une à une date, ou des vacances qui font taire les alarmes répétées',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -304,6 +304,5 @@
     'holiday.errorDay': 'יש לבחור יום.',
     'holiday.errorOrder': 'היום האחרון לא יכול לבוא לפני הראשון.',
     'holiday.errorPast': 'היום הזה כבר עבר: יש לבחור את היום או יום מאוחר יותר.',
-    'help.do.dated': 'התראות: אחת בתאריך, או חופשה שמשתיקה את החוזרות',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -298,6 +298,5 @@
     'holiday.errorDay': 'कोई दिन चुनें।',
     'holiday.errorOrder': 'आख़िरी दिन पहले दिन से पहले नहीं हो सकता।',
     'holiday.errorPast': 'वह दिन बीत चुका है: आज या बाद का कोई दिन चुनें।',
-    'help.do.dated': 'अलार्म: किसी तारीख़ पर एक, या छुट्टी जिसमें दोहराए जाने वाले चुप रहें',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

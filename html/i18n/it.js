@@ -311,6 +311,5 @@
     'holiday.errorDay': 'Scegli un giorno.',
     'holiday.errorOrder': 'L’ultimo giorno non può precedere il primo.',
     'holiday.errorPast': 'Quel giorno è passato: scegli oggi o un giorno successivo.',
-    'help.do.dated': 'Sveglie: una in una data, o una vacanza che zittisce quelle ripetute',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

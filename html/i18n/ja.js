@@ -298,6 +298,5 @@
     'holiday.errorDay': '日を選んでください。',
     'holiday.errorOrder': '最終日を初日より前にはできません。',
     'holiday.errorPast': 'その日はもう過ぎています。今日以降の日を選んでください。',
-    'help.do.dated': 'アラーム：日付指定のアラーム、または繰り返しアラームを止める休暇',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

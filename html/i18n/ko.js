@@ -297,6 +297,5 @@
     'holiday.errorDay': '날짜를 선택하세요.',
     'holiday.errorOrder': '마지막 날은 첫날보다 앞설 수 없습니다.',
     'holiday.errorPast': '그날은 이미 지났습니다. 오늘 또는 그 이후를 선택하세요.',
-    'help.do.dated': '알람: 날짜 지정 알람, 또는 반복 알람을 멈추는 휴가',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -304,6 +304,5 @@
     'holiday.errorDay': 'Kies een dag.',
     'holiday.errorOrder': 'De laatste dag kan niet vóór de eerste liggen.',
     'holiday.errorPast': 'Die dag is voorbij: kies vandaag of een latere dag.',
-    'help.do.dated': 'Wekkers: één op een datum, of een vakantie die de herhaalde laat zwijgen',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -328,6 +328,5 @@
     'holiday.errorDay': 'Wybierz dzień.',
     'holiday.errorOrder': 'Ostatni dzień nie może być przed pierwszym.',
     'holiday.errorPast': 'Ten dzień już minął: wybierz dziś albo późniejszy dzień.',
-    'help.do.dated': 'Alarmy: jeden w wybranym dniu lub urlop, w którym powtarzane milczą',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

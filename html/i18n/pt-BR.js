@@ -316,6 +316,5 @@
     'holiday.errorDay': 'Escolha um dia.',
     'holiday.errorOrder': 'O último dia não pode vir antes do primeiro.',
     'holiday.errorPast': 'Esse dia já passou: escolha hoje ou um dia posterior.',
-    'help.do.dated': 'Alarmes: um em uma data, ou férias que silenciam os repetidos',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

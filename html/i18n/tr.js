@@ -300,6 +300,5 @@
     'holiday.errorDay': 'Bir gün seçin.',
     'holiday.errorOrder': 'Son gün ilk günden önce olamaz.',
     'holiday.errorPast': 'O gün geçti: bugünü ya da daha sonraki bir günü seçin.',
-    'help.do.dated': 'Alarmlar: bir tarihte bir alarm ya da tekrarlananları susturan bir tatil',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -292,6 +292,5 @@
     'holiday.errorDay': '请选择一天。',
     'holiday.errorOrder': '最后一天不能早于第一天。',
     'holiday.errorPast': '该日期已过：请选择今天或之后的日期。',
-    'help.do.dated': '闹钟：指定日期的闹钟，或让重复闹钟静音的假期',
   });
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));
