@@ -4,7 +4,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { sharedBrowser, storedValue } = require('./helpers/page.js');
-const { alarmsUi: ui, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
+const { alarmsUi: ui, lastStored, storedAlarm, openWithAlarms, openAlarmList } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
 
@@ -26,18 +26,8 @@ const holiday = {
   save: (page) => ui.dialog(page).getByRole('button', { name: 'Save holiday' }),
 };
 
-async function open(alarms, time, options = {}) {
-  const clock = await openPausedAt(shared.browser, shared.server, time, { alarms: JSON.stringify(alarms), ...options });
-  await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-  return clock;
-}
-
-async function openList(alarms, time, options) {
-  const clock = await open(alarms, time, options);
-  await clock.page.evaluate(() => window.tavrinKey('alarms'));
-  await ui.dialog(clock.page).waitFor();
-  return clock;
-}
+const open = (alarms, time, options) => openWithAlarms(shared, alarms, time, options);
+const openList = (alarms, time, options) => openAlarmList(shared, alarms, time, options);
 
 // The last "wake:" the page posted, as an instant (null: none needed).
 async function lastWake(clock) {

@@ -88,4 +88,19 @@ async function openPausedAt(browser, server, time, options = {}) {
   }
 }
 
-module.exports = { alarmsUi, storedLists, lastStored, storedAlarm, openPausedAt };
+// The clock at `time` with the alarms list stored as the program hands it over, once the page
+// has asked for it; openAlarmList opens the alarms view on top.
+async function openWithAlarms(shared, alarms, time, options = {}) {
+  const clock = await openPausedAt(shared.browser, shared.server, time, { alarms: JSON.stringify(alarms), ...options });
+  await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+  return clock;
+}
+
+async function openAlarmList(shared, alarms, time, options) {
+  const clock = await openWithAlarms(shared, alarms, time, options);
+  await clock.page.evaluate(() => window.tavrinKey('alarms'));
+  await alarmsUi.dialog(clock.page).waitFor();
+  return clock;
+}
+
+module.exports = { alarmsUi, storedLists, lastStored, storedAlarm, openPausedAt, openWithAlarms, openAlarmList };

@@ -4,7 +4,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { sharedBrowser } = require('./helpers/page.js');
-const { alarmsUi: ui, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
+const { alarmsUi: ui, lastStored, storedAlarm, openWithAlarms, openAlarmList } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
 
@@ -12,18 +12,8 @@ const shared = sharedBrowser();
 const at = (hhmmss, day = '10') => Date.parse(`2024-06-${day}T${hhmmss}+02:00`);
 const MIN = 60 * 1000;
 
-async function open(alarms, time, options = {}) {
-  const clock = await openPausedAt(shared.browser, shared.server, time, { alarms: JSON.stringify(alarms), ...options });
-  await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-  return clock;
-}
-
-async function openList(alarms, time, options) {
-  const clock = await open(alarms, time, options);
-  await clock.page.evaluate(() => window.tavrinKey('alarms'));
-  await ui.dialog(clock.page).waitFor();
-  return clock;
-}
+const open = (alarms, time, options) => openWithAlarms(shared, alarms, time, options);
+const openList = (alarms, time, options) => openAlarmList(shared, alarms, time, options);
 
 test("the ringing view: the time now large and ticking, the alarm's own time small, how late it is", async (t) => {
   const cases = [
