@@ -10,7 +10,9 @@ packages=(
     googletest libgtest-dev
     xvfb openbox xdotool x11-utils x11-xserver-utils x11-apps dbus
     python3 python3-gi gir1.2-glib-2.0 python3-xlib
-    chromium
+    # The bench compares against the browser; the page tests drive its headless build, which
+    # starts a page in half the time.
+    chromium chromium-headless-shell
     desktop-file-utils appstream
     locales
     # The page's 17 languages in their own scripts (Arabic, Hebrew, Devanagari, Japanese, Korean,
@@ -37,7 +39,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Unpacking without a sync after every file: a machine that loses power mid-install installs again.
+    $sudo apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}" >/dev/null
 fi
 
 # The clock page speaks the system's language: a test starts the program in German, which the
@@ -51,7 +54,7 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
     $sudo locale-gen >/dev/null
 fi
 
-# Playwright's core library drives Debian's chromium; it never downloads a browser of its own.
+# Playwright's core library drives Debian's headless chromium; it never downloads a browser of its own.
 # Prettier and ESLint check the page's scripts; axe-core checks its accessibility.
 here="$(cd "$(dirname "$0")/.." && pwd)"
 modules="$here/tests/page/node_modules"

@@ -9,7 +9,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 
-const CHROMIUM = process.env.TAVRIN_CHROMIUM || '/usr/bin/chromium';
+// Debian's headless build of chromium: the same engine without the desktop browser around it, which
+// opens a page with half the work. The full browser serves where the headless one is missing.
+const HEADLESS = '/usr/lib/chromium/chromium-headless-shell';
+const CHROMIUM = process.env.TAVRIN_CHROMIUM || (fs.existsSync(HEADLESS) ? HEADLESS : '/usr/bin/chromium');
 const CHROMIUM_ARGS = [
   '--headless',
   '--no-sandbox',
