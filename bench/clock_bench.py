@@ -7,7 +7,6 @@ their min-max. See bench/README.md for what each figure means and how it is take
 """
 
 import argparse
-import http.server
 import json
 import math
 import os
@@ -18,7 +17,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from urllib.parse import quote
 
@@ -27,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
 
 import proctree  # noqa: E402
+from support.probe_server import ProbeServer  # noqa: E402  (the tests' loopback server)
 from support.waiting import HarnessError  # noqa: E402
 from support.xsession import XSession  # noqa: E402  (the tests' X session)
 from xwatch import XWatch  # noqa: E402
@@ -35,6 +34,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN = (1920, 1080)
 WINDOW = (1100, 820)
 STARTUP_TIMEOUT = 60.0
+# The kind of report that probe.js sends.
+PROBE_REPORT = "bench"
 SAMPLE_EVERY = 1.0
 CHROMIUM_FLAGS = [
     "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--no-default-browser-check",
@@ -80,58 +81,19 @@ class Contender:
         self.env = {}
 
 
-class ReportServer:
-    """Loopback HTTP server that receives the probe's one report per run."""
-
-    def __init__(self):
-        reports, arrived = {}, threading.Condition()
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-                with arrived:
-                    reports[self.path.rsplit("/", 1)[-1]] = body
-                    arrived.notify_all()
-                self.send_response(204)
-                self.send_header("Access-Control-Allow-Origin", "*")
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.reports, self.arrived = reports, arrived
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def wait(self, key, timeout):
-        with self.arrived:
-            self.arrived.wait_for(lambda: key in self.reports, timeout)
-            body = self.reports.pop(key, None)
-        try:
-            return json.loads(body) if body else None
-        except ValueError:
-            return None
-
-    def close(self):
-        self.httpd.shutdown()
-
-
 class Session(XSession):
     """The private X server, session bus and window manager that every run shares: the tests'
-    X session, with the X server in a process group of its own for its CPU time."""
+    X session, with the X server in a process group of its own for its CPU time. Each run gets
+    the tests' environment for the program (`base_env`) with a fresh home folder of its own."""
 
     def __init__(self, tmp):
         self.watch = None
         self.xtree = proctree.make_group(f"tavrin-bench-{os.getpid()}-xserver")
         super().__init__(tmp, screen=SCREEN, dpi=None, wm_args=["--sm-disable"],
                          xserver_preexec=self.xtree.preexec if self.xtree else None)
-        self.runtime_dir = os.path.join(tmp, "runtime")
-        os.mkdir(self.runtime_dir, 0o700)
         try:
             self.start()
-            self.display, self.bus, self.xvfb = self.display_name, self.bus_address, self.xserver
-            self.watch = XWatch(self.display)
+            self.watch = XWatch(self.display_name)
         except HarnessError as e:
             self.close()
             raise RuntimeError(str(e)) from None
@@ -144,29 +106,8 @@ class Session(XSession):
         """The X server, bus and window manager: never part of a contender's process tree."""
         return [p.pid for p in self.procs]
 
-    def base_env(self, home=None):
-        home = home or os.path.join(self.tmp, "home-session")
-        os.makedirs(home, exist_ok=True)
-        env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
-            "XDG_RUNTIME_DIR": self.runtime_dir,
-            "GDK_BACKEND": "x11",
-            "LANG": os.environ.get("LANG", "C.UTF-8"),
-        }
-        if self.display_name:
-            env["DISPLAY"] = self.display_name
-        if self.bus_address:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
-        if "TZ" in os.environ:
-            env["TZ"] = os.environ["TZ"]
-        return env
-
     def xserver_cpu(self):
-        return self.xtree.cpu_seconds() if self.xtree else proctree.proc_cpu_seconds(self.xvfb.pid)
+        return self.xtree.cpu_seconds() if self.xtree else proctree.proc_cpu_seconds(self.xserver.pid)
 
     def close(self):
         if self.watch:
@@ -243,24 +184,32 @@ def page_lags(report):
 
 
 class Bench:
-    def __init__(self, args, session, reports, tmp):
-        self.args, self.session, self.reports, self.tmp = args, session, reports, tmp
+    def __init__(self, args, session, probe, tmp):
+        self.args, self.session, self.probe, self.tmp = args, session, probe, tmp
         self.counter = 0
         with open(os.path.join(HERE, "probe.js")) as f:
             self.probe_body = f.read()
 
-    def probe_js(self, key):
+    def probe_js(self, run):
+        """The bench's probe for one run, sending its report to the probe server under `run`."""
         if self.args.no_probe:
             return None
         window_ms = (self.args.warmup + self.args.seconds) * 1000
         cfg = {
-            "url": f"http://127.0.0.1:{self.reports.port}/report/{quote(key)}",
+            "url": f"http://127.0.0.1:{self.probe.port}/report/{run}",
             "reportAfterReadyMs": int(window_ms + 2500),
             "fallbackMs": int(STARTUP_TIMEOUT * 1000 + window_ms + 2500),
         }
         return "var benchProbeConfig = " + json.dumps(cfg) + ";\n" + self.probe_body
 
-    def command(self, contender, mode, rundir, key):
+    def page_report(self, run, timeout):
+        """The probe's one report of the run, or None when none came."""
+        try:
+            return self.probe.wait_report(run, PROBE_REPORT, timeout=timeout)
+        except HarnessError:
+            return None
+
+    def command(self, contender, mode, rundir, run):
         full = mode == "full"
         if contender.kind == "tavrin":
             app = os.path.join(rundir, "app")
@@ -268,11 +217,11 @@ class Bench:
             exe = os.path.join(app, "tavrin")
             shutil.copy2(contender.exe, exe)
             copy_page(os.path.join(os.path.dirname(contender.exe), "html"), os.path.join(app, "html"),
-                      self.probe_js(key))
+                      self.probe_js(run))
             return [exe] + (["-f"] if full else [])
         if contender.kind == "chromium":
             page = os.path.join(rundir, "page")
-            copy_page(os.path.join(os.path.dirname(self.args.tavrin), "html"), page, self.probe_js(key))
+            copy_page(os.path.join(os.path.dirname(self.args.tavrin), "html"), page, self.probe_js(run))
             return (["chromium"] + CHROMIUM_FLAGS
                     + [f"--user-data-dir={os.path.join(rundir, 'profile')}",
                        f"--window-size={WINDOW[0]},{WINDOW[1]}"]
@@ -285,7 +234,8 @@ class Bench:
         key = f"{self.counter}-{contender.label}-{mode}"
         rundir = os.path.join(self.tmp, f"run-{key}")
         os.makedirs(rundir)
-        cmd = self.command(contender, mode, rundir, key)
+        run = self.probe.new_run()
+        cmd = self.command(contender, mode, rundir, run)
         env = self.session.base_env(os.path.join(rundir, "home"))
         env.update(contender.env)
         tree = proctree.new_tree(f"tavrin-bench-{os.getpid()}-{self.counter}", exclude=self.session.pids())
@@ -300,7 +250,7 @@ class Bench:
         if isinstance(tree, proctree.ProcessTree):
             tree.attach(proc.pid)
         try:
-            self._measure(contender, mode, proc, tree, sampler, watch, t_exec, key, result)
+            self._measure(contender, mode, proc, tree, sampler, watch, t_exec, run, result)
         finally:
             self._stop(proc, tree)
             watch.forget_client()
@@ -319,7 +269,7 @@ class Bench:
             watch.pump(min(until, next_sample, time.monotonic() + 0.1))
         return bool(stop_when and stop_when())
 
-    def _measure(self, contender, mode, proc, tree, sampler, watch, t_exec, key, result):
+    def _measure(self, contender, mode, proc, tree, sampler, watch, t_exec, run, result):
         args = self.args
         full_asked = False
 
@@ -380,7 +330,7 @@ class Bench:
             result["screen_lag_last_tenth_p50"] = percentile(lags[-tenth:], 50)
 
         if contender.kind != "xclock" and not args.no_probe:
-            report = self.reports.wait(key, 15.0)
+            report = self.page_report(run, 15.0)
             result["probe"] = report is not None
             plags = page_lags(report)
             result["page_lag_p50"] = percentile(plags, 50)
@@ -603,7 +553,7 @@ def main(argv):
 
     os.makedirs(args.out, exist_ok=True)
     tmp = tempfile.mkdtemp(prefix="tavrin-bench-")
-    session = reports = None
+    session = probe = None
     results = []
     info = machine_info()
     runs_total = args.rounds * len(contenders) * len(modes)
@@ -613,8 +563,8 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         session = Session(tmp)
-        reports = ReportServer()
-        bench = Bench(args, session, reports, tmp)
+        probe = ProbeServer()
+        bench = Bench(args, session, probe, tmp)
         order = [(c, m) for c in contenders for m in modes]
         for round_no in range(1, args.rounds + 1):
             # Rotate the order each round so no contender always runs first or after the same one.
@@ -633,8 +583,8 @@ def main(argv):
                     print(f"round {round_no} {contender.label:>10} {mode:>6}: FAILED: {e}", flush=True)
                 results.append(r)
     finally:
-        if reports:
-            reports.close()
+        if probe:
+            probe.close()
         if session:
             session.close()
         if args.keep:

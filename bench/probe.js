@@ -1,6 +1,6 @@
 // Bench-only: added to a copy of the clock page. It stays idle while the bench measures and sends the
-// page's own figures once, afterwards, to the bench's loopback server. The bench prepends
-// `var benchProbeConfig = {url, reportAfterReadyMs, fallbackMs};`.
+// page's own figures once, afterwards, to the loopback server the end-to-end tests use too (a report
+// of kind "bench"). The bench prepends `var benchProbeConfig = {url, reportAfterReadyMs, fallbackMs};`.
 (function () {
     "use strict";
     var cfg = window.benchProbeConfig;
@@ -16,6 +16,7 @@
         sent = true;
         var marks = performance.getEntriesByName("tavrin-first-face");
         var body = JSON.stringify({
+            kind: "bench",
             timeOrigin: performance.timeOrigin,
             firstFaceMark: marks.length ? marks[0].startTime : null,
             readyAt: readyAt,

@@ -19,19 +19,14 @@ import statistics
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import harness  # noqa: E402  (may re-run this script under the system python3)
-
-
-def pss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except (FileNotFoundError, ProcessLookupError, PermissionError):
-        pass
-    return 0
+import support  # noqa: E402,F401  (first: may re-run this script under the system python3)
+from proctree import pss_kb  # noqa: E402
+from support.locations import EXE, REPO  # noqa: E402
+from support.processes import descendants  # noqa: E402
+from support.program import Program  # noqa: E402
+from support.session import Session  # noqa: E402
 
 
 def process_name(pid):
@@ -43,10 +38,10 @@ def process_name(pid):
 
 
 def one_run(session, page, settle):
-    program = harness.Program(session)
+    program = Program(session)
     if page == "clock":
         shutil.rmtree(os.path.join(program.folder, "html"))
-        shutil.copytree(os.path.join(harness.REPO, "html"), os.path.join(program.folder, "html"))
+        shutil.copytree(os.path.join(REPO, "html"), os.path.join(program.folder, "html"))
     try:
         program.start()
         program.wait_window(timeout=60)
@@ -57,8 +52,8 @@ def one_run(session, page, settle):
             loaded = report["t"] / 1000.0 - program.started_wall
         time.sleep(settle)
         program.assert_alive()
-        tree = [program.pid] + harness.descendants(program.pid)
-        parts = {pid: (process_name(pid), pss_kib(pid)) for pid in tree}
+        tree = [program.pid] + descendants(program.pid)
+        parts = {pid: (process_name(pid), pss_kb(pid)) for pid in tree}
         return {"mapped_s": mapped, "loaded_s": loaded,
                 "pss_mib": sum(kib for _, kib in parts.values()) / 1024.0,
                 "processes": {f"{name} ({pid})": kib / 1024.0 for pid, (name, kib) in parts.items()}}
@@ -74,9 +69,9 @@ def main():
     parser.add_argument("--json", help="also write the results to this file")
     args = parser.parse_args()
 
-    if not os.access(harness.EXE, os.X_OK):
-        sys.exit(f"no executable at {harness.EXE}: build first or set TAVRIN_EXE")
-    session = harness.Session().start()
+    if not os.access(EXE, os.X_OK):
+        sys.exit(f"no executable at {EXE}: build first or set TAVRIN_EXE")
+    session = Session().start()
     runs = []
     try:
         for i in range(args.runs):

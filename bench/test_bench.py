@@ -1,6 +1,8 @@
 """The bench's own arithmetic and process bookkeeping: python3 -m unittest bench/test_bench.py
 (the session test starts its own Xvfb and dbus-daemon, and is skipped where they are missing)."""
 
+import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -8,6 +10,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -125,6 +128,55 @@ class CopyPageTest(unittest.TestCase):
                     self.assertEqual(f.read(), "var probe;")
                 with open(os.path.join(src, "index.html")) as f:
                     self.assertEqual(f.read(), html, "the original page is left alone")
+
+
+# Runs the bench's probe (config and all) in node with the browser's parts it uses stubbed, the
+# page marked ready; prints what it hands to navigator.sendBeacon.
+PROBE_IN_NODE = r"""
+const vm = require("vm");
+const timers = [];
+let sent = null;
+const page = {
+    document: { documentElement: { dataset: { ready: "1" } } },
+    performance: { timeOrigin: 1000.5, now: () => 9000, getEntriesByName: () => [{ startTime: 420 }] },
+    navigator: { userAgent: "node", sendBeacon: (url, body) => ((sent = { url, body }), true) },
+    setTimeout: (f, ms) => timers.push({ f, ms }),
+    clearTimeout: (id) => { if (timers[id - 1]) timers[id - 1].f = () => {}; },
+    MutationObserver: class {},
+    tavrinStats: { lags: [900, 40, 30, 2, 3, 4, 5] },
+};
+page.window = page;
+vm.runInNewContext(require("fs").readFileSync(0, "utf8"), page);
+timers.forEach((t) => t.f());
+process.stdout.write(JSON.stringify(sent));
+"""
+
+
+@unittest.skipUnless(shutil.which("node"), "needs node")
+class PageReportTest(unittest.TestCase):
+    """The probe's one report reaches the bench through the tests' probe server, under its run."""
+
+    def test_the_probe_report_is_read_back_for_its_run_only(self):
+        probe = bench.ProbeServer()
+        self.addCleanup(probe.close)
+        args = argparse.Namespace(no_probe=False, warmup=1.0, seconds=2.0)
+        runner = bench.Bench(args, session=None, probe=probe, tmp=None)
+        run, other = probe.new_run(), probe.new_run()
+        out = subprocess.run(["node", "-e", PROBE_IN_NODE], input=runner.probe_js(run), capture_output=True,
+                             text=True, check=True, timeout=60).stdout
+        sent = json.loads(out)
+        self.assertIsNotNone(sent, "the probe sent its report")
+        # As sendBeacon sends a string: text/plain, no preflight.
+        request = urllib.request.Request(sent["url"], data=sent["body"].encode(), method="POST",
+                                         headers={"Content-Type": "text/plain;charset=UTF-8"})
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            self.assertEqual(reply.status, 204)
+        self.assertIsNone(runner.page_report(other, 0.2), "no report for another run")
+        report = runner.page_report(run, 10)
+        self.assertIsNotNone(report)
+        self.assertEqual(report["firstFaceMark"], 420)
+        self.assertEqual(report["timeOrigin"], 1000.5)
+        self.assertEqual(bench.page_lags(report), [2, 3, 4, 5])
 
 
 class ProcessTreeTest(unittest.TestCase):

@@ -8,10 +8,17 @@ import signal
 import sys
 import time
 
-import harness
-import page_support as ps
-import safety_support as ss
-from harness import wait_for
+from support.browser import FakeBrowser
+from support.drag import DragSource
+from support.engine import kill_web_process, web_processes
+from support.fixtures import E2ETestCase, main
+from support.locations import shim
+from support.own_etc import OwnEtc
+from support.processes import kill_pids, stop_process
+from support.program import APP_TITLE, WINDOW_H, WINDOW_W, minimise, windows_of
+from support.real_page import RealPageProgram, next_alarm_minute
+from support.settings_file import alarm_item, ini_with_alarms, stored, stored_alarms
+from support.waiting import HarnessError, wait_for
 
 WARNING = "Tavrin Warning"
 FULL_SCREEN = "_NET_WM_STATE_FULLSCREEN"
@@ -27,24 +34,24 @@ def inhibits(program):
     return [r for r in program.screensaver_records() if r["event"] == "Inhibit"]
 
 
-class OneClockPerSettingsFileTest(harness.E2ETestCase):
+class OneClockPerSettingsFileTest(E2ETestCase):
     def test_second_start_brings_the_first_forward_and_ends(self):
         program = self.launch_loaded()
         wait_for(lambda: inhibits(program), 20, "the first clock's power request")
-        ps.minimise(program)
+        minimise(program)
 
-        second = ss.start_again(program)
-        self.addCleanup(harness.stop_process, second)
+        second = program.start_again()
+        self.addCleanup(stop_process, second)
         try:
             status = second.wait(30)
         except Exception:
-            self.fail(f"the second start still runs, with {len(ss.windows_of(self.session, second.pid))} window(s)")
+            self.fail(f"the second start still runs, with {len(windows_of(self.session, second.pid))} window(s)")
         self.assertEqual(status, 0)
 
         wid = program.main_wid
         wait_for(lambda: self.session.window_mapped(wid) and not self.session.window_iconic(wid), 15,
                  "the running clock's window to come forward")
-        clocks = [w for w in self.session.client_windows() if self.session.window_title(w) == harness.APP_TITLE]
+        clocks = [w for w in self.session.client_windows() if self.session.window_title(w) == APP_TITLE]
         self.assertEqual(clocks, [wid], "one clock window")
         self.assertEqual(len(inhibits(program)), 1, "one power request")
         program.get_alarms()
@@ -61,7 +68,7 @@ class OneClockPerSettingsFileTest(harness.E2ETestCase):
 
     def test_a_clock_that_crashed_leaves_nothing_that_stops_the_next(self):
         program = self.launch_loaded()
-        engines = ss.web_processes(program)
+        engines = web_processes(program)
         program.kill(signal.SIGKILL)
         program.wait_exit()
         # The dead clock's engine processes may outlive it for a moment; they hold no claim.
@@ -70,10 +77,10 @@ class OneClockPerSettingsFileTest(harness.E2ETestCase):
         program.wait_window()
         program.wait_loaded()
         program.get_alarms()
-        harness.kill_pids(engines)
+        kill_pids(engines)
 
 
-class SettingsNeverReplacedUnreadTest(harness.E2ETestCase):
+class SettingsNeverReplacedUnreadTest(E2ETestCase):
     HELD = b"[clock]\ntimezone=Europe/Paris\n[alarms]\nlist=[\"06:30\"]\n"
 
     def test_a_file_that_was_not_read_is_left_as_it_is(self):
@@ -107,13 +114,13 @@ class SettingsNeverReplacedUnreadTest(harness.E2ETestCase):
         self.assertEqual(program.dialogs(), [])
 
 
-class ClockPageStaysTest(harness.E2ETestCase):
+class ClockPageStaysTest(E2ETestCase):
     PAGES = ("html/index.html", "html/other.html")
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.browser = ss.FakeBrowser(cls.session)
+        cls.browser = FakeBrowser(cls.session)
 
     def home_answers(self, program, home):
         """The clock page's own document still runs: it answers a command addressed to it."""
@@ -156,7 +163,7 @@ class ClockPageStaysTest(harness.E2ETestCase):
                     program.probe.page_url(program.run_id).replace("127.0.0.1", "localhost")):
             with self.subTest(uri=uri):
                 mark = len(program.reports("loaded"))
-                source = ss.DragSource(self.session, uri)
+                source = DragSource(self.session, uri)
                 try:
                     ended = source.drag_to(program.main_wid)
                 finally:
@@ -168,11 +175,11 @@ class ClockPageStaysTest(harness.E2ETestCase):
         program.assert_alive()
 
 
-class EngineEndsTest(harness.E2ETestCase):
+class EngineEndsTest(E2ETestCase):
     def test_the_clock_is_back_after_its_web_process_is_killed_and_the_alarm_rings(self):
-        hhmm, due = ps.next_alarm_minute(ZONE, lead=50)
-        written = ps.alarm_item(hhmm, time.time() * 1000)
-        program = ps.RealPageProgram(self.session, args=["-f"], ini=ps.ini_with_alarms([written]), env={"TZ": ZONE})
+        hhmm, due = next_alarm_minute(ZONE, lead=50)
+        written = alarm_item(hhmm, time.time() * 1000)
+        program = RealPageProgram(self.session, args=["-f"], ini=ini_with_alarms([written]), env={"TZ": ZONE})
         self.addCleanup(program.stop)
         program.start()
         program.wait_page()
@@ -183,7 +190,7 @@ class EngineEndsTest(harness.E2ETestCase):
 
         for round_no in (1, 2):
             mark = program.report_count()
-            killed = ss.kill_web_process(program)
+            killed = kill_web_process(program)
             killed_at = time.time()
             loaded = program.wait_report("loaded", after=mark, timeout=30)
             program.page = loaded["page"]
@@ -197,35 +204,35 @@ class EngineEndsTest(harness.E2ETestCase):
         wait_for(lambda: time.time() >= due, due - time.time() + 5, "the alarm minute", interval=0.2)
         program.wait_js("!!document.querySelector('.alarm-ringing')", "true", timeout=30,
                         what="the alarm ringing in the page that came back")
-        wait_for(lambda: (ps.stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
+        wait_for(lambda: (stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
                  "tavrin.ini to hold the alarm switched off")
         program.assert_alive()
 
     def test_an_alarm_ringing_when_its_web_process_is_killed_rings_on_in_the_page_that_comes_back(self):
-        hhmm, due = ps.next_alarm_minute(ZONE, lead=20)
-        written = ps.alarm_item(hhmm, time.time() * 1000)
-        program = ps.RealPageProgram(self.session, args=["-f"], ini=ps.ini_with_alarms([written]), env={"TZ": ZONE})
+        hhmm, due = next_alarm_minute(ZONE, lead=20)
+        written = alarm_item(hhmm, time.time() * 1000)
+        program = RealPageProgram(self.session, args=["-f"], ini=ini_with_alarms([written]), env={"TZ": ZONE})
         self.addCleanup(program.stop)
         program.start()
         program.wait_page()
         wait_for(lambda: time.time() >= due, due - time.time() + 5, "the alarm minute", interval=0.2)
         program.wait_js("!!document.querySelector('.alarm-ringing')", "true", timeout=30, what="the alarm ringing")
         # The ring's start is stored (the one-time alarm switched off in the same write) before the kill.
-        wait_for(lambda: (ps.stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
+        wait_for(lambda: (stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
                  "tavrin.ini to hold the alarm that rings")
 
         mark = program.report_count()
-        ss.kill_web_process(program)
+        kill_web_process(program)
         program.page = program.wait_report("loaded", after=mark, timeout=30)["page"]
         title = "String(document.querySelector('.alarm-ringing .alarm-ring-title')?.textContent)"
         program.wait_js(title, "End to end", timeout=30, what="the alarm ringing on in the page that came back")
         self.assertIn(program.js("window.tavrinAudioState()"), ("running", "suspended"), "no tone was started")
-        self.assertIsNone((ps.stored_alarms(program) or [{}])[0].get("missed"), "reported missed")
+        self.assertIsNone((stored_alarms(program) or [{}])[0].get("missed"), "reported missed")
         program.assert_alive()
 
     def test_a_timer_ringing_when_its_web_process_is_killed_rings_on_in_the_page_that_comes_back(self):
         name = "Timer end to end"
-        program = ps.RealPageProgram(self.session, args=["-f"])
+        program = RealPageProgram(self.session, args=["-f"])
         self.addCleanup(program.stop)
         program.start()
         program.wait_page()
@@ -237,23 +244,23 @@ class EngineEndsTest(harness.E2ETestCase):
         program.wait_js(title, name, timeout=30, what="the timer ringing")
 
         def stored_as(state):
-            timers = json.loads(ps.stored(program, "page", "tavrin.timers") or "[]")
+            timers = json.loads(stored(program, "page", "tavrin.timers") or "[]")
             return any(t.get("name") == name and t.get("state") == state for t in timers)
         # The ring is in tavrin.ini, not only in the web process, before the kill.
         wait_for(lambda: stored_as("ringing"), 20, "tavrin.ini to hold the timer that rings")
 
         mark = program.report_count()
-        ss.kill_web_process(program)
+        kill_web_process(program)
         program.page = program.wait_report("loaded", after=mark, timeout=30)["page"]
         program.wait_js(title, name, timeout=30, what="the timer ringing on in the page that came back")
         self.assertIn(program.js("window.tavrinAudioState()"), ("running", "suspended"), "no tone was started")
         self.assertTrue(stored_as("ringing"), "reported missed")
-        self.assertFalse(any(t.get("missed") for t in json.loads(ps.stored(program, "page", "tavrin.timers"))),
+        self.assertFalse(any(t.get("missed") for t in json.loads(stored(program, "page", "tavrin.timers"))),
                          "reported missed")
         program.assert_alive()
 
 
-class ZoneChangeTest(harness.E2ETestCase):
+class ZoneChangeTest(E2ETestCase):
     SHOWN = "document.getElementById('clock-time').getAttribute('datetime')"
 
     def shown_matches(self, program, zone):
@@ -264,20 +271,20 @@ class ZoneChangeTest(harness.E2ETestCase):
         program.page = program.reports("loaded")[-1]["page"]
         try:
             shown = program.js(self.SHOWN, timeout=3)
-        except harness.HarnessError:
+        except HarnessError:
             return False
         now = time.time()
         return shown in {datetime.datetime.fromtimestamp(now + d, ZoneInfo(zone)).strftime("%Y-%m-%dT%H:%M")
                          for d in (-2, 0, 2)}
 
     def test_the_page_follows_a_change_of_the_system_zone(self):
-        etc = ss.OwnEtc(self.session, "Asia/Kolkata")
+        etc = OwnEtc(self.session, "Asia/Kolkata")
         # An alarm at a New York minute: under the first zone it is hours away.
-        hhmm, due = ps.next_alarm_minute("America/New_York", lead=55)
-        written = ps.alarm_item(hhmm, time.time() * 1000)
-        program = ps.RealPageProgram(self.session, ini=ps.ini_with_alarms([written]))
+        hhmm, due = next_alarm_minute("America/New_York", lead=55)
+        written = alarm_item(hhmm, time.time() * 1000)
+        program = RealPageProgram(self.session, ini=ini_with_alarms([written]))
         self.addCleanup(program.stop)
-        ss.start_in(program, etc)
+        program.start(wrap=etc.command)
         program.wait_page()
         wait_for(lambda: self.shown_matches(program, "Asia/Kolkata"), 20, "the first zone's time on the page")
 
@@ -293,11 +300,11 @@ class ZoneChangeTest(harness.E2ETestCase):
         program.assert_alive()
 
 
-class SmallFaultsTest(harness.E2ETestCase):
+class SmallFaultsTest(E2ETestCase):
     def test_saving_never_sets_the_umask_to_0(self):
-        shim = harness.shim("umask_watch", self.session.tmp)
+        preload = shim("umask_watch", self.session.tmp)
         calls = os.path.join(self.session.tmp, "umask.log")
-        program = self.launch_loaded(env={"LD_PRELOAD": shim, "TAVRIN_UMASK_LOG": calls})
+        program = self.launch_loaded(env={"LD_PRELOAD": preload, "TAVRIN_UMASK_LOG": calls})
         self.assertFalse(os.path.exists(program.ini_path))
         program.post("timezone:Europe/Paris", 'alarms:["07:00"]')
         program.get_alarms()
@@ -319,7 +326,7 @@ class SmallFaultsTest(harness.E2ETestCase):
         wait_for(lambda: FULL_SCREEN in program.state(), 20, "full screen")
         program.keys("Escape")
         wait_for(lambda: FULL_SCREEN not in program.state(), 20, "windowed mode")
-        wait_for(lambda: self.session.frame_geometry(program.main_wid)[2:] == (harness.WINDOW_W, harness.WINDOW_H),
+        wait_for(lambda: self.session.frame_geometry(program.main_wid)[2:] == (WINDOW_W, WINDOW_H),
                  20, "the windowed size")
         program.get_alarms()
         program.assert_alive()
@@ -328,4 +335,4 @@ class SmallFaultsTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

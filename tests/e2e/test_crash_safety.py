@@ -7,8 +7,10 @@ import re
 import signal
 import time
 
-import harness
-from harness import descendants, kill_pids
+from support.fixtures import E2ETestCase, main
+from support.processes import descendants, kill_pids
+from support.program import Program
+from support.settings_file import parse_settings
 
 # Each round starts the program afresh; bench/crash_safety.sh runs many more.
 CRASH_ROUNDS = int(os.environ.get("TAVRIN_CRASH_ROUNDS", "300"))
@@ -18,7 +20,7 @@ CRASH_SECONDS = float(os.environ.get("TAVRIN_CRASH_SECONDS", "420"))
 CRASH_MIN_ROUNDS = min(CRASH_ROUNDS, 40)
 
 
-class CrashSafetyTest(harness.E2ETestCase):
+class CrashSafetyTest(E2ETestCase):
     """SIGKILL at random moments while the page saves as fast as it can."""
 
     SEED = ("# written by hand\n[clock]\nalarmbutton=1\nfullscreen=0\ntimezone=Zone/0\n"
@@ -35,7 +37,7 @@ class CrashSafetyTest(harness.E2ETestCase):
         with open(path, "rb") as f:
             data = f.read()
         try:
-            ini = harness.parse_settings(data)
+            ini = parse_settings(data)
         except (configparser.Error, UnicodeDecodeError) as e:
             self.fail(f"tavrin.ini does not parse after a kill: {e}\n{data[:500]!r}")
         self.assertIn(b"# written by hand", data)
@@ -50,7 +52,7 @@ class CrashSafetyTest(harness.E2ETestCase):
 
     def test_kills_while_saving(self):
         session = self.session
-        program = harness.Program(session, ini=self.SEED)
+        program = Program(session, ini=self.SEED)
         rnd = random.Random(7)
         lows = (0, 0)
         saved_rounds = 0
@@ -91,4 +93,4 @@ class CrashSafetyTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

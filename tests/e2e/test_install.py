@@ -11,13 +11,15 @@ import tarfile
 import tempfile
 import unittest
 
-import harness
-import page_support as ps
-from harness import wait_for
+from support.fixtures import E2ETestCase, main
+from support.locations import EXE, REPO
+from support.real_page import OBSERVER_FILE, RealPageProgram, add_observer
+from support.settings_file import alarm_item, stored_alarms
+from support.waiting import wait_for
 
-BUILD = os.path.dirname(harness.EXE)
+BUILD = os.path.dirname(EXE)
 CMAKE = os.environ.get("TAVRIN_CMAKE") or shutil.which("cmake")
-INSTALL_SCRIPT = os.path.join(harness.REPO, "scripts", "install.sh")
+INSTALL_SCRIPT = os.path.join(REPO, "scripts", "install.sh")
 ENTRY = "org.tavrin.Tavrin.desktop"
 METAINFO = "org.tavrin.Tavrin.metainfo.xml"
 ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
@@ -34,7 +36,7 @@ def files_under(top):
 
 
 def page_files(appdir):
-    return {os.path.join(appdir, "html", name) for name in files_under(os.path.join(harness.REPO, "html"))}
+    return {os.path.join(appdir, "html", name) for name in files_under(os.path.join(REPO, "html"))}
 
 
 def layout(prefix=""):
@@ -67,20 +69,20 @@ def validate(prefix):
             raise AssertionError(f"{' '.join(argv)} failed:\n{done.stdout.decode(errors='replace')}")
 
 
-def add_observer(program, html):
+def observe_installed(program, html):
     """Puts the test's observer into an installed page; remove_observer puts the page back."""
     shutil.rmtree(html + ".orig", ignore_errors=True)
     shutil.copytree(html, html + ".orig")
-    ps.add_observer(html, program.probe, program.run_id)
+    add_observer(html, program.probe, program.run_id)
 
 
 def remove_observer(html):
-    os.remove(os.path.join(html, ps.OBSERVER_FILE))
+    os.remove(os.path.join(html, OBSERVER_FILE))
     shutil.copy2(os.path.join(html + ".orig", "index.html"), os.path.join(html, "index.html"))
     shutil.rmtree(html + ".orig")
 
 
-class InstalledProgram(ps.RealPageProgram):
+class InstalledProgram(RealPageProgram):
     """The program as installed (started by the command line `argv`), with the observer in its page;
     the logs stay in a folder of the test's own."""
 
@@ -90,13 +92,13 @@ class InstalledProgram(ps.RealPageProgram):
         folder = os.path.dirname(os.path.realpath(self.exe))
         self.ini_path = os.path.join(folder, "tavrin.ini")
         self.html = os.path.join(folder, "html")
-        add_observer(self, self.html)
+        observe_installed(self, self.html)
 
 
-ALARM = ps.alarm_item("06:45", 0)
+ALARM = alarm_item("06:45", 0)
 
 
-class InstallCase(harness.E2ETestCase):
+class InstallCase(E2ETestCase):
     def user_env(self, home):
         env = self.session.base_env()
         for key in ("PREFIX", "AUTOSTART", "PURGE"):
@@ -117,7 +119,7 @@ class InstallCase(harness.E2ETestCase):
         program.start()
         program.wait_page()
         program.js("window.tavrin.postMessage('alarms:' + " + json.dumps(json.dumps([ALARM])) + "), 'sent'")
-        wait_for(lambda: ps.stored_alarms(program) == [ALARM], 20, "the alarm in tavrin.ini")
+        wait_for(lambda: stored_alarms(program) == [ALARM], 20, "the alarm in tavrin.ini")
         wm_class = self.session.window_class(program.main_wid)
         self.assertEqual(program.close_and_wait(), 0, program.stderr()[-2000:])
         return wm_class
@@ -193,9 +195,9 @@ class SystemPrefixTest(unittest.TestCase):
 class PortableArchiveTest(InstallCase):
     def test_archive_runs_where_it_is_unpacked(self):
         out = tempfile.mkdtemp(prefix="portable-", dir=self.session.tmp)
-        done = subprocess.run([CMAKE, f"-DEXE={harness.EXE}", f"-DSOURCE_DIR={harness.REPO}", "-DVERSION=9.8.7",
+        done = subprocess.run([CMAKE, f"-DEXE={EXE}", f"-DSOURCE_DIR={REPO}", "-DVERSION=9.8.7",
                                "-DARCH=x86_64", f"-DOUTPUT_DIR={out}", "-P",
-                               os.path.join(harness.REPO, "resources", "portable.cmake")],
+                               os.path.join(REPO, "resources", "portable.cmake")],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
         self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace"))
         where = os.path.join(self.session.tmp, "unpacked here")
@@ -214,4 +216,4 @@ class PortableArchiveTest(InstallCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -7,9 +7,16 @@ import statistics
 import sys
 import time
 
-import harness
-import keys_support as ks
-from harness import SCREEN_H, SCREEN_W, WINDOW_H, WINDOW_W, wait_for
+from support.call_log import CallLog, build_shim
+from support.fixtures import E2ETestCase, main
+from support.other_window import OtherWindow
+from support.probe_steps import (FULL_SCREEN, alarms_from, keydowns, keys_then_marker, leave, navigate, page_calls,
+                                 reload_then_marker, wait_full_screen)
+from support.program import WINDOW_H, WINDOW_W
+from support.settings_file import read_settings, stored_zone, wait_stored_zone
+from support.waiting import HarnessError, wait_for
+from support.window_watch import PropertyWatcher
+from support.xsession import SCREEN_H, SCREEN_W
 
 MAX_ALARMS = 32767
 
@@ -23,13 +30,13 @@ SPECIAL_LIST = ('[{"label":"it\'s \\"quoted\\" \\\\ back\\slash\\\\"},'
                 '"\\u2028 \\x3c \\n"] \t ')
 
 
-class PageMessageTest(harness.E2ETestCase):
+class PageMessageTest(E2ETestCase):
     """What the page can ask through window.tavrin.postMessage."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.shim = ks.build_shim(cls.session.tmp)
+        cls.shim = build_shim(cls.session.tmp)
 
     def test_full_screen_messages(self):
         program = self.launch_loaded()
@@ -42,7 +49,7 @@ class PageMessageTest(harness.E2ETestCase):
         # Each ignored text is followed by one that acts: had the first acted too, the two would
         # cancel out and the awaited state would never come.
         program.post("exitfullscreen", "fullscreen")
-        ks.wait_full_screen(program, True, "full screen after exitfullscreen (ignored), fullscreen")
+        wait_full_screen(program, True, "full screen after exitfullscreen (ignored), fullscreen")
         self.assertEqual(program.wait_geometry((0, 0, SCREEN_W, SCREEN_H)), (0, 0, SCREEN_W, SCREEN_H))
 
         ignored = ["Fullscreen", "FULLSCREEN", "fullscreen ", " fullscreen", "fullscreen\n", "fullScreen",
@@ -54,14 +61,14 @@ class PageMessageTest(harness.E2ETestCase):
                 with self.subTest(text=text, full_screen=on):
                     program.post(text, "fullscreen")
                     on = not on
-                    ks.wait_full_screen(program, on, f"full screen {on} after {text!r} (ignored), fullscreen")
+                    wait_full_screen(program, on, f"full screen {on} after {text!r} (ignored), fullscreen")
 
         program.post("exitfullscreen")
-        ks.wait_full_screen(program, False, "windowed after exitfullscreen")
+        wait_full_screen(program, False, "windowed after exitfullscreen")
         program.post("fullscreen")
-        ks.wait_full_screen(program, True)
+        wait_full_screen(program, True)
         program.post("fullscreen")
-        ks.wait_full_screen(program, False, "windowed after fullscreen twice")
+        wait_full_screen(program, False, "windowed after fullscreen twice")
         self.assertEqual(program.wait_geometry(windowed, frame=True), windowed, "back to the former size and place")
         program.assert_alive()
 
@@ -75,7 +82,7 @@ class PageMessageTest(harness.E2ETestCase):
 
         program.post("alarms:" + SPECIAL_LIST)
         self.assertEqual(program.get_alarms(), SPECIAL_LIST)
-        self.assertEqual(ks.read_settings(program).sections(), ["alarms"])
+        self.assertEqual(read_settings(program).sections(), ["alarms"])
 
         # Read back by a new program from the file the first one wrote.
         again = self.launch_loaded(ini=program.read_ini())
@@ -115,7 +122,7 @@ class PageMessageTest(harness.E2ETestCase):
             with self.subTest(zone=zone):
                 self.assertLessEqual(len(zone), 64)
                 program.post("timezone:" + zone)
-                ks.wait_stored_zone(program, zone)
+                wait_stored_zone(program, zone)
         texts = ["timezone:" + zone for zone in invalid] + \
             ["Timezone:Europe/Oslo", "timezone Europe/Oslo", "timezone :Europe/Oslo", "timezone", " timezone:UTC"]
         for text in texts:
@@ -123,14 +130,14 @@ class PageMessageTest(harness.E2ETestCase):
                 # The answer to getalarms is read after the text before it has been dealt with.
                 program.post(text)
                 program.get_alarms()
-                self.assertEqual(ks.stored_zone(program), valid[-1])
-        self.assertEqual(ks.read_settings(program).sections(), ["clock"])
+                self.assertEqual(stored_zone(program), valid[-1])
+        self.assertEqual(read_settings(program).sections(), ["clock"])
 
     def test_alarm_brings_back_a_minimised_window(self):
-        calls = ks.CallLog(self.session.tmp)
+        calls = CallLog(self.session.tmp)
         program = self.launch_loaded(env=calls.env(self.shim))
         wid = program.main_wid
-        watcher = ks.PropertyWatcher(self.session, wid)
+        watcher = PropertyWatcher(self.session, wid)
         self.addCleanup(watcher.close)
 
         def minimise():
@@ -142,7 +149,7 @@ class PageMessageTest(harness.E2ETestCase):
                 try:
                     return wait_for(lambda: self.session.window_iconic(wid) and not self.session.window_mapped(wid),
                                     5 if attempt < 2 else 20, "the window to be minimised")
-                except harness.HarnessError:
+                except HarnessError:
                     if attempt == 2:
                         raise
 
@@ -187,45 +194,45 @@ class PageMessageTest(harness.E2ETestCase):
         program.assert_alive()
 
 
-class KeyTest(harness.E2ETestCase):
+class KeyTest(E2ETestCase):
     """Keys typed with xdotool into the focused window, as a user would."""
 
     def test_window_keys_never_reach_the_page(self):
         program = self.launch_loaded()
         for keys in (["F11"], ["shift+F11"], ["ctrl+F11"]):
             with self.subTest(keys=keys):
-                got = ks.keys_then_marker(program, *keys)
-                ks.wait_full_screen(program, True, f"full screen after {keys}")
-                self.assertEqual(ks.keydowns(got), [], f"{keys} reached the page")
-                got = ks.keys_then_marker(program, "F11")
-                ks.wait_full_screen(program, False, "windowed after F11 again")
-                self.assertEqual(ks.keydowns(got), [])
+                got = keys_then_marker(program, *keys)
+                wait_full_screen(program, True, f"full screen after {keys}")
+                self.assertEqual(keydowns(got), [], f"{keys} reached the page")
+                got = keys_then_marker(program, "F11")
+                wait_full_screen(program, False, "windowed after F11 again")
+                self.assertEqual(keydowns(got), [])
 
-        got = ks.keys_then_marker(program, "F11", "Escape")
-        ks.wait_full_screen(program, False, "windowed after F11, Esc")
-        self.assertEqual(ks.keydowns(got), [], "Esc that leaves full screen stays with the window")
+        got = keys_then_marker(program, "F11", "Escape")
+        wait_full_screen(program, False, "windowed after F11, Esc")
+        self.assertEqual(keydowns(got), [], "Esc that leaves full screen stays with the window")
 
-        got = ks.keys_then_marker(program, "Escape", "Escape")
-        self.assertEqual(ks.keydowns(got), [("Escape", False, False, False)] * 2, "Esc while windowed")
-        self.assertNotIn(ks.FULL_SCREEN, program.state())
+        got = keys_then_marker(program, "Escape", "Escape")
+        self.assertEqual(keydowns(got), [("Escape", False, False, False)] * 2, "Esc while windowed")
+        self.assertNotIn(FULL_SCREEN, program.state())
 
         for keys in (["F5"], ["ctrl+F5"], ["shift+F5"]):
             with self.subTest(keys=keys):
                 before = program.reports("loaded")[-1]["page"]
-                got = ks.reload_then_marker(program, *keys)
+                got = reload_then_marker(program, *keys)
                 loads = [r for r in got if r["kind"] == "loaded"]
                 self.assertEqual(len(loads), 1, f"{keys} reloads the page once")
                 self.assertNotEqual(loads[0]["page"], before, "a new document")
                 self.assertEqual(loads[0]["data"]["href"], program.loaded["data"]["href"], "the same address")
-                self.assertEqual(ks.keydowns(got), [], f"{keys} reached the page")
+                self.assertEqual(keydowns(got), [], f"{keys} reached the page")
 
         # Typed fast, the windowed Esc is still inside the engine when F11 comes.
         with self.subTest("Esc, x, F11 typed fast"):
-            got = ks.keys_then_marker(program, "Escape", "x", "F11", burst=True)
-            self.assertEqual(ks.keydowns(got), [("Escape", False, False, False), ("x", False, False, False)])
+            got = keys_then_marker(program, "Escape", "x", "F11", burst=True)
+            self.assertEqual(keydowns(got), [("Escape", False, False, False), ("x", False, False, False)])
             # Named: after the reloads above, an old document's poll may still be open.
             page = program.reports("loaded")[-1]["page"]
-            ks.wait_full_screen(program, True, "full screen after Esc, x, F11 typed fast", timeout=10, page=page)
+            wait_full_screen(program, True, "full screen after Esc, x, F11 typed fast", timeout=10, page=page)
         program.assert_alive()
 
     def test_page_shortcuts_and_ordinary_keys(self):
@@ -254,11 +261,11 @@ class KeyTest(harness.E2ETestCase):
         for keys, expected_calls, expected_keys, *burst in cases:
             with self.subTest(keys=keys, burst=bool(burst)):
                 # Ctrl+T ends each case: its page call follows any earlier one through the same queue.
-                got = ks.keys_then_marker(program, *keys, "ctrl+t", burst=bool(burst))
-                calls = ks.page_calls(got)
+                got = keys_then_marker(program, *keys, "ctrl+t", burst=bool(burst))
+                calls = page_calls(got)
                 self.assertEqual(calls[-1:], ["timezone"], "the closing Ctrl+T")
                 self.assertEqual(calls[:-1], expected_calls, f"page calls for {keys}")
-                self.assertEqual(ks.keydowns(got)[:-1], expected_keys, f"keys the page got for {keys}")
+                self.assertEqual(keydowns(got)[:-1], expected_keys, f"keys the page got for {keys}")
                 for r in got:
                     if r["kind"] == "tavrinKey":
                         self.assertEqual((r["data"]["args"], r["data"]["type"]), (1, "string"))
@@ -268,15 +275,15 @@ class KeyTest(harness.E2ETestCase):
         program = self.launch_loaded()
         wid = program.main_wid
         wait_for(lambda: self.session.active_window() == wid, 20, "the new window to be active")
-        got = ks.keys_then_marker(program, "s", activate=False)
-        self.assertEqual(ks.keydowns(got), [("s", False, False, False)], "typing right after start-up")
+        got = keys_then_marker(program, "s", activate=False)
+        self.assertEqual(keydowns(got), [("s", False, False, False)], "typing right after start-up")
 
-        got = ks.reload_then_marker(program, "F5", activate=False)
+        got = reload_then_marker(program, "F5", activate=False)
         self.assertEqual([r["kind"] for r in got if r["kind"] == "loaded"], ["loaded"])
-        got = ks.keys_then_marker(program, "u", activate=False)
-        self.assertEqual(ks.keydowns(got), [("u", False, False, False)], "typing after F5")
+        got = keys_then_marker(program, "u", activate=False)
+        self.assertEqual(keydowns(got), [("u", False, False, False)], "typing after F5")
 
-        other = ks.OtherWindow(self.session)
+        other = OtherWindow(self.session)
         self.addCleanup(other.destroy)
         for round_ in range(2):
             with self.subTest(round=round_):
@@ -284,10 +291,10 @@ class KeyTest(harness.E2ETestCase):
                 mark = program.report_count()
                 self.session.xdotool("key", "q")
                 program.activate()
-                got = ks.keys_then_marker(program, "r", activate=False)
-                self.assertEqual(ks.keydowns(got), [("r", False, False, False)],
+                got = keys_then_marker(program, "r", activate=False)
+                self.assertEqual(keydowns(got), [("r", False, False, False)],
                                  "typing after the window was activated again (the q went elsewhere)")
-                self.assertNotIn("q", [k[0] for k in ks.keydowns(program.reports()[mark:])])
+                self.assertNotIn("q", [k[0] for k in keydowns(program.reports()[mark:])])
         program.assert_alive()
 
     def test_late_activation_does_not_pull_the_window_back(self):
@@ -295,7 +302,7 @@ class KeyTest(harness.E2ETestCase):
         # must not take the window back from where the user put it.
         program = self.launch_loaded()
         wid = program.main_wid
-        other = ks.OtherWindow(self.session)
+        other = OtherWindow(self.session)
         self.addCleanup(other.destroy)
         cases = [
             ("another window activated", lambda: other.activate(),
@@ -327,7 +334,7 @@ class KeyTest(harness.E2ETestCase):
         program.assert_alive()
 
 
-class ForeignDocumentTest(harness.E2ETestCase):
+class ForeignDocumentTest(E2ETestCase):
     """Only the clock page itself is listened to, not a document it navigated to."""
 
     INI = '[clock]\ntimezone=Europe/Paris\n[alarms]\nlist=["mine"]\n'
@@ -337,23 +344,23 @@ class ForeignDocumentTest(harness.E2ETestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.shim = ks.build_shim(cls.session.tmp)
+        cls.shim = build_shim(cls.session.tmp)
 
     def assert_nothing_changed(self, program, calls, home, evil_pages):
         # Messages go through one queue: the clock page's full-screen request is carried out
         # after everything the other documents sent. Had they toggled, this would leave it.
         program.post("fullscreen", page=home)
-        ks.wait_full_screen(program, True, "full screen at the clock page's own request", page=home)
+        wait_full_screen(program, True, "full screen at the clock page's own request", page=home)
         program.post("fullscreen", page=home)
-        ks.wait_full_screen(program, False, page=home)
-        self.assertEqual(ks.alarms_from(program, home), '["mine"]')
-        self.assertEqual(ks.stored_zone(program), "Europe/Paris")
+        wait_full_screen(program, False, page=home)
+        self.assertEqual(alarms_from(program, home), '["mine"]')
+        self.assertEqual(stored_zone(program), "Europe/Paris")
         self.assertNotIn("beep", calls.names(), "an alarm from another document")
         self.assertEqual([r["page"] for r in program.reports("tavrinAlarms") if r["page"] in evil_pages], [],
                          "the stored list was handed to another document")
 
     def test_documents_the_page_navigated_to(self):
-        calls = ks.CallLog(self.session.tmp)
+        calls = CallLog(self.session.tmp)
         program = self.launch_loaded(ini=self.INI, pages=self.PAGES, env=calls.env(self.shim))
         home, clock_url = program.loaded["page"], program.loaded["data"]["href"]
         evil_pages = []
@@ -362,31 +369,31 @@ class ForeignDocumentTest(harness.E2ETestCase):
                    program.probe.page_url(program.run_id).replace("127.0.0.1", "localhost")]
         for target in targets:
             with self.subTest(target=target):
-                evil = ks.navigate(program, home, target)["page"]
+                evil = navigate(program, home, target)["page"]
                 evil_pages.append(evil)
                 program.post(*self.EVIL, page=evil)
                 if target.startswith("file:"):
                     # Posted while leaving: the message must not count as the clock page's.
                     js = ("window.tavrin.postMessage('timezone:While/Leaving');"
                           f"location.href = {json.dumps(clock_url)}")
-                    home = ks.leave(program, evil, js)
+                    home = leave(program, evil, js)
                 else:
                     # A web page cannot open a local file, but it can go back to one.
-                    home = ks.leave(program, evil, "history.back()", back_to=home)
+                    home = leave(program, evil, "history.back()", back_to=home)
                 self.assert_nothing_changed(program, calls, home, evil_pages)
 
     def test_document_posting_while_the_clock_page_loads(self):
         # The old document runs until the new one replaces it: it keeps posting meanwhile.
         program = self.launch_loaded(ini=self.INI, pages=self.PAGES)
         clock_url = program.loaded["data"]["href"]
-        evil = ks.navigate(program, program.loaded["page"], program.file_url("html/other.html"))["page"]
+        evil = navigate(program, program.loaded["page"], program.file_url("html/other.html"))["page"]
         js = ("var n = 0, ch = new MessageChannel();"
               "ch.port1.onmessage = function () {"
               "  window.tavrin.postMessage('timezone:Race/' + (++n)); if (n < 20000) ch.port2.postMessage(0); };"
               f"location.href = {json.dumps(clock_url)}; ch.port2.postMessage(0);")
-        home = ks.leave(program, evil, js)
-        self.assertEqual(ks.alarms_from(program, home), '["mine"]')
-        self.assertEqual(ks.stored_zone(program), "Europe/Paris")
+        home = leave(program, evil, js)
+        self.assertEqual(alarms_from(program, home), '["mine"]')
+        self.assertEqual(stored_zone(program), "Europe/Paris")
 
     def test_the_clock_page_with_another_query_or_fragment_is_still_itself(self):
         program = self.launch_loaded(ini=self.INI, pages=self.PAGES)
@@ -394,9 +401,9 @@ class ForeignDocumentTest(harness.E2ETestCase):
         base = program.file_url("html/index.html")
         for n, url in enumerate((base + "?tz=Asia/Tokyo", base + "#alarms", base + "?x=1#y")):
             with self.subTest(url=url):
-                page = ks.navigate(program, page, url)["page"]
+                page = navigate(program, page, url)["page"]
                 program.post(f"timezone:Query/Ok{n}", page=page)
-                ks.wait_stored_zone(program, f"Query/Ok{n}")
+                wait_stored_zone(program, f"Query/Ok{n}")
 
     def test_a_web_clock_page_counts_by_origin(self):
         program = self.launch(ini=self.INI, start=False)
@@ -406,16 +413,16 @@ class ForeignDocumentTest(harness.E2ETestCase):
         program.wait_window()
         home = program.wait_loaded()["page"]
 
-        page = ks.navigate(program, home, address.replace("/index.html", "/other.html?x=1"))["page"]
+        page = navigate(program, home, address.replace("/index.html", "/other.html?x=1"))["page"]
         program.post("timezone:Same/Origin", page=page)
-        ks.wait_stored_zone(program, "Same/Origin")
+        wait_stored_zone(program, "Same/Origin")
 
-        evil = ks.navigate(program, page, address.replace("127.0.0.1", "localhost"))["page"]
+        evil = navigate(program, page, address.replace("127.0.0.1", "localhost"))["page"]
         program.post("timezone:Other/Host", 'alarms:["evil"]', page=evil)
-        page = ks.leave(program, evil, "history.back()", back_to=page)
-        self.assertEqual(ks.alarms_from(program, page), '["mine"]')
-        self.assertEqual(ks.stored_zone(program), "Same/Origin")
+        page = leave(program, evil, "history.back()", back_to=page)
+        self.assertEqual(alarms_from(program, page), '["mine"]')
+        self.assertEqual(stored_zone(program), "Same/Origin")
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -10,8 +10,9 @@ import subprocess
 import sys
 from zoneinfo import ZoneInfo
 
-import harness
-import page_support as ps
+from support.fixtures import E2ETestCase, main
+from support.locations import REPO
+from support.real_page import RealPageProgram
 
 ZONE = "Europe/Berlin"
 GERMAN = {
@@ -54,7 +55,7 @@ def log(text):
 
 def catalogues(*tags):
     """The page's catalogues as node reads them: {tag: {key: text or {category: text}}}."""
-    html = os.path.join(harness.REPO, "html")
+    html = os.path.join(REPO, "html")
     script = ("require(process.argv[1] + '/i18n.js');"
               "for (const t of process.argv.slice(2)) require(process.argv[1] + '/i18n/' + t + '.js');"
               "process.stdout.write(JSON.stringify(globalThis.Tavrin.i18n.catalogs));")
@@ -82,15 +83,15 @@ def english_left(texts, en, de):
 def page_is_wired():
     """Whether the clock page loads its catalogues at all (the strings and the page that uses them
     land separately)."""
-    with open(os.path.join(harness.REPO, "html", "index.html"), encoding="utf-8") as f:
+    with open(os.path.join(REPO, "html", "index.html"), encoding="utf-8") as f:
         return "i18n" in f.read()
 
 
-class LanguageTest(harness.E2ETestCase):
+class LanguageTest(E2ETestCase):
     maxDiff = None
 
     def launch_german(self):
-        program = ps.RealPageProgram(self.session, env=GERMAN)
+        program = RealPageProgram(self.session, env=GERMAN)
         self.addCleanup(program.stop)
         program.start()
         program.wait_page()
@@ -152,4 +153,4 @@ class LanguageTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

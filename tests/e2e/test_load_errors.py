@@ -4,9 +4,9 @@ none for any other address."""
 import socket
 import time
 
-import harness
-import keys_support as ks
-from harness import wait_for
+from support.call_log import CallLog, build_shim
+from support.fixtures import E2ETestCase, main
+from support.waiting import wait_for
 
 ERROR_TITLE = "Tavrin Error"
 
@@ -22,14 +22,14 @@ def closed_port():
         return s.getsockname()[1]
 
 
-class LoadErrorTest(harness.E2ETestCase):
+class LoadErrorTest(E2ETestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.shim = ks.build_shim(cls.session.tmp)
+        cls.shim = build_shim(cls.session.tmp)
 
     def launch_logged(self, *args, **kw):
-        calls = ks.CallLog(self.session.tmp)
+        calls = CallLog(self.session.tmp)
         return self.launch(*args, env=calls.env(self.shim), **kw), calls
 
     def boxes_of_one_load(self, program, calls, before):
@@ -112,4 +112,4 @@ class LoadErrorTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -9,10 +9,14 @@ import os
 import sys
 import time
 
-import harness
-import page_support as ps
-import safety_support as ss
-from harness import wait_for
+from support.browser import FakeBrowser
+from support.engine import kill_web_process, web_processes
+from support.fixtures import E2ETestCase, main
+from support.local_storage import local_storage_files, local_storage_value
+from support.own_etc import OwnEtc
+from support.real_page import RealPageProgram
+from support.settings_file import alarm_item, ini_with_alarms, stored
+from support.waiting import wait_for
 
 ZONE = "Asia/Kolkata"
 PREFS = "tavrin.clock.prefs"
@@ -34,7 +38,7 @@ def key_script(key, target="document"):
 
 
 def page_entry(program, key):
-    return ps.stored(program, "page", key)
+    return stored(program, "page", key)
 
 
 def json_entry(program, key):
@@ -44,16 +48,16 @@ def json_entry(program, key):
 
 def engine_environment(program):
     """The engine variables in the environment of the program's web process, as {name: value}."""
-    pids = wait_for(lambda: ss.web_processes(program), 20, "the engine's web process")
+    pids = wait_for(lambda: web_processes(program), 20, "the engine's web process")
     with open(f"/proc/{pids[0]}/environ", "rb") as f:
         pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
     found = {k.decode(): v.decode() for k, v in pairs}
     return {name: found[name] for name in ENGINE_VARIABLES if name in found}
 
 
-class PageStateCase(harness.E2ETestCase):
+class PageStateCase(E2ETestCase):
     def launch_real(self, ini=None, env=None):
-        program = ps.RealPageProgram(self.session, ini=ini, env=dict({"TZ": ZONE}, **(env or {})))
+        program = RealPageProgram(self.session, ini=ini, env=dict({"TZ": ZONE}, **(env or {})))
         self.addCleanup(program.stop)
         return program
 
@@ -65,8 +69,8 @@ class PageStateCase(harness.E2ETestCase):
     def shared_values(self, key):
         """The value of `key` in any of the engine's localStorage files of the session, or None."""
         home = os.path.join(self.session.tmp, "home")
-        for path in ps.local_storage_files(home):
-            value = ps.local_storage_value(path, key)
+        for path in local_storage_files(home):
+            value = local_storage_value(path, key)
             if value is not None:
                 return value
         return None
@@ -147,7 +151,7 @@ class ReloadsKeepTest(PageStateCase):
         program.wait_js("String(!!document.querySelector('#picker-list [aria-selected=true]'))", "true",
                         what="the search's first place")
         program.js(key_script("Enter", "document.getElementById('picker-search')") + ", 'ok'")
-        wait_for(lambda: ps.stored(program, "clock", "timezone") == zone, 20, "the zone in tavrin.ini")
+        wait_for(lambda: stored(program, "clock", "timezone") == zone, 20, "the zone in tavrin.ini")
 
     def zone_in_address(self, program):
         return program.js("new URLSearchParams(location.search).get('tz') || ''")
@@ -156,11 +160,11 @@ class ReloadsKeepTest(PageStateCase):
         program.page = program.wait_report("loaded", after=mark, timeout=60)["page"]
 
     def test_a_zone_change_reload_keeps_the_zone_picked_and_a_half_typed_alarm(self):
-        etc = ss.OwnEtc(self.session, "Asia/Kolkata")
-        written = ps.alarm_item("06:30", time.time() * 1000)
-        program = ps.RealPageProgram(self.session, ini=ps.ini_with_alarms([written]))
+        etc = OwnEtc(self.session, "Asia/Kolkata")
+        written = alarm_item("06:30", time.time() * 1000)
+        program = RealPageProgram(self.session, ini=ini_with_alarms([written]))
         self.addCleanup(program.stop)
-        ss.start_in(program, etc)
+        program.start(wrap=etc.command)
         program.wait_page()
         self.pick_zone(program, "Tokyo", "Asia/Tokyo")
 
@@ -185,7 +189,7 @@ class ReloadsKeepTest(PageStateCase):
         program.wait_page()
         self.pick_zone(program, "Tokyo", "Asia/Tokyo")
         mark = program.report_count()
-        ss.kill_web_process(program)
+        kill_web_process(program)
         self.latest_page(program, mark)
         self.assertEqual(self.zone_in_address(program), "Asia/Tokyo")
         program.assert_alive()
@@ -207,7 +211,7 @@ class EngineVariablesTest(PageStateCase):
                 program.stop()
 
     def test_the_browser_never_gets_them_also_without_xdg_open(self):
-        browser = ss.FakeBrowser(self.session)
+        browser = FakeBrowser(self.session)
         clean = " ".join(f"{name}=unset" for name in browser.ENGINE_VARIABLES)
         for name, path in (("xdg-open", None), ("no xdg-open", os.path.join(self.session.tmp, "nothing"))):
             with self.subTest(name):
@@ -228,4 +232,4 @@ class EngineVariablesTest(PageStateCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

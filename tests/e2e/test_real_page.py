@@ -6,9 +6,14 @@ import os
 import sys
 import time
 
-import harness
-import page_support as ps
-from harness import wait_for
+from support.fixtures import E2ETestCase, main
+from support.local_storage import local_storage_files, local_storage_value
+from support.program import Program, minimise
+from support.real_page import RealPageProgram, next_alarm_minute, write_audio_pages
+from support.screen import screenshot, wait_painted
+from support.settings_file import alarm_item, ini_with_alarms, read_settings, stored, stored_alarms
+from support.waiting import HarnessError, wait_for
+from support.window_watch import WindowWatcher
 
 # No clock changes, and an offset of half an hour: a page that used UTC, or the test's own
 # zone, would ring at the wrong minute.
@@ -25,17 +30,17 @@ def log(text):
     print(text, file=sys.stderr)
 
 
-class RealPageCase(harness.E2ETestCase):
+class RealPageCase(E2ETestCase):
     def launch_real(self, ini=None):
-        program = ps.RealPageProgram(self.session, ini=ini, env={"TZ": ZONE})
+        program = RealPageProgram(self.session, ini=ini, env={"TZ": ZONE})
         self.addCleanup(program.stop)
         return program
 
     def shot(self, program, name):
         if SHOTS:
-            ps.wait_painted(self.session, program.main_wid)
+            wait_painted(self.session, program.main_wid)
             os.makedirs(SHOTS, exist_ok=True)
-            ps.screenshot(self.session, os.path.join(SHOTS, name + ".png"))
+            screenshot(self.session, os.path.join(SHOTS, name + ".png"))
 
     def restart(self, program):
         """Closes the window as the user would, checks a clean exit, and starts the program again
@@ -47,16 +52,16 @@ class RealPageCase(harness.E2ETestCase):
 
 class ClockPageTest(RealPageCase):
     def test_alarm_rings_while_minimised_and_the_list_outlives_a_restart(self):
-        hhmm, due = ps.next_alarm_minute(ZONE, lead=40)
-        written = ps.alarm_item(hhmm, time.time() * 1000)
-        program = self.launch_real(ini=ps.ini_with_alarms([written]))
+        hhmm, due = next_alarm_minute(ZONE, lead=40)
+        written = alarm_item(hhmm, time.time() * 1000)
+        program = self.launch_real(ini=ini_with_alarms([written]))
         program.start()
         program.wait_page()
         wid = program.main_wid
-        watcher = ps.WindowWatcher(self.session, wid)
+        watcher = WindowWatcher(self.session, wid)
         self.addCleanup(watcher.close)
 
-        ps.minimise(program)
+        minimise(program)
         minimised_at = time.time()
         self.assertGreater(due - minimised_at, 5, "start-up took so long that the alarm minute came too near")
         # Nothing rings early: the window stays down until the minute.
@@ -64,13 +69,13 @@ class ClockPageTest(RealPageCase):
                  interval=0.2)
         self.assertTrue(self.session.window_iconic(wid) and not self.session.window_mapped(wid),
                         "the window came back before the alarm minute")
-        self.assertEqual(ps.stored_alarms(program), [written], "nothing was stored before the alarm")
+        self.assertEqual(stored_alarms(program), [written], "nothing was stored before the alarm")
 
         def restored():
             return self.session.window_mapped(wid) and not self.session.window_iconic(wid)
         try:
             wait_for(restored, 30, f"the window to come back at the alarm minute {hhmm} ({ZONE})", interval=0.02)
-        except harness.HarnessError as e:
+        except HarnessError as e:
             raise AssertionError(f"{e}; the page at {program.js('Date()')}") from None
         seen = time.time()
         # The watcher reads its events in a thread of its own, which a busy machine may run later
@@ -79,7 +84,7 @@ class ClockPageTest(RealPageCase):
                  "the map event after the minimise")
         maps = [t for t, name in watcher.since(minimised_at) if name == "map"]
         # Restored, the window must show the page again, not the black of an engine that stopped drawing.
-        painted = ps.wait_painted(self.session, wid)
+        painted = wait_painted(self.session, wid)
         log(f"\nalarm minute -> window mapped: {(maps[0] - due) * 1000:.0f} ms "
             f"(restored state seen by polling after {(seen - due) * 1000:.0f} ms, page drawn after "
             f"{(painted - due) * 1000:.0f} ms)")
@@ -96,9 +101,9 @@ class ClockPageTest(RealPageCase):
 
         # A one-time alarm switches itself off once it fell due; the rest of it is kept.
         # The library replaces the file by deleting it first: a read may find none for a moment.
-        wait_for(lambda: (ps.stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
+        wait_for(lambda: (stored_alarms(program) or [{}])[0].get("enabled") is False, 20,
                  "tavrin.ini to hold the alarm switched off")
-        after = ps.stored_alarms(program)
+        after = stored_alarms(program)
         # While it rings, the list also holds when the ring began, so that a reload rings on.
         ring = after[0].pop("ringing", None)
         switched_off = dict(written, enabled=False, handled=int(due * 1000))
@@ -109,9 +114,9 @@ class ClockPageTest(RealPageCase):
 
         # Stopped with Enter, the alarm leaves nothing ringing behind.
         program.keys("Return")
-        wait_for(lambda: "ringing" not in ((ps.stored_alarms(program) or [{"ringing": None}])[0]), 20,
+        wait_for(lambda: "ringing" not in ((stored_alarms(program) or [{"ringing": None}])[0]), 20,
                  "tavrin.ini to hold the ring answered")
-        self.assertEqual(ps.stored_alarms(program), [switched_off])
+        self.assertEqual(stored_alarms(program), [switched_off])
 
         # Restart: start-up leaves tavrin.ini alone, and the page still lists the alarm, off.
         before = program.read_ini()
@@ -134,7 +139,7 @@ class ClockPageTest(RealPageCase):
         program.start()
         program.wait_page()
         wid = program.main_wid
-        watcher = ps.WindowWatcher(self.session, wid)
+        watcher = WindowWatcher(self.session, wid)
         self.addCleanup(watcher.close)
 
         # A one-minute timer, typed as a user would into the timers view.
@@ -142,10 +147,10 @@ class ClockPageTest(RealPageCase):
                    "document.getElementById('timer-duration').value = '1', "
                    "document.querySelector('.timer-new').requestSubmit(), 'set'")
         # The timers are this clock's own, in its tavrin.ini.
-        timers = wait_for(lambda: ps.stored(program, "page", "tavrin.timers"), 20, "the timer in tavrin.ini")
+        timers = wait_for(lambda: stored(program, "page", "tavrin.timers"), 20, "the timer in tavrin.ini")
         ends = json.loads(timers)[0]["endsAt"] / 1000
         self.assertEqual(program.js("document.querySelector('#timers-view .timer-digits').textContent"), "1:00")
-        ps.minimise(program)
+        minimise(program)
         minimised_at = time.time()
         self.assertGreater(ends - minimised_at, 20, "setting the timer took too long")
         wait_for(lambda: time.time() >= ends - 1, ends - minimised_at + 5, "the second before the timer's end",
@@ -187,13 +192,13 @@ class ClockPageTest(RealPageCase):
                         ".dataset.zone", "Asia/Tokyo", what="Tokyo highlighted in the picker")
         program.keys("Return")
         try:
-            wait_for(lambda: ps.stored(program, "clock", "timezone") == "Asia/Tokyo", 20,
+            wait_for(lambda: stored(program, "clock", "timezone") == "Asia/Tokyo", 20,
                      "tavrin.ini to hold timezone=Asia/Tokyo")
-        except harness.HarnessError as e:
+        except HarnessError as e:
             raise AssertionError(f"{e}; tavrin.ini: {program.read_ini() if os.path.exists(program.ini_path) else None}")
         program.wait_js("document.getElementById('picker').hidden", "true", what="the picker to close")
         program.wait_js("document.getElementById('zone-place').textContent", "Tokyo")
-        self.assertEqual(ps.read_settings(program).sections(), ["clock"], "nothing but the zone was stored")
+        self.assertEqual(read_settings(program).sections(), ["clock"], "nothing but the zone was stored")
 
         before = program.read_ini()
         stat = os.stat(program.ini_path)
@@ -212,9 +217,9 @@ class ClockPageTest(RealPageCase):
                          "tavrin.ini was written again at start-up")
 
     def test_sound_without_a_click_only_on_the_clock_page(self):
-        program = harness.Program(self.session, pages=(), env={"TZ": ZONE})
+        program = Program(self.session, pages=(), env={"TZ": ZONE})
         self.addCleanup(program.stop)
-        ps.write_audio_pages(program)
+        write_audio_pages(program)
         program.start()
         program.wait_window()
         # The clock page, another page it goes to, and the clock page again with a query.
@@ -248,7 +253,7 @@ class PreferencesTest(RealPageCase):
         want = {"hour12": was_24h, "analog": True}
 
         def written():
-            text = ps.stored(program, "page", "tavrin.clock.prefs")
+            text = stored(program, "page", "tavrin.clock.prefs")
             prefs = json.loads(text) if text else None
             return prefs if prefs and all(prefs.get(k) == v for k, v in want.items()) else None
         # They belong to this clock's folder, beside its alarms.
@@ -257,11 +262,11 @@ class PreferencesTest(RealPageCase):
         self.restart(program)
         program.wait_js(PRESSED_24H, str(not was_24h).lower(), what="the 24-hour setting after a restart")
         self.assertEqual(program.js(ANALOG_SHOWN), "true", "the analog face after a restart")
-        self.assertEqual(json.loads(ps.stored(program, "page", "tavrin.clock.prefs")), prefs)
+        self.assertEqual(json.loads(stored(program, "page", "tavrin.clock.prefs")), prefs)
         self.shot(program, "preferences-after-restart")
-        found = [ps.local_storage_value(path, "tavrin.clock.prefs") for path in ps.local_storage_files(home)]
+        found = [local_storage_value(path, "tavrin.clock.prefs") for path in local_storage_files(home)]
         self.assertEqual([v for v in found if v], [], "the preferences went into the engine's shared storage")
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -4,12 +4,13 @@ import os
 import random
 import tempfile
 
-import harness
+from support.fixtures import E2ETestCase, main
+from support.locations import shim
 
 WARNING = "Tavrin Warning"
 
 
-class PageAddressTest(harness.E2ETestCase):
+class PageAddressTest(E2ETestCase):
     """What the page sees as its own address, from the command line and tavrin.ini."""
 
     PAGES = ("html/index.html", "pages/clock.html")
@@ -79,7 +80,7 @@ class PageAddressTest(harness.E2ETestCase):
                 program.stop()
 
 
-class BadSettingsFileTest(harness.E2ETestCase):
+class BadSettingsFileTest(E2ETestCase):
     """A tavrin.ini that is not what the program writes: it starts, runs, saves and ends cleanly."""
 
     @staticmethod
@@ -130,14 +131,14 @@ class BadSettingsFileTest(harness.E2ETestCase):
         program.assert_alive()
 
 
-class FailedSaveTest(harness.E2ETestCase):
+class FailedSaveTest(E2ETestCase):
     INI = ("# written by hand\n[clock]\nalarmbutton=1\nfullscreen=0\ntimezone=Europe/Paris\n"
            "[alarms]\nlist=[{\"at\":\"06:45\"}]\n")
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.shim = harness.shim("fail_replace", cls.session.tmp)
+        cls.shim = shim("fail_replace", cls.session.tmp)
 
     def test_failed_replace_keeps_the_old_file_and_warns(self):
         program = self.launch(ini=self.INI, env={"LD_PRELOAD": self.shim, "TAVRIN_FAIL_REPLACE": "tavrin.ini"})
@@ -158,4 +159,4 @@ class FailedSaveTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -9,9 +9,10 @@ import subprocess
 import sys
 import tempfile
 
-import harness
-import safety_support as ss
-from harness import wait_for
+from support.fixtures import E2ETestCase, main
+from support.processes import descendants, kill_pids, spawn, stop_process
+from support.program import APP_TITLE, windows_of
+from support.waiting import wait_for
 
 WARNING = "Tavrin Warning"
 ERROR = "Tavrin Error"
@@ -57,18 +58,18 @@ class Start:
         folder = os.path.dirname(exe or program.exe)
         self.err_path = os.path.join(folder, "start-stderr.log")
         with open(self.err_path, "wb") as err:
-            self.proc = harness.spawn(argv or [exe or program.exe], env=env, cwd=folder,
-                                      stdout=subprocess.DEVNULL, stderr=err)
+            self.proc = spawn(argv or [exe or program.exe], env=env, cwd=folder,
+                              stdout=subprocess.DEVNULL, stderr=err)
         test.addCleanup(self.stop)
 
     def stop(self):
-        below = harness.descendants(self.proc.pid) if self.proc.poll() is None else []
-        harness.stop_process(self.proc, grace=3)
-        harness.kill_pids(below)
+        below = descendants(self.proc.pid) if self.proc.poll() is None else []
+        stop_process(self.proc, grace=3)
+        kill_pids(below)
 
     def titles(self):
         found = []
-        for wid in ss.windows_of(self.session, self.proc.pid):
+        for wid in windows_of(self.session, self.proc.pid):
             try:
                 found.append(self.session.window_title(wid))
             except Exception:
@@ -95,29 +96,29 @@ class Start:
             return ERROR in self.titles()
         wait_for(told, 30, "the start's message that the clock does not answer")
         self.assertNoClock()
-        for wid in ss.windows_of(self.session, self.proc.pid):
+        for wid in windows_of(self.session, self.proc.pid):
             self.session.close_window(wid)
         status = self.wait_exit()
         if status == 0:
             raise AssertionError("a refused start ended successfully")
 
     def assertNoClock(self):
-        if harness.APP_TITLE in self.titles():
+        if APP_TITLE in self.titles():
             raise AssertionError("the start opened a second clock")
 
 
-class OneClockTest(harness.E2ETestCase):
+class OneClockTest(E2ETestCase):
     def clocks(self):
-        return [w for w in self.session.client_windows() if self.session.window_title(w) == harness.APP_TITLE]
+        return [w for w in self.session.client_windows() if self.session.window_title(w) == APP_TITLE]
 
     def test_another_user_cannot_keep_the_clock_from_starting(self):
         program = self.launch(ini='[alarms]\nlist=["mine"]\n', start=False)
         fd = os.open(program.ini_path, os.O_RDONLY)
         self.addCleanup(os.close, fd)
-        holder = harness.spawn([sys.executable, "-c", HOLDER, str(fd), old_claim_name(program.ini_path, os.getuid())],
-                               pass_fds=(fd,), preexec=as_nobody, stdout=subprocess.PIPE)
+        holder = spawn([sys.executable, "-c", HOLDER, str(fd), old_claim_name(program.ini_path, os.getuid())],
+                       pass_fds=(fd,), preexec=as_nobody, stdout=subprocess.PIPE)
         self.addCleanup(holder.stdout.close)
-        self.addCleanup(harness.stop_process, holder)
+        self.addCleanup(stop_process, holder)
         self.assertEqual(holder.stdout.readline().strip(), b"ready")
 
         program.start()
@@ -177,7 +178,7 @@ class OneClockTest(harness.E2ETestCase):
             first.stop()
 
 
-class SaveTest(harness.E2ETestCase):
+class SaveTest(E2ETestCase):
     HELD = b'[clock]\ntimezone=Europe/Paris\n[alarms]\nlist=["06:30"]\n'
 
     def test_a_file_the_clock_may_not_change_is_left_as_it_is(self):
@@ -242,4 +243,4 @@ class SaveTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -1,13 +1,13 @@
 """The first window on a screen smaller than its usual 1100 x 820: it fits the screen, whole and
 centred, and leaving full screen brings that fitted size back, not one the screen cannot hold."""
 
-import harness
-from harness import wait_for
+from support.fixtures import E2ETestCase, main
+from support.waiting import HarnessError, wait_for
 
 SMALL = (640, 480)
 
 
-class SmallScreenTest(harness.E2ETestCase):
+class SmallScreenTest(E2ETestCase):
     screen = SMALL
 
     def assert_fits(self, program, what):
@@ -22,7 +22,7 @@ class SmallScreenTest(harness.E2ETestCase):
 
         try:
             wait_for(inside, 20, f"{what}: the window to fit the {width} x {height} screen")
-        except harness.HarnessError:
+        except HarnessError:
             pass
         x, y, w, h = seen = frame()
         self.assertGreaterEqual(x, 0, f"{what}: window {seen}")
@@ -50,4 +50,4 @@ class SmallScreenTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

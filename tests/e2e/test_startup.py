@@ -3,8 +3,10 @@
 import signal
 import time
 
-import harness
-from harness import APP_TITLE, SCREEN_H, SCREEN_W, WINDOW_H, WINDOW_W, HarnessError, wait_for
+from support.fixtures import E2ETestCase, main
+from support.program import APP_TITLE, WINDOW_H, WINDOW_W
+from support.waiting import HarnessError, wait_for
+from support.xsession import SCREEN_H, SCREEN_W
 
 BAD_TIME_ZONE_INI = "[clock]\ntimezone=Not A Zone\n"
 
@@ -26,7 +28,7 @@ def held_cookies(records):
     return held
 
 
-class WindowTest(harness.E2ETestCase):
+class WindowTest(E2ETestCase):
     def assert_windowed(self, program):
         """The window, decorations included (the size the toolkit sets), is 1100 x 820 at 96 DPI
         and centred on the screen."""
@@ -104,7 +106,7 @@ class WindowTest(harness.E2ETestCase):
                 self.assertEqual(program.read_ini(), before)
 
 
-class KeepAwakeTest(harness.E2ETestCase):
+class KeepAwakeTest(E2ETestCase):
     def wait_one_inhibit(self, program):
         wait_for(lambda: any(r["event"] == "Inhibit" for r in program.screensaver_records()), 20,
                  "an Inhibit call at the screen saver service")
@@ -164,7 +166,7 @@ class KeepAwakeTest(harness.E2ETestCase):
         wait_for(session.x_screen_saver_on, 10, "the X screen saver to come on again after the program ended")
 
 
-class MinimisedPageTest(harness.E2ETestCase):
+class MinimisedPageTest(E2ETestCase):
     def test_timer_keeps_time_while_minimised(self):
         program = self.launch_loaded()
         program.command("ticks")
@@ -191,4 +193,4 @@ class MinimisedPageTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

@@ -13,11 +13,13 @@ import subprocess
 import sys
 import time
 
-import harness
-import page_support as ps
-from harness import wait_for
-from support.locations import E2E
+from support.fixtures import E2ETestCase, main
+from support.locations import stand_in
 from support.other_window import OtherWindow
+from support.processes import stop_process
+from support.real_page import RealPageProgram, next_alarm_minute
+from support.settings_file import alarm_item, ini_with_alarms, stored, stored_alarms
+from support.waiting import HarnessError, wait_for
 
 ZONE = "Asia/Kolkata"
 CLOCK_REALTIME_ALARM = 8
@@ -52,16 +54,16 @@ def alarm_timers(pid):
 
 
 class FakeDesktop:
-    """fake_desktop.py on the session's bus, owning the names asked for."""
+    """stand_ins/fake_desktop.py on the session's bus, owning the names asked for."""
 
     def __init__(self, session, *names):
         self.session = session
         self.log = os.path.join(session.tmp, f"desktop-{time.monotonic_ns()}.jsonl")
         open(self.log, "w").close()
-        self.proc = session.spawn_logged("desktop", [sys.executable, os.path.join(E2E, "fake_desktop.py"),
+        self.proc = session.spawn_logged("desktop", [sys.executable, stand_in("fake_desktop"),
                                                      self.log, *names], stdout=subprocess.PIPE)
         if not select.select([self.proc.stdout], [], [], 30)[0] or self.proc.stdout.readline().strip() != b"ready":
-            raise harness.HarnessError("the stand-in desktop services did not start")
+            raise HarnessError("the stand-in desktop services did not start")
 
     def records(self, event=None):
         with open(self.log, encoding="utf-8") as f:
@@ -75,31 +77,15 @@ class FakeDesktop:
                        timeout=30)
 
     def stop(self):
-        harness.stop_process(self.proc)
+        stop_process(self.proc)
 
 
-class WakeTest(harness.E2ETestCase):
+class WakeTest(E2ETestCase):
     def launch_real(self, ini, prefix=()):
-        program = ps.RealPageProgram(self.session, ini=ini, env={"TZ": ZONE})
-        if prefix:
-            plain_start = harness.spawn
-
-            def start():
-                # The same start, under setpriv: it execs the program, so the process id stays.
-                program.page = None
-                program.saver_start = self.session.saver_count()
-                env = self.session.base_env()
-                env.update(program.extra_env)
-                program.started_at = time.monotonic()
-                program.started_wall = time.time()
-                with open(os.path.join(program.folder, "stdout.log"), "wb") as out, \
-                        open(program.stderr_path, "wb") as err:
-                    program.proc = plain_start([*prefix, program.exe], env=env, cwd=program.folder,
-                                               stdout=out, stderr=err)
-                return program
-            program.start = start
+        program = RealPageProgram(self.session, ini=ini, env={"TZ": ZONE})
         self.addCleanup(program.stop)
-        program.start()
+        # Under setpriv, which execs the program, so the process id stays.
+        program.start(wrap=lambda argv: [*prefix, *argv])
         program.wait_page()
         return program
 
@@ -117,7 +103,7 @@ class WakeTest(harness.E2ETestCase):
             return len(armed) == 1 and abs(armed[0] - instant) < slack
         try:
             wait_for(check, 20, what, interval=0.2)
-        except harness.HarnessError as e:
+        except HarnessError as e:
             raise AssertionError(f"{e}: expected {instant:.0f}, timers {seen[-1] if seen else None} "
                                  f"(now {time.time():.0f})") from None
 
@@ -125,7 +111,7 @@ class WakeTest(harness.E2ETestCase):
         program.js(OPEN_ALARMS + ", document.querySelector('[data-key=\"edit:a1\"]').click(), "
                    f"document.getElementById('alarm-time').value = '{hhmm}', "
                    "document.querySelector('.alarms-sheet form').requestSubmit(), 'ok'")
-        wait_for(lambda: ps.stored_alarms(program)[0]["time"] == hhmm, 20, f"the alarm stored at {hhmm}")
+        wait_for(lambda: stored_alarms(program)[0]["time"] == hhmm, 20, f"the alarm stored at {hhmm}")
         program.js("document.querySelector('.alarms-sheet') && window.tavrinKey('alarms'), 'closed'")
 
     def notice_shown(self, program):
@@ -137,13 +123,13 @@ class WakeTest(harness.E2ETestCase):
                           "return r; })()")
 
     def test_the_alarm_clock_timer_follows_the_alarm_snooze_and_timer_and_the_notice_answers(self):
-        hhmm, instant = ps.next_alarm_minute(ZONE, lead=2 * 3600)
+        hhmm, instant = next_alarm_minute(ZONE, lead=2 * 3600)
         desktop = self.desktop("notifications")
-        program = self.launch_real(ps.ini_with_alarms([ps.alarm_item(hhmm, time.time() * 1000)]))
+        program = self.launch_real(ini_with_alarms([alarm_item(hhmm, time.time() * 1000)]))
         self.wait_wake_at(program, instant, "the wake-up timer at the stored alarm")
 
         # Edited to ring soon; the clock window is then not the active one.
-        hhmm, instant = ps.next_alarm_minute(ZONE, lead=15)
+        hhmm, instant = next_alarm_minute(ZONE, lead=15)
         self.edit_alarm(program, hhmm)
         self.wait_wake_at(program, instant, "the wake-up timer at the edited alarm")
         other = OtherWindow(self.session)
@@ -158,7 +144,7 @@ class WakeTest(harness.E2ETestCase):
         self.assertEqual((notify["app"], notify["timeout"], notify["urgency"]), ("Tavrin", 0, 2))
 
         desktop.invoke(notify["id"], "snooze")
-        snoozed = wait_for(lambda: ps.stored_alarms(program)[0].get("snoozeUntil"), 20, "the alarm snoozed")
+        snoozed = wait_for(lambda: stored_alarms(program)[0].get("snoozeUntil"), 20, "the alarm snoozed")
         self.assertEqual(snoozed, (instant + 600) * 1000, "snoozed by its 10 minutes, to the minute")
         self.assertEqual(program.js("String(!!document.querySelector('.alarm-ringing'))"), "false")
         wait_for(lambda: [r for r in desktop.records("CloseNotification") if r["id"] == notify["id"]], 20,
@@ -174,7 +160,7 @@ class WakeTest(harness.E2ETestCase):
         self.assertEqual(timer_notice["actions"], ["default", "", "stop", "Stop"])
         desktop.invoke(timer_notice["id"], "stop")
         program.wait_js("String(!!document.querySelector('.alarm-ringing'))", "false", what="the timer's ring stopped")
-        wait_for(lambda: '"state":"idle"' in (ps.stored(program, "page", "tavrin.timers") or ""), 20,
+        wait_for(lambda: '"state":"idle"' in (stored(program, "page", "tavrin.timers") or ""), 20,
                  "the timer set back by Stop")
         self.wait_wake_at(program, snoozed / 1000, "the wake-up timer back at the snooze's end")
 
@@ -182,23 +168,23 @@ class WakeTest(harness.E2ETestCase):
         clicked = program.js(OPEN_ALARMS + ", document.querySelector('[data-key=\"unsnooze:a1\"]').click(), 'ok'")
         try:
             wait_for(lambda: alarm_timers(program.pid) == [], 20, "the wake-up timer gone")
-        except harness.HarnessError as e:
+        except HarnessError as e:
             raise AssertionError(f"{e}: click {clicked!r}, timers {alarm_timers(program.pid)}, "
-                                 f"stored {ps.stored_alarms(program)}, now {time.time():.0f}") from None
+                                 f"stored {stored_alarms(program)}, now {time.time():.0f}") from None
         self.assertEqual(self.notice_shown(program), "", "this computer can wake: no notice")
         program.assert_alive()
 
     def test_without_the_capability_kdes_power_manager_is_asked(self):
-        hhmm, instant = ps.next_alarm_minute(ZONE, lead=2 * 3600)
+        hhmm, instant = next_alarm_minute(ZONE, lead=2 * 3600)
         desktop = self.desktop("power")
-        program = self.launch_real(ps.ini_with_alarms([ps.alarm_item(hhmm, time.time() * 1000)]),
+        program = self.launch_real(ini_with_alarms([alarm_item(hhmm, time.time() * 1000)]),
                                    prefix=NO_WAKE_ALARM)
         first = wait_for(lambda: desktop.records("scheduleWakeup"), 20, "a wake-up scheduled")[0]
         self.assertEqual(first["timeout"], instant)
         self.assertEqual(first["path"], "/org/tavrin/Tavrin/Wake")
         self.assertEqual(alarm_timers(program.pid), [], "no alarm-clock timer without the capability")
 
-        later, later_instant = ps.next_alarm_minute(ZONE, lead=3 * 3600)
+        later, later_instant = next_alarm_minute(ZONE, lead=3 * 3600)
         self.edit_alarm(program, later)
         second = wait_for(lambda: desktop.records("scheduleWakeup")[1:], 20, "the wake-up moved")[0]
         self.assertEqual(second["timeout"], later_instant)
@@ -213,8 +199,8 @@ class WakeTest(harness.E2ETestCase):
         self.assertEqual(program.close_and_wait(), 0)
 
     def test_without_any_way_to_wake_the_alarms_view_says_so(self):
-        hhmm, _ = ps.next_alarm_minute(ZONE, lead=2 * 3600)
-        program = self.launch_real(ps.ini_with_alarms([ps.alarm_item(hhmm, time.time() * 1000)]),
+        hhmm, _ = next_alarm_minute(ZONE, lead=2 * 3600)
+        program = self.launch_real(ini_with_alarms([alarm_item(hhmm, time.time() * 1000)]),
                                    prefix=NO_WAKE_ALARM)
         wait_for(lambda: self.notice_shown(program) == "This computer will not wake for alarms while it sleeps",
                  20, "the notice in the alarms view")
@@ -243,4 +229,4 @@ class WakeTest(harness.E2ETestCase):
 
 
 if __name__ == "__main__":
-    harness.main()
+    main()

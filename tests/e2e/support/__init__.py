@@ -2,14 +2,15 @@
 
 waiting        HarnessError and wait_for, the polling wait
 processes      starting helpers that die with the test, ending process trees by id
-locations      the source tree, the program under test, the C shims built for the tests
+locations      the source tree, the program under test, the C shims and stand-in programs
 xsession       an X server, a window manager and a session bus of their own
 windows        reading and asking for things of X windows
 screensaver    the stand-in org.freedesktop.ScreenSaver service and its records
 probe_files    the probe page, its observer and the audio page, from tests/e2e/pages
 probe_server   the loopback HTTP server that probe pages report to and take commands from
 session        what an end-to-end test file runs under: X session, stand-in service, probe server
-program        a copy of the program under test in a folder of its own, and driving its window
+program        a copy of the program under test in a folder of its own (started once, or twice
+               beside itself), and driving its window
 fixtures       E2ETestCase: one session per test class, one program per test
 settings_file  the one reader of tavrin.ini, and alarms lists in the page's stored form
 real_page      the program with the real clock page and the observer
@@ -19,6 +20,15 @@ other_window   a plain window of the test's own to take the focus
 screen         pixels of a window, screenshots
 local_storage  the engine's localStorage files
 call_log       the records of the call-logging shim
+engine         the engine's web processes below the program, and killing one
+browser        a stand-in default web browser that records what it is asked to open
+drag           a drag from another program's window
+own_etc        a copy of /etc with a time zone of the test's, for a program started in it
+
+The tests import from these modules directly. Beside this package: pages/ (the probe page, its
+observer, the audio page), shims/ (C libraries preloaded into the program) and stand_ins/ (small
+programs that play a part of the desktop: the screen saver and notification services, the drag
+source).
 """
 
 import os

@@ -1,4 +1,5 @@
-"""Where things are: the source tree, the program under test, the tests' pages and C shims.
+"""Where things are: the source tree, the program under test, the tests' pages, C shims and the
+stand-in programs they start.
 
 The test runner passes the built program and shims through the environment; run by hand, the
 program is taken from build/ and a shim is compiled from its source into a folder of the test's."""
@@ -7,11 +8,17 @@ import os
 import subprocess
 
 E2E = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-HERE = E2E
 REPO = os.environ.get("TAVRIN_SOURCE") or os.path.dirname(os.path.dirname(E2E))
 EXE = os.environ.get("TAVRIN_EXE") or os.path.join(REPO, "build", "tavrin")
 PAGES = os.path.join(E2E, "pages")
 SHIMS = os.path.join(E2E, "shims")
+# Small programs that play a part of the desktop: a service on the bus, another application's window.
+STAND_INS = os.path.join(E2E, "stand_ins")
+
+
+def stand_in(name):
+    """The path of the stand-in program `name` (fake_screensaver, fake_desktop, drag_source)."""
+    return os.path.join(STAND_INS, name + ".py")
 
 
 def shim(name, folder):

@@ -1,6 +1,6 @@
 """The program under test: a copy of the executable in a folder of its own with the probe page as
-html/index.html and its own tavrin.ini; starting and ending it, its windows and message boxes,
-keys, and the probe page's commands."""
+html/index.html and its own tavrin.ini; starting it (also a second time, beside itself) and ending
+it, its windows and message boxes, keys, and the probe page's commands."""
 
 import os
 import shutil
@@ -79,15 +79,31 @@ class Program:
 
     # The process
 
-    def start(self):
-        self.saver_start = self.session.saver_count()
+    def environment(self, extra=None):
+        """The session's desktop environment with this program's own variables (and `extra`)."""
         env = self.session.base_env()
         env.update(self.extra_env)
+        env.update(extra or {})
+        return env
+
+    def start(self, wrap=None):
+        """Starts the program; `wrap` turns its command line into the one run (a command that
+        execs it, so that the process id stays the program's)."""
+        self.saver_start = self.session.saver_count()
+        argv = [self.exe, *self.args]
+        env = self.environment()
         self.started_at = time.monotonic()
         self.started_wall = time.time()
         with open(os.path.join(self.folder, "stdout.log"), "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = spawn([self.exe, *self.args], env=env, cwd=self.cwd, stdout=out, stderr=err)
+            self.proc = spawn(wrap(argv) if wrap else argv, env=env, cwd=self.cwd, stdout=out, stderr=err)
         return self
+
+    def start_again(self, env=None):
+        """Starts the same executable in the same folder once more, beside the running one; returns
+        the Popen. Its output goes to second-stdout.log / second-stderr.log in the folder."""
+        with open(os.path.join(self.folder, "second-stdout.log"), "wb") as out, \
+                open(os.path.join(self.folder, "second-stderr.log"), "wb") as err:
+            return spawn([self.exe, *self.args], env=self.environment(env), cwd=self.cwd, stdout=out, stderr=err)
 
     @property
     def pid(self):
@@ -279,6 +295,18 @@ class Program:
 
     def screensaver_records(self):
         return self.session.saver_records(self.saver_start)
+
+
+def windows_of(session, pid):
+    """Managed top-level windows of process `pid` (one that is not a Program's)."""
+    found = []
+    for wid in session.client_windows():
+        try:
+            if session.window_pid(wid) == pid:
+                found.append(wid)
+        except Exception:
+            continue
+    return found
 
 
 def minimise(program, attempts=3):

@@ -49,9 +49,9 @@ class RealPageProgram(Program):
         copy_clock_page(self.folder, self.probe, self.run_id)
         self.page = None  # the observer's id for the current document
 
-    def start(self):
+    def start(self, wrap=None):
         self.page = None
-        return super().start()
+        return super().start(wrap)
 
     def keys(self, *keys):
         """Types keys once the page itself has the keyboard: the program hands the focus to the

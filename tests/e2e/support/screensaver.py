@@ -1,5 +1,5 @@
-"""The stand-in org.freedesktop.ScreenSaver service (fake_screensaver.py) on a session's bus, and
-the records it writes of every call."""
+"""The stand-in org.freedesktop.ScreenSaver service (stand_ins/fake_screensaver.py) on a session's
+bus, and the records it writes of every call."""
 
 import json
 import os
@@ -7,7 +7,7 @@ import select
 import subprocess
 import sys
 
-from .locations import E2E
+from .locations import stand_in
 from .waiting import HarnessError
 
 
@@ -15,7 +15,7 @@ class ScreenSaverStandIn:
     def __init__(self, session):
         self.log = os.path.join(session.tmp, "screensaver.jsonl")
         open(self.log, "w").close()
-        saver = session.spawn_logged("screensaver", [sys.executable, os.path.join(E2E, "fake_screensaver.py"),
+        saver = session.spawn_logged("screensaver", [sys.executable, stand_in("fake_screensaver"),
                                                      self.log], stdout=subprocess.PIPE)
         if not select.select([saver.stdout], [], [], 30)[0] or saver.stdout.readline().strip() != b"ready":
             raise HarnessError("the stand-in screen saver service did not start")

@@ -108,10 +108,11 @@ class XSession(WindowQueries):
         if not self.bus_address:
             raise HarnessError("dbus-daemon ended at start")
 
-    def base_env(self):
+    def base_env(self, home=None):
         """The environment of a desktop session on this display and bus, with a home folder and
-        runtime folder of the session's own; nothing of the caller's desktop leaks in."""
-        home = os.path.join(self.tmp, "home")
+        runtime folder of the session's own; nothing of the caller's desktop leaks in. `home` is
+        another home folder (the bench gives each run a fresh one)."""
+        home = home or os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "runtime")
         for d in (home, runtime):
             os.makedirs(d, mode=0o700, exist_ok=True)
