@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 from datetime import datetime
+from zoneinfo import ZoneInfo
 from urllib.parse import quote
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -33,13 +34,14 @@ import proctree  # noqa: E402
 
 # The alarms and preferences the fast soak starts with: three alarms a day, one on weekdays only,
 # each ringing out unanswered; the clock dims every night.
+EVERY_DAY = [0, 1, 2, 3, 4, 5, 6]
 SOAK_ALARMS = [
-    {"v": 1, "id": "soak-morning", "time": "07:00", "label": "Morning", "days": [], "enabled": True,
-     "snooze": 10, "ring": 120},
+    {"v": 1, "id": "soak-morning", "time": "07:00", "label": "Morning", "days": EVERY_DAY, "enabled": True,
+     "snooze": 10, "tone": "chime", "volume": 0.5, "ring": 120},
     {"v": 1, "id": "soak-noon", "time": "12:30", "label": "Lunch", "days": [1, 2, 3, 4, 5], "enabled": True,
-     "snooze": 10, "ring": 60},
-    {"v": 1, "id": "soak-night", "time": "22:15", "label": "Bed", "days": [], "enabled": True, "snooze": 5,
-     "ring": 30},
+     "snooze": 10, "tone": "bell", "volume": 0.5, "ring": 60},
+    {"v": 1, "id": "soak-night", "time": "22:15", "label": "Bed", "days": EVERY_DAY, "enabled": True, "snooze": 5,
+     "tone": "beeper", "volume": 0.5, "ring": 30},
 ]
 SOAK_PREFS = {"dim": {"on": True, "from": "22:00", "until": "07:00", "level": 40}}
 
@@ -155,7 +157,7 @@ def seed_ini(path, speed):
 
 def start_contenders(args, session, tmp):
     html = os.path.join(os.path.dirname(args.tavrin), "html")
-    start_ms = int(datetime.fromisoformat(args.start).timestamp() * 1000)
+    start_ms = int(datetime.fromisoformat(args.start).replace(tzinfo=ZoneInfo(args.tz)).timestamp() * 1000)
     running = []
     for label in args.only.split(","):
         rundir = os.path.join(tmp, label)
