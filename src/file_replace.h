@@ -48,4 +48,4 @@ public:
 // another user or that has other names (hard links) is not replaced. Returns false on any
 // failure, with the old file untouched and no temporary file left behind. Temporary files that
 // earlier saves cut short by a kill left there are cleared on the way. watcher may be null.
-bool ReplaceFile(const wxString& target, const std::string& content, FileReplaceWatcher* watcher);
+bool ReplaceFileAtomically(const wxString& target, const std::string& content, FileReplaceWatcher* watcher);

@@ -188,7 +188,7 @@ FileBytes ReadFileBytes(const wxString& path, size_t maxSize)
     return result;
 }
 
-bool ReplaceFile(const wxString& target, const std::string& content, FileReplaceWatcher* watcher)
+bool ReplaceFileAtomically(const wxString& target, const std::string& content, FileReplaceWatcher* watcher)
 {
     const wxFileName targetName(target);
     const wxString dir = targetName.GetPath(wxPATH_GET_VOLUME);

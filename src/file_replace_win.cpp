@@ -27,7 +27,7 @@ FileBytes ReadFileBytes(const wxString& path, size_t maxSize)
     return result;
 }
 
-bool ReplaceFile(const wxString& target, const std::string& content, FileReplaceWatcher*)
+bool ReplaceFileAtomically(const wxString& target, const std::string& content, FileReplaceWatcher*)
 {
     // The user marked the file read-only: Windows refuses to replace it, and so do we, whatever
     // the layer underneath would do.

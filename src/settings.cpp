@@ -58,13 +58,13 @@ LoadedSettings LoadSettings(const wxString& path)
     return result;
 }
 
-// Writes the whole configuration to path in place of the file (see ReplaceFile): a symbolic
+// Writes the whole configuration to path in place of the file (see ReplaceFileAtomically): a symbolic
 // link at path keeps pointing where it did; the file keeps its encoding and its untouched lines
 // their bytes (see EncodeSettings).
 bool WriteConfigAtomically(wxFileConfig& config, const wxString& path, const SettingsText& original)
 {
     const std::optional<std::string> bytes = SavedBytes(config, original);
-    return bytes && ReplaceFile(RealSettingsPath(path), *bytes, g_replaceWatcher);
+    return bytes && ReplaceFileAtomically(RealSettingsPath(path), *bytes, g_replaceWatcher);
 }
 
 void SaveEntry(const wxString& key, const wxString& value, const wxString& cannotMake, const wxString& cannotSave)
