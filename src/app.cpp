@@ -2,16 +2,13 @@
 
 #include "clock_window.h"
 #include "page_address.h"
+#include "platform.h"
 #include "power.h"
 #include "settings.h"
 #include "single_instance.h"
 
 #include <wx/cmdline.h>
 #include <wx/log.h>
-
-#ifdef __WXGTK__
-#include <glib-unix.h>
-#endif
 
 // Set before the library starts, in every build: the user never sees the library's asserts,
 // and debug-level messages stay hidden.
@@ -25,48 +22,8 @@ struct TavrinAppSettings
 };
 static TavrinAppSettings s_appSettings;
 
-#ifdef __WXGTK__
-#include "engine_tuning.h"
-
-wxIMPLEMENT_APP_NO_MAIN(TavrinApp);
-
-// The engine's settings go into the environment here, while the process has one thread: the
-// toolkit starts threads of its own as it initialises, and they may read the environment.
-int main(int argc, char** argv)
-{
-    std::vector<wxString> args;
-    for (int i = 1; i < argc; ++i)
-    {
-        wxString arg = wxString::FromUTF8(argv[i]);
-        if (arg.empty() && argv[i][0])
-            arg = wxString(argv[i], wxConvISO8859_1);
-        args.push_back(arg);
-    }
-    StartupSettings file;
-    {
-        // The file is read again, and any trouble reported, once the toolkit runs.
-        wxLogNull quiet;
-        MergeSettingsFile(GetSettingsPath(), file);
-    }
-    PrepareEngineEnvironment(ShowsDefaultPage(args, file.url));
-    return wxEntry(argc, argv);
-}
-#else
-wxIMPLEMENT_APP(TavrinApp);
-#endif
-
-#ifdef __WXGTK__
-namespace
-{
-
-gboolean OnClaimRequest(gint, GIOCondition, gpointer app)
-{
-    static_cast<TavrinApp*>(app)->OnAnotherStart();
-    return G_SOURCE_CONTINUE;
-}
-
-} // anonymous namespace
-#endif
+// The entry that starts the library for TavrinApp is the platform's (platform_gtk.cpp,
+// platform_other.cpp).
 
 TavrinApp::TavrinApp() = default;
 TavrinApp::~TavrinApp() = default;
@@ -109,10 +66,8 @@ bool TavrinApp::OnInit()
     auto* frame = new TavrinFrame(m_url, m_fullScreen);
     frame->Show(true);
     m_instance->OnRequest([this] { OnAnotherStart(); });
-#ifdef __WXGTK__
     if (m_instance->RequestFd() >= 0)
-        g_unix_fd_add(m_instance->RequestFd(), G_IO_IN, OnClaimRequest, this);
-#endif
+        AppPlatform::WatchReadable(m_instance->RequestFd(), [this] { OnAnotherStart(); });
     return true;
 }
 

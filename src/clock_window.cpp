@@ -4,6 +4,7 @@
 #include "autostart.h"
 #include "notifier.h"
 #include "page_address.h"
+#include "platform.h"
 #include "wake_timer.h"
 #include "window_fit.h"
 #include "zone_watch.h"
@@ -17,11 +18,6 @@
 #include <wx/weakref.h>
 #include <wx/webview.h>
 #include <wx/wxcrt.h>
-
-#ifdef __WXGTK__
-#include "engine_tuning.h"
-#include "webview_gtk.h"
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -46,15 +42,6 @@ bool IsUnreadableLocalPage(const wxString& url, wxString& description)
     // errno on POSIX; the system's own error code on Windows, which the CRT sets as well.
     description = wxSysErrorMsgStr(wxSysErrorCode());
     return true;
-}
-
-void OpenInBrowser(const wxString& url)
-{
-#ifdef __WXGTK__
-    OpenInUserBrowser(url);
-#else
-    wxLaunchDefaultBrowser(url, wxBROWSER_NOBUSYCURSOR);
-#endif
 }
 
 const int kReloadTimerId = wxID_HIGHEST + 1;
@@ -90,11 +77,10 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
 
     m_webView->EnableContextMenu(false);
     m_webView->EnableAccessToDevTools(false);
-#ifdef __WXGTK__
-    ApplyEngineTuning(static_cast<WebKitWebView*>(m_webView->GetNativeBackend()));
+    WebViewPlatform::TuneEngine(m_webView);
     WebViewPlatform::KeepTimersAwake(m_webView);
     WebViewPlatform::AllowSoundOnPage(m_webView, m_pageUrl);
-    WebViewPlatform::KeepClockPage(m_webView, m_pageUrl, OpenInBrowser);
+    WebViewPlatform::KeepClockPage(m_webView, m_pageUrl, WebViewPlatform::OpenInUserBrowser);
     WebViewPlatform::WatchEngine(m_webView, [this] { OnEngineEnded(); });
     WebViewPlatform::HookKeys(
         m_webView, [this](wxKeyEvent& event) { OnCharHook(event); },
@@ -103,7 +89,6 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
             m_handedBackTime = time;
             m_handedBackKey = rawCode;
         });
-#endif
     // The watch outlives the window: it must find out when the window is gone.
     WatchSystemTimeZone(
         [self = wxWeakRef<TavrinFrame>(this)]
@@ -129,9 +114,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
         Centre(wxBOTH);
     else
         Move(placed.GetPosition());
-#ifdef __WXGTK__
     WindowPlatform::PlaceWhenMapped(this, GetPosition());
-#endif
 
     m_webView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &TavrinFrame::OnScriptMessage, this);
     m_webView->Bind(wxEVT_WEBVIEW_ERROR, &TavrinFrame::OnLoadError, this);
@@ -161,9 +144,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
 
     if (fullScreen)
     {
-#ifdef __WXGTK__
         WindowPlatform::RestoreAfterFullScreen(this, GetRect());
-#endif
         ShowFullScreen(true, wxFULLSCREEN_ALL);
     }
 }
@@ -243,7 +224,7 @@ void TavrinFrame::OnNewWindow(wxWebViewEvent& event)
     // the user followed it.
     if (event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER &&
         JudgeNavigation(event.GetURL(), m_pageUrl, true) == NavigationVerdict::OpenInBrowser)
-        OpenInBrowser(event.GetURL());
+        WebViewPlatform::OpenInUserBrowser(event.GetURL());
 }
 
 void TavrinFrame::FocusWebView()
@@ -254,9 +235,7 @@ void TavrinFrame::FocusWebView()
     // another window, or while a reload finishes in the background, that would steal it back.
     if (IsActive())
         m_webView->SetFocus();
-#ifdef __WXGTK__
     WebViewPlatform::FocusEngine(m_webView);
-#endif
 }
 
 void TavrinFrame::OnScriptMessage(wxWebViewEvent& event)
@@ -373,30 +352,13 @@ void TavrinFrame::RunScript(const wxString& script)
 
 void TavrinFrame::RingAlarm()
 {
-#ifdef __WXGTK__
     const bool wasActive = IsActive();
-#endif
     wxBell();
     if (IsIconized())
         Iconize(false);
     Raise();
     RequestUserAttention(wxUSER_ATTENTION_ERROR);
-#ifdef __WXGTK__
-    // wxGTK marks only a window that is still inactive, and the raise may already have
-    // activated this one: an alarm that found the window in the background marks it anyway.
-    // The toolkit clears the mark when the window gets the focus; if it has it already, the
-    // mark goes at once.
-    if (!wasActive)
-    {
-        WindowPlatform::SetUrgent(this, true);
-        CallAfter(
-            [this]
-            {
-                if (IsActive())
-                    WindowPlatform::SetUrgent(this, false);
-            });
-    }
-#endif
+    WindowPlatform::MarkForAttention(this, wasActive);
 }
 
 void TavrinFrame::WakeAt(std::optional<int64_t> instant)

@@ -1,9 +1,6 @@
 #include "engine_tuning.h"
 
-#include <wx/filefn.h>
-#include <wx/utils.h>
-
-#include <gio/gio.h>
+#include <glib.h>
 #include <webkit2/webkit2.h>
 
 #include <dlfcn.h>
@@ -14,8 +11,6 @@
 namespace
 {
 
-// The variables this program set for its own engine: the user's other programs, started from
-// here, must not get them (a browser without its allocator's hardening, or without compositing).
 // The environment was prepared for the program's own clock page.
 bool& TunedForClockPage()
 {
@@ -23,7 +18,7 @@ bool& TunedForClockPage()
     return tuned;
 }
 
-std::vector<std::string>& EngineVariables()
+std::vector<std::string>& SetVariables()
 {
     static std::vector<std::string> names;
     return names;
@@ -35,10 +30,10 @@ void SetForEngine(const char* name, const char* value)
     if (g_getenv(name))
         return;
     g_setenv(name, value, TRUE);
-    EngineVariables().push_back(name);
+    SetVariables().push_back(name);
 }
 
-} // namespace
+} // anonymous namespace
 
 void PrepareEngineEnvironment(bool ownPage)
 {
@@ -60,6 +55,11 @@ void PrepareEngineEnvironment(bool ownPage)
     SetForEngine("Malloc", "1");
 }
 
+const std::vector<std::string>& EngineVariables()
+{
+    return SetVariables();
+}
+
 void ApplyEngineTuning(WebKitWebView* view)
 {
     // Another page gets the engine as it comes. The view's setting without the environment's would
@@ -75,32 +75,4 @@ void ApplyEngineTuning(WebKitWebView* view)
     // tunable that may change at any time. Returning freed pages 5 s late costs nothing here.
     if (auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
         *period = 5000.0;
-}
-
-void OpenInUserBrowser(const wxString& url)
-{
-    wxPathList path;
-    path.AddEnvList("PATH");
-    const wxString xdgOpen = path.FindAbsoluteValidPath("xdg-open");
-    wxExecuteEnv env;
-    if (!xdgOpen.empty() && wxGetEnvMap(&env.env))
-    {
-        for (const std::string& name : EngineVariables())
-            env.env.erase(name);
-        const wxScopedCharBuffer program = xdgOpen.utf8_str();
-        const wxScopedCharBuffer target = url.utf8_str();
-        const char* argv[] = {program.data(), target.data(), nullptr};
-        if (wxExecute(argv, wxEXEC_ASYNC, nullptr, &env) > 0)
-            return;
-    }
-    // No xdg-open, or it could not start: the desktop's handler for the address, through GIO,
-    // whose launch context takes the variables out of what the browser inherits. The toolkit's
-    // own launcher would hand it this process's environment as it is.
-    GAppLaunchContext* context = g_app_launch_context_new();
-    for (const std::string& name : EngineVariables())
-        g_app_launch_context_unsetenv(context, name.c_str());
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.utf8_str(), context, &error))
-        g_error_free(error);
-    g_object_unref(context);
 }

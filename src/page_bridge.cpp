@@ -1,6 +1,7 @@
 #include "page_bridge.h"
 
 #include "settings.h"
+#include "settings_text.h"
 
 #include <wx/filename.h>
 

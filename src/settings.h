@@ -4,11 +4,9 @@
 
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <optional>
-#include <string>
 
-class wxFileConfig;
+class FileReplaceWatcher;
 
 // The executable's directory, without a trailing separator.
 wxString GetExeDir();
@@ -21,18 +19,10 @@ wxString GetSettingsPath();
 // On Windows, the path as given.
 wxString RealSettingsPath(const wxString& path);
 
-// Told about each save that puts a new file in the place of tavrin.ini, so that what holds on to
-// the file (the one-clock claim) can follow it. BeforeReplace gets the new file, written and open
-// for writing, before it takes the old one's place; AfterReplace says whether it did.
-class SettingsReplaceWatcher
-{
-public:
-    virtual ~SettingsReplaceWatcher() = default;
-    virtual void BeforeReplace(const wxString& realPath, int fd) = 0;
-    virtual void AfterReplace(bool replaced) = 0;
-};
-// One watcher for the process; nullptr for none.
-void SetSettingsReplaceWatcher(SettingsReplaceWatcher* watcher);
+// Told about each save that puts a new file in the place of tavrin.ini (see FileReplaceWatcher),
+// so that what holds on to the file (the one-clock claim) can follow it. One watcher for the
+// process; nullptr for none.
+void SetSettingsReplaceWatcher(FileReplaceWatcher* watcher);
 
 // Tests point the program's directory at a temporary folder; empty restores the real one.
 void SetExeDirForTesting(const wxString& dir);
@@ -77,70 +67,3 @@ std::optional<wxString> MergeSettingsFile(const wxString& path, StartupSettings&
 // The largest tavrin.ini that is read. What the program writes stays far below (the alarms
 // list is at most 32,767 characters); a larger file is not the program's and is left alone.
 constexpr size_t kMaxSettingsFileSize = 1024 * 1024;
-
-// tavrin.ini as decoded, with what it takes to write it back in its own form.
-struct SettingsText
-{
-    enum class Encoding
-    {
-        Utf8,
-        Utf8Bom,
-        Utf16LE,
-        Utf16BE,
-        Utf32LE,
-        Utf32BE
-    };
-    Encoding encoding = Encoding::Utf8;
-    // The text, its line ends as in the file.
-    wxString text;
-    // Lines that are not UTF-8 and were read as Latin-1, by their position in the file, with
-    // their bytes: written back as they were, so a save never re-encodes a line it did not
-    // change. By position, not by text: a UTF-8 line elsewhere may read as the same text.
-    std::map<size_t, std::string> rawLines;
-    // The file's line end, and whether its last line had one.
-    std::string eol = "\n";
-    bool finalEol = true;
-    // The configuration drops blank lines of a text it reads from memory: they reach it as
-    // this comment line, found nowhere in the text, and turn back into blank lines on saving.
-    wxString blankLine = "#";
-};
-
-// False for text the file cannot hold whole: a NUL character (the library ends a line there), or
-// half of a surrogate pair (a 16-bit wxString can carry one; no UTF-8 or UTF-16 writes it).
-bool CanStoreText(const wxString& text);
-
-// Decodes the bytes of tavrin.ini: UTF-8, or the encoding its byte-order mark names; in a file
-// without one, each line that is not UTF-8 is read as Latin-1. Nothing when the bytes are not
-// text in that encoding (a byte-order mark followed by bytes that do not fit it, a NUL byte).
-std::optional<SettingsText> DecodeSettings(const std::string& bytes);
-
-// The bytes to write for the configuration's saved text (UTF-8, one "\n" after each line), in
-// the encoding and with the line ends of the file it was read from; a line it did not change
-// keeps its bytes. A save changes one entry, so the saved lines before and after the change
-// line up with the file's own by position.
-std::string EncodeSettings(const std::string& savedUtf8, const SettingsText& original);
-
-// tavrin.ini opened for one operation.
-struct LoadedSettings
-{
-    enum class State
-    {
-        Missing,   // no file: an empty configuration
-        Read,      // the configuration holds the file's entries
-        Unreadable // the file exists but could not be read: it must not be replaced
-    };
-    State state = State::Missing;
-    std::unique_ptr<wxFileConfig> config;
-    SettingsText text;
-};
-
-LoadedSettings LoadSettings(const wxString& path);
-
-// Writes the whole configuration to path so that a crash or a failure at any moment leaves
-// either the old file or the new one: temporary file, sync, atomic rename, sync the folder.
-// A symbolic link at path keeps pointing where it did; the file keeps its encoding and its
-// untouched lines their bytes (see EncodeSettings). A file that the user may not write (no
-// write permission for its owner, or the system refuses), that belongs to another user or that
-// has other names (hard links) is not replaced: the save fails. Returns false on any failure,
-// with the old file untouched and no temporary file left behind.
-bool WriteConfigAtomically(wxFileConfig& config, const wxString& path, const SettingsText& original);

@@ -4,6 +4,7 @@
 #include "single_instance.h"
 
 #ifdef __linux__
+#include "file_replace.h"
 #include "settings.h"
 
 #include <fcntl.h>
@@ -138,7 +139,7 @@ bool AskClock(const sockaddr_un& address, Clock::time_point deadline)
 
 } // anonymous namespace
 
-struct SingleInstance::Impl : SettingsReplaceWatcher
+struct SingleInstance::Impl : FileReplaceWatcher
 {
     wxString realPath;
     std::string name;

@@ -1,16 +1,14 @@
-#include "webview_gtk.h"
+#include "platform.h"
 
+#include "engine_tuning.h"
+#include "gtk_signal.h"
 #include "page_bridge.h"
 
 #include <wx/event.h>
 #include <wx/string.h>
-#include <wx/toplevel.h>
 #include <wx/webview.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gdk/gdkkeysyms.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -115,11 +113,6 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
 }
 
-void DeletePageUrl(gpointer data, GClosure*)
-{
-    delete static_cast<wxString*>(data);
-}
-
 struct NavigationGuard
 {
     wxString pageUrl;
@@ -154,119 +147,12 @@ gboolean OnGuardNavigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKi
     return TRUE;
 }
 
-void DeleteNavigationGuard(gpointer data, GClosure*)
-{
-    delete static_cast<NavigationGuard*>(data);
-}
-
 void OnEngineTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     // An end the program asked for is followed by a load of its own.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
     (*static_cast<std::function<void()>*>(data))();
-}
-
-void DeleteEngineWatch(gpointer data, GClosure*)
-{
-    delete static_cast<std::function<void()>*>(data);
-}
-
-struct Placement
-{
-    gint x;
-    gint y;
-    gulong handler = 0;
-};
-
-void OnFirstMap(GtkWidget* widget, gpointer data)
-{
-    auto* placement = static_cast<Placement*>(data);
-    gtk_window_move(GTK_WINDOW(widget), placement->x, placement->y);
-    g_signal_handler_disconnect(widget, placement->handler);
-}
-
-struct Restore
-{
-    GdkRectangle outer;
-    bool leaving = false;
-    gulong stateHandler = 0;
-    gulong propertyHandler = 0;
-};
-
-// The borders the window manager puts around the window, as it announces them.
-bool ReadFrameExtents(GtkWidget* widget, long extents[4])
-{
-    GdkWindow* window = gtk_widget_get_window(widget);
-    if (!window || !GDK_IS_X11_WINDOW(window))
-        return false;
-    Display* display = GDK_WINDOW_XDISPLAY(window);
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool ok =
-        XGetWindowProperty(display, GDK_WINDOW_XID(window), XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4,
-                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 4;
-    if (ok)
-    {
-        for (int i = 0; i < 4; ++i)
-            extents[i] = reinterpret_cast<long*>(data)[i];
-    }
-    if (data)
-        XFree(data);
-    return ok;
-}
-
-// Applies the windowed size once the borders are back; returns true when done.
-bool ApplyRestore(GtkWidget* widget, Restore* restore)
-{
-    long extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
-    if (!ReadFrameExtents(widget, extents) || extents[0] + extents[1] + extents[2] + extents[3] == 0)
-        return false;
-    gtk_window_resize(GTK_WINDOW(widget), restore->outer.width - static_cast<gint>(extents[0] + extents[1]),
-                      restore->outer.height - static_cast<gint>(extents[2] + extents[3]));
-    gtk_window_move(GTK_WINDOW(widget), restore->outer.x, restore->outer.y);
-    // Disconnecting the state handler frees restore: nothing of it may be read after that.
-    const gulong stateHandler = restore->stateHandler;
-    g_signal_handler_disconnect(widget, restore->propertyHandler);
-    g_signal_handler_disconnect(widget, stateHandler);
-    return true;
-}
-
-gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer data)
-{
-    auto* restore = static_cast<Restore*>(data);
-    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && !(event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN))
-    {
-        restore->leaving = true;
-        ApplyRestore(widget, restore);
-    }
-    return FALSE;
-}
-
-gboolean OnProperty(GtkWidget* widget, GdkEventProperty* event, gpointer data)
-{
-    auto* restore = static_cast<Restore*>(data);
-    if (restore->leaving && event->atom == gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"))
-        ApplyRestore(widget, restore);
-    return FALSE;
-}
-
-void DeleteRestore(gpointer data, GClosure*)
-{
-    delete static_cast<Restore*>(data);
-}
-
-void DeletePlacement(gpointer data, GClosure*)
-{
-    delete static_cast<Placement*>(data);
-}
-
-void DeleteKeyHook(gpointer data, GClosure*)
-{
-    delete static_cast<KeyHook*>(data);
 }
 
 WebKitWebView* EngineOf(wxWebView* view)
@@ -278,6 +164,12 @@ WebKitWebView* EngineOf(wxWebView* view)
 
 namespace WebViewPlatform
 {
+
+void TuneEngine(wxWebView* view)
+{
+    if (WebKitWebView* engine = EngineOf(view))
+        ApplyEngineTuning(engine);
+}
 
 void KeepTimersAwake(wxWebView* view)
 {
@@ -302,8 +194,7 @@ void KeepTimersAwake(wxWebView* view)
 void AllowSoundOnPage(wxWebView* view, const wxString& pageUrl)
 {
     if (WebKitWebView* engine = EngineOf(view))
-        g_signal_connect_data(engine, "decide-policy", G_CALLBACK(OnDecidePolicy), new wxString(pageUrl), DeletePageUrl,
-                              GConnectFlags(0));
+        ConnectOwning(engine, "decide-policy", OnDecidePolicy, new wxString(pageUrl));
 }
 
 void KeepClockPage(wxWebView* view, const wxString& pageUrl, std::function<void(const wxString&)> openInBrowser)
@@ -314,16 +205,14 @@ void KeepClockPage(wxWebView* view, const wxString& pageUrl, std::function<void(
     // WebKit loads whatever is dropped on the view in place of the page, silencing its alarms
     // until the next start; the view takes no drops at all.
     gtk_drag_dest_unset(GTK_WIDGET(engine));
-    g_signal_connect_data(engine, "decide-policy", G_CALLBACK(OnGuardNavigation),
-                          new NavigationGuard{pageUrl, std::move(openInBrowser)}, DeleteNavigationGuard,
-                          GConnectFlags(0));
+    ConnectOwning(engine, "decide-policy", OnGuardNavigation, new NavigationGuard{pageUrl, std::move(openInBrowser)});
 }
 
 void WatchEngine(wxWebView* view, std::function<void()> onEnded)
 {
     if (WebKitWebView* engine = EngineOf(view))
-        g_signal_connect_data(engine, "web-process-terminated", G_CALLBACK(OnEngineTerminated),
-                              new std::function<void()>(std::move(onEnded)), DeleteEngineWatch, GConnectFlags(0));
+        ConnectOwning(engine, "web-process-terminated", OnEngineTerminated,
+                      new std::function<void()>(std::move(onEnded)));
 }
 
 void FocusEngine(wxWebView* view)
@@ -337,40 +226,7 @@ void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook, std::funct
     WebKitWebView* engine = EngineOf(view);
     if (!engine)
         return;
-    auto* state = new KeyHook{std::move(hook), std::move(handedBack), {}};
-    g_signal_connect_data(engine, "key-press-event", G_CALLBACK(OnKeyPress), state, DeleteKeyHook, GConnectFlags(0));
+    ConnectOwning(engine, "key-press-event", OnKeyPress, new KeyHook{std::move(hook), std::move(handedBack), {}});
 }
 
 } // namespace WebViewPlatform
-
-namespace WindowPlatform
-{
-
-void PlaceWhenMapped(wxTopLevelWindow* window, const wxPoint& position)
-{
-    GtkWidget* widget = window->GetHandle();
-    if (!widget)
-        return;
-    auto* placement = new Placement{position.x, position.y};
-    placement->handler =
-        g_signal_connect_data(widget, "map", G_CALLBACK(OnFirstMap), placement, DeletePlacement, GConnectFlags(0));
-}
-
-void RestoreAfterFullScreen(wxTopLevelWindow* window, const wxRect& outer)
-{
-    GtkWidget* widget = window->GetHandle();
-    if (!widget)
-        return;
-    auto* restore = new Restore{{outer.x, outer.y, outer.width, outer.height}};
-    restore->stateHandler = g_signal_connect_data(widget, "window-state-event", G_CALLBACK(OnWindowState), restore,
-                                                  DeleteRestore, GConnectFlags(0));
-    restore->propertyHandler = g_signal_connect(widget, "property-notify-event", G_CALLBACK(OnProperty), restore);
-}
-
-void SetUrgent(wxTopLevelWindow* window, bool urgent)
-{
-    if (GtkWidget* widget = window->GetHandle())
-        gtk_window_set_urgency_hint(GTK_WINDOW(widget), urgent);
-}
-
-} // namespace WindowPlatform

@@ -3,6 +3,7 @@
 // and holds the last list and zone that passed their checks.
 #include "page_bridge.h"
 #include "settings.h"
+#include "settings_text.h"
 #include "test_support.h"
 
 #include <wx/fileconf.h>

@@ -1,4 +1,5 @@
 #include "settings.h"
+#include "settings_text.h"
 #include "test_support.h"
 
 #include <wx/dir.h>

@@ -9,9 +9,15 @@ class wxTopLevelWindow;
 class wxWebView;
 class wxString;
 
-// What WebKitGTK does differently from other engines, mended where the view is made.
+// What the toolkit and the web engine of one platform need beyond what the library does for
+// them: WebKitGTK and wxGTK mended (webview_gtk.cpp, platform_gtk.cpp); elsewhere the library's
+// own behaviour (platform_other.cpp).
+
 namespace WebViewPlatform
 {
+
+// Engine settings that keep a once-a-second clock cheap; applied before the page loads.
+void TuneEngine(wxWebView* view);
 
 // Keeps the page's timers on time while the window is minimised or hidden.
 void KeepTimersAwake(wxWebView* view);
@@ -38,6 +44,10 @@ void FocusEngine(wxWebView* view);
 void HookKeys(wxWebView* view, std::function<void(wxKeyEvent&)> hook,
               std::function<void(long time, int rawCode)> handedBack);
 
+// Opens url in the user's browser, which starts without what this program set for its engine,
+// whichever way it is started.
+void OpenInUserBrowser(const wxString& url);
+
 } // namespace WebViewPlatform
 
 namespace WindowPlatform
@@ -51,7 +61,17 @@ void PlaceWhenMapped(wxTopLevelWindow* window, const wxPoint& position);
 // back from full screen a few pixels wide: give it outer (frame borders included) then.
 void RestoreAfterFullScreen(wxTopLevelWindow* window, const wxRect& outer);
 
-// Sets or clears the urgency hint whatever the window's state.
-void SetUrgent(wxTopLevelWindow* window, bool urgent);
+// After RequestUserAttention for a ringing alarm: marks a window that was not active when the
+// alarm began as wanting attention, even if raising it has made it active since.
+void MarkForAttention(wxTopLevelWindow* window, bool wasActive);
 
 } // namespace WindowPlatform
+
+namespace AppPlatform
+{
+
+// Runs onReadable on the GUI thread each time fd has something to read, as long as the
+// program runs. Nothing where requests do not come through a descriptor.
+void WatchReadable(int fd, std::function<void()> onReadable);
+
+} // namespace AppPlatform
