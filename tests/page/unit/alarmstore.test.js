@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const { alarmStore: A, schedule: S } = load('timefmt', 'schedule', 'alarmstore');
+const { alarmStore: A, schedule: S } = load('lib/timefmt', 'alarms/schedule', 'alarms/alarm-store');
 
 const NOW = Date.parse('2024-06-10T12:00:00Z');
 

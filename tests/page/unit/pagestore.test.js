@@ -5,7 +5,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('duration', 'liststore', 'prefs', 'timers', 'stopwatch', 'worldclocks', 'holiday', 'pagestore');
+const T = load(
+  'lib/duration',
+  'lib/liststore',
+  'lib/prefs',
+  'timers/timer-list',
+  'stopwatch/stopwatch-state',
+  'world/world-clocks',
+  'alarms/holiday',
+  'lib/pagestore'
+);
 const P = T.pageStore;
 
 // A Storage over a plain object, recording nothing; `refuse` makes every call throw.
