@@ -55,7 +55,7 @@
       };
     }
 
-    var timers = T.timerPanel.create(
+    var timers = T.timers.create(
       withOpts({
         ring: function (info) {
           var alarms = opts.alarms();
@@ -74,8 +74,8 @@
         onOpenChange: openChange('timers'),
       })
     );
-    var stopwatch = T.stopwatchPanel.create(withOpts({ onOpenChange: openChange('stopwatch') }));
-    var world = T.worldPanel.create(
+    var stopwatch = T.stopwatch.create(withOpts({ onOpenChange: openChange('stopwatch') }));
+    var world = T.world.create(
       withOpts({
         pick: function (onPlace) {
           opts.picker.pickPlace(onPlace);
@@ -103,8 +103,8 @@
 
     // Another page on the same localStorage changed what is stored: follow it.
     win.addEventListener('storage', function (ev) {
-      if (ev.key === T.timers.STORAGE_KEY) timers.reload();
-      else if (ev.key === T.stopwatch.STORAGE_KEY) stopwatch.reload();
+      if (ev.key === T.timerList.STORAGE_KEY) timers.reload();
+      else if (ev.key === T.stopwatchState.STORAGE_KEY) stopwatch.reload();
       else if (ev.key === T.worldClocks.STORAGE_KEY) world.reload();
     });
 

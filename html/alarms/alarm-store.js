@@ -21,7 +21,7 @@
 //                been skipped. A one-time alarm rings at its first occurrence after it.
 //   missed       ms since the epoch of the last occurrence that did not ring (or rang unanswered)
 //                and that the user has not yet acknowledged; or null.
-// and, only when a sound other than the default was chosen (tones.js):
+// and, only when a sound other than the default was chosen (ring/tones.js):
 //   tone         the tone's name, 1-20 of a-z; volume  0-1; ring  seconds it rings unanswered, 1-3600.
 // and, only while it rings (schedule.js marks a ring that starts; an answer or the end clears it):
 //   ringing      {"at": ms it fell due, "since": ms it began to ring, "source": "schedule"|"snooze"},
@@ -341,7 +341,7 @@
     if (Object.keys(errors).length) return { ok: false, errors: errors };
     var value = { time: time, label: String(draft.label || ''), days: days, snooze: snooze };
     if (date) value.date = date;
-    // The editor's sound comes from its own controls, checked there (tones.js); the default is not stored.
+    // The editor's sound comes from its own controls, checked there (ring/tones.js); the default is not stored.
     var s = draft.sound;
     if (s && !(s.tone === 'rising' && s.volume === 1 && s.seconds === 600)) {
       value.tone = s.tone;

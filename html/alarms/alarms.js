@@ -1,6 +1,6 @@
 // The alarms controller: keeps the list of alarms, stores every change, decides at each
 // tick from the schedule, and answers the user's actions and keys in the alarms view. What
-// rings is ringing.js's; views draw (alarmlist.js, alarmeditor.js, alarmnotices.js).
+// rings is the ringer's (ring/ringer.js); views draw (alarm-list-view.js, alarm-editor-view.js, alarm-notices-view.js).
 (function (T) {
   'use strict';
 
@@ -54,7 +54,7 @@
           return { locale: undefined, hour12: false };
         }
     );
-    var notices = T.alarmNotices.create(doc, root, text, {
+    var notices = T.alarmNoticesView.create(doc, root, text, {
       clearMissed: clearMissed,
       open: open,
       later: function () {
@@ -62,7 +62,7 @@
         renderNotices();
       },
     });
-    var ringing = T.ringing.create({
+    var ringing = T.ringer.create({
       doc: doc,
       root: root,
       text: text,
@@ -104,7 +104,7 @@
         post('autostart:' + (on ? '1' : '0'));
       },
     });
-    var editor = T.alarmEditor.create(doc, text, {
+    var editor = T.alarmEditorView.create(doc, text, {
       save: saveEditor,
       cancel: cancelEditor,
       preview: function (sound) {

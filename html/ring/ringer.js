@@ -18,8 +18,8 @@
     var ringing = []; // {id, label, time, at, late, source, started, timer, kind, timerId}
     var timers = opts.timers || null;
     var ringFocus = null;
-    var view = T.alarmRingView.create(doc, root, opts.text, { snooze: snoozeAll, dismiss: dismissAll });
-    var tone = T.alarmTone.create(win, isRinging);
+    var view = T.ringView.create(doc, root, opts.text, { snooze: snoozeAll, dismiss: dismissAll });
+    var tone = T.tonePlayer.create(win, isRinging);
 
     function isRinging() {
       return ringing.length > 0;
@@ -305,5 +305,5 @@
     };
   }
 
-  T.ringing = { create: create };
+  T.ringer = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

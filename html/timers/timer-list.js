@@ -257,7 +257,7 @@
     write: write,
   };
 
-  T.timers = {
+  T.timerList = {
     MINUTE: MINUTE,
     MAX: MAX,
     RING_WINDOW: RING_WINDOW,

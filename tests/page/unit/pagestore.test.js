@@ -124,8 +124,8 @@ test('the shared storage is taken over once, by the first clock that finds it, a
 test("every part's storage key is one the take-over knows", () => {
   for (const key of [
     T.prefs.KEY,
-    T.timers.STORAGE_KEY,
-    T.stopwatch.STORAGE_KEY,
+    T.timerList.STORAGE_KEY,
+    T.stopwatchState.STORAGE_KEY,
     T.worldClocks.STORAGE_KEY,
     T.holiday.KEY,
   ]) {
