@@ -56,7 +56,8 @@ module.exports = [
     languageOptions: { ecmaVersion: 5 },
   },
   {
-    files: ['tests/page/**/*.js'],
+    // The screenshot makers are node scripts that drive the page as the browser tests do.
+    files: ['tests/page/**/*.js', 'tools/screenshots/*.js'],
     languageOptions: {
       ecmaVersion: 2024,
       sourceType: 'commonjs',
