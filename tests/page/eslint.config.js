@@ -28,7 +28,6 @@ module.exports = [
     // Every other script is pure, checked here by its having no browser globals: it runs in node.
     files: [
       'html/main.js',
-      'html/panels.js',
       'html/engine-check.js',
       'html/ui/*.js',
       'html/**/*-view.js',
