@@ -163,29 +163,12 @@ test("the date line: weekday, day and month in the locale's words", () => {
   );
 });
 
-test('the zone search: city or region, case and underscores aside', () => {
+test('the zones the picker offers: current names, sorted', () => {
   const zones = T.zones.zoneList(Intl.supportedValuesOf('timeZone'));
   assert.ok(zones.includes('UTC'));
   assert.ok(zones.includes('Asia/Kolkata'), "current names replace the engine's old ones");
   assert.ok(!zones.includes('Asia/Calcutta'));
   assert.deepEqual([...zones].sort(), zones);
-  const cases = [
-    ['buenos aires', 'America/Argentina/Buenos_Aires'],
-    ['BUENOS_AIRES', 'America/Argentina/Buenos_Aires'],
-    ['  Buenos   Aires ', 'America/Argentina/Buenos_Aires'],
-    ['new york', 'America/New_York'],
-    ['york new', 'America/New_York'],
-    ['kolk', 'Asia/Kolkata'],
-    ['kathmandu', 'Asia/Kathmandu'],
-    ['utc', 'UTC'],
-    ['lon', 'Europe/London'],
-  ];
-  for (const [query, first] of cases) assert.equal(T.zones.filterZones(zones, query)[0], first, query);
-  const argentina = T.zones.filterZones(zones, 'argentina');
-  assert.ok(argentina.length > 5 && argentina.every((z) => z.startsWith('America/Argentina/')));
-  assert.ok(T.zones.filterZones(zones, 'europe').every((z) => z.startsWith('Europe/')));
-  assert.deepEqual(T.zones.filterZones(zones, 'atlantis'), []);
-  assert.deepEqual(T.zones.filterZones(zones, ''), zones);
 });
 
 test('zones: known to the engine, and what the program accepts', () => {

@@ -7,7 +7,8 @@ const path = require('node:path');
 const fs = require('node:fs');
 
 const html = process.env.TAVRIN_HTML || path.join(__dirname, '../../../html');
-for (const f of ['picker/cities.js', 'picker/zone-search.js']) require(path.join(html, f));
+for (const f of ['lib/timefmt.js', 'lib/zones.js', 'picker/cities.js', 'picker/zone-search.js'])
+  require(path.join(html, f));
 const { zoneSearch: Z, cityData } = globalThis.Tavrin;
 
 const NOW = Date.parse('2024-06-10T12:00:00Z');
