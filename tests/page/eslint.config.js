@@ -23,8 +23,9 @@ module.exports = [
     },
   },
   {
-    // The parts that work on the page: the entry, the page's furniture (ui/, but for the pure key
-    // list), the views (-view) and each feature's controller (the file named after its folder).
+    // The parts that work on the page: the entry, the page's furniture (ui/, but for the key list,
+    // the dialogs' register and the key routing, which only decide), the views (-view) and each
+    // feature's controller (the file named after its folder).
     // Every other script is pure, checked here by its having no browser globals: it runs in node.
     files: [
       'html/main.js',
@@ -41,7 +42,7 @@ module.exports = [
       'html/stopwatch/stopwatch.js',
       'html/world/world.js',
     ],
-    ignores: ['html/ui/keyhelp.js'],
+    ignores: ['html/ui/keyhelp.js', 'html/ui/sheets.js', 'html/ui/keys.js'],
     languageOptions: { globals: { ...globals.browser } },
   },
   {
