@@ -106,8 +106,11 @@
     state.zone = T.zones.isKnownZone(address.tz) ? address.tz : '';
     state.hour12 = prefs.hour12 === null ? T.timefmt.uses12Hour(state.locale) : prefs.hour12;
     var alarms = null;
-    var panels = null; // the views beside the clock: timers, stopwatch, world clocks
+    var views = null; // the views beside the clock: timers, stopwatch, world clocks, and their switch
 
+    function now() {
+      return Date.now();
+    }
     function timeOptions() {
       return { locale: state.locale, hour12: state.hour12 };
     }
@@ -120,26 +123,24 @@
       state: state,
       stats: stats,
       isRinging: function () {
-        return !!alarms && alarms.isRinging();
+        return !!ringer && ringer.isRinging();
       },
       onTick: function (now) {
+        ringer.tick(now);
         if (alarms) alarms.tick(now);
-        if (panels) panels.tick(now);
+        if (views) views.tick(now);
         if (Math.floor(now / 60000) !== nextAlarmMinute) showNextAlarm(now);
         updateWake();
       },
     });
 
-    var dimView = T.dimView.create(document);
+    // The dialogs: opening one closes the others.
+    var sheets = T.sheets.create();
     var picker = T.picker.create({
       view: T.pickerView.create(document),
       doc: document,
       state: state,
-      beforeOpen: function () {
-        dimming.close();
-        languageChoice.close();
-        closeHelp();
-      },
+      beforeOpen: sheets.beforeOpen('picker'),
       onChoose: function (zone) {
         state.zone = zone;
         post('timezone:' + zone);
@@ -153,13 +154,9 @@
       },
     });
     var dimming = T.dimming.create({
-      view: dimView,
+      view: T.dimView.create(document),
       doc: document,
-      beforeOpen: function () {
-        picker.close();
-        languageChoice.close();
-        closeHelp();
-      },
+      beforeOpen: sheets.beforeOpen('dimming'),
       timeOptions: timeOptions,
       settings: function () {
         return prefs.dim;
@@ -173,11 +170,7 @@
     var languageChoice = T.language.create({
       view: T.languageView.create(document),
       doc: document,
-      beforeOpen: function () {
-        picker.close();
-        dimming.close();
-        closeHelp();
-      },
+      beforeOpen: sheets.beforeOpen('language'),
       chosen: function () {
         return prefs.lang;
       },
@@ -188,11 +181,10 @@
         location.reload();
       },
     });
+    sheets.add('picker', picker);
+    sheets.add('dimming', dimming);
+    sheets.add('language', languageChoice);
     var idle = T.idle.create(face.setIdle);
-    // The key help belongs to the views' switch; other dialogs close it as they open.
-    function closeHelp() {
-      if (panels) panels.modes.closeHelp();
-    }
 
     // The program's full screen covers the screen; a browser's is the Fullscreen API's.
     function isFullScreen() {
@@ -204,63 +196,121 @@
     face.setFace(prefs.analog);
     dimming.refresh();
 
+    // What rings, alarms and timers alike: made here, so a timer rings without the alarms part.
+    var ringer = T.ringer.create({
+      doc: document,
+      root: document.getElementById('alarms-layer'),
+      settings: timeOptions,
+      post: post,
+      now: now,
+      onRingingChange: function () {
+        clock.applyDim();
+      },
+      timers: {
+        answer: function (id, how) {
+          if (views) views.timers.answer(id, how);
+        },
+      },
+    });
+
     if (T.alarms) {
       try {
         alarms = T.alarms.create({
           root: document.getElementById('alarms-layer'),
+          ringer: ringer,
           post: post,
           storage: storage,
-          now: function () {
-            return Date.now();
-          },
-          settings: function () {
-            return { locale: state.locale, hour12: state.hour12 };
-          },
-          onRingingChange: function () {
-            clock.applyDim();
-          },
+          now: now,
+          settings: timeOptions,
           onChange: function () {
             showNextAlarm(Date.now());
           },
-          timers: {
-            answer: function (id, how) {
-              if (panels) panels.timers.answer(id, how);
-            },
-          },
         });
+        sheets.add('alarms', { close: alarms.close, isOpen: alarms.isOpen, holdsInput: alarms.hasUnsavedInput });
       } catch (e) {
         alarms = null;
         if (window.console) console.warn('alarms unavailable:', e);
       }
     }
     face.setAlarmButton(!!alarms, address.ab);
-    panels = T.panels.create({
-      doc: document,
-      stage: el.stage,
-      controls: el.controls,
-      before: el.fullBtn,
-      state: state,
-      post: post,
-      storage: storage,
-      alarms: function () {
-        return alarms;
-      },
-      picker: picker,
-      closeOthers: function () {
-        picker.close();
-        dimming.close();
-        languageChoice.close();
-        if (alarms && alarms.isOpen()) alarms.close();
-      },
-      blocked: function () {
-        return (
-          picker.isOpen() ||
-          dimming.isOpen() ||
-          languageChoice.isOpen() ||
-          (!!alarms && (alarms.isOpen() || alarms.isRinging()))
-        );
-      },
-    });
+    views = createViews();
+
+    // The views beside the clock (timers, stopwatch, world clocks) and the switch between them
+    // and the clock, with the key help.
+    function createViews() {
+      var common = {
+        doc: document,
+        stage: el.stage,
+        t: T.i18n.t,
+        locale: function () {
+          return state.locale;
+        },
+        hour12: function () {
+          return state.hour12;
+        },
+        storage: storage,
+        now: now,
+        mono: function () {
+          return performance.now();
+        },
+      };
+      var modes = null;
+      function withOpts(name, extra) {
+        var o = {
+          onOpenChange: function (open) {
+            if (!modes) return;
+            if (open) modes.open(name);
+            else modes.closed(name);
+          },
+        };
+        [common, extra].forEach(function (from) {
+          Object.keys(from).forEach(function (k) {
+            o[k] = from[k];
+          });
+        });
+        return o;
+      }
+      var timers = T.timers.create(
+        withOpts('timers', { ring: ringer.startTimer, unring: ringer.stopTimer, preview: ringer.preview })
+      );
+      var stopwatch = T.stopwatch.create(withOpts('stopwatch', {}));
+      var world = T.world.create(withOpts('world', { pick: picker.pickPlace }));
+      modes = T.modes.create({
+        doc: document,
+        t: T.i18n.t,
+        controls: el.controls,
+        before: el.fullBtn,
+        panels: { timers: timers, stopwatch: stopwatch, world: world },
+        // The key help is the switch's own: it minds that one itself.
+        beforeOpen: function () {
+          sheets.closeAll('help');
+        },
+        blocked: function () {
+          return sheets.anyOpen('help') || ringer.isRinging();
+        },
+      });
+      sheets.add('help', { close: modes.closeHelp, isOpen: modes.helpOpen });
+      [modes, timers, stopwatch, world].forEach(function (part) {
+        part.relabel();
+      });
+
+      // Another page on the same localStorage changed what is stored: follow it.
+      window.addEventListener('storage', function (ev) {
+        if (ev.key === T.timerList.STORAGE_KEY) timers.reload();
+        else if (ev.key === T.stopwatchState.STORAGE_KEY) stopwatch.reload();
+        else if (ev.key === T.worldClocks.STORAGE_KEY) world.reload();
+      });
+
+      return {
+        timers: timers,
+        modes: modes,
+        tick: function (now) {
+          timers.tick(now);
+          stopwatch.tick(now);
+          world.tick(now);
+        },
+      };
+    }
 
     // The next alarm on the face whenever one is set: worked out once a minute and whenever the
     // alarms change; the face writes it only when its text changes.
@@ -280,67 +330,29 @@
     var alarmWake = null;
     var alarmsRead = !alarms;
     function updateWake() {
-      if (!alarmsRead || !panels) return;
-      wake.update(T.wake.earliest([alarmWake, panels.timers.nextEnd()]));
+      if (!alarmsRead || !views) return;
+      wake.update(T.wake.earliest([alarmWake, views.timers.nextEnd()]));
     }
 
     function openAlarms() {
       if (!alarms) return;
-      picker.close();
-      dimming.close();
-      languageChoice.close();
-      closeHelp();
+      sheets.closeAll('alarms');
       alarms.open();
     }
 
-    // A shortcut typed in a text field, or over a dialog that holds unsaved input, belongs to the
-    // field (Ctrl+A selects its text): the page ignores it, though the program calls tavrinKey too.
-    // The picker's own key still closes it from its empty search field.
-    function shortcutBlocked(name) {
-      if ((alarms && alarms.hasUnsavedInput()) || picker.holdsInput()) return true;
-      if (!T.dom.isTextField(document.activeElement)) return false;
-      return !(name === 'timezone' && picker.isOpen());
-    }
-
-    function onPageKey(name) {
-      if (shortcutBlocked(name)) return;
-      if (name === 'alarms') openAlarms();
-      else if (name === 'timezone') {
-        if (alarms && alarms.isRinging()) return;
-        if (picker.isOpen()) {
-          picker.close();
-          return;
-        }
-        if (alarms && alarms.isOpen()) alarms.close();
-        picker.open();
-      }
-    }
-
-    function onKeyDown(ev) {
-      // F2, a key with the same name in every script, opens the Language list from any view: the
-      // way back from a language whose script this computer cannot draw.
-      if (ev.key === 'F2' && !ev.ctrlKey && !ev.altKey && !ev.metaKey && !ev.shiftKey) {
-        ev.preventDefault();
-        if (alarms && (alarms.isRinging() || alarms.hasUnsavedInput())) return;
-        if (alarms && alarms.isOpen()) alarms.close();
-        languageChoice.toggle();
-        return;
-      }
-      if (alarms && alarms.handleKey(ev)) return;
-      var ctrlOnly = ev.ctrlKey && !ev.shiftKey && !ev.altKey && !ev.metaKey;
-      var letter = (ev.key || '').toLowerCase();
-      if (ctrlOnly && (letter === 'a' || letter === 't')) {
-        var name = letter === 'a' ? 'alarms' : 'timezone';
-        if (shortcutBlocked(name) && T.dom.isTextField(ev.target)) return;
-        // The program calls tavrinKey for these; acting on the key too would do it twice.
-        ev.preventDefault();
-        if (!hasProgram()) onPageKey(name);
-        return;
-      }
-      if (picker.handleKey(ev) || dimming.handleKey(ev) || languageChoice.handleKey(ev)) return;
-      if (panels.handleKey(ev)) return;
-      if (ev.key === 'Tab' || ev.key === ' ' || ev.key === 'Enter') idle.wake();
-    }
+    var keys = T.keys.create({
+      doc: document,
+      hasProgram: hasProgram,
+      ringer: ringer,
+      alarms: alarms,
+      sheets: sheets,
+      picker: picker,
+      language: languageChoice,
+      dialogs: [picker, dimming, languageChoice],
+      modes: views.modes,
+      idle: idle,
+      openAlarms: openAlarms,
+    });
 
     // What the user was typing when the program reloads the page on its own (the system's zone
     // changed): kept for the session and put back after the load, then forgotten.
@@ -349,7 +361,7 @@
       var draft = alarms ? alarms.keepInput() : null;
       if (draft) kept.alarms = draft;
       if (picker.holdsInput()) kept.picker = picker.searchText();
-      if (panels.modes.current() === 'timers') {
+      if (views.modes.current() === 'timers') {
         var typed = T.dom.fieldValues(document.getElementById('timers-view'));
         if (
           Object.keys(typed).some(function (k) {
@@ -376,9 +388,11 @@
     }
     if (!kept || typeof kept !== 'object') kept = {};
 
-    window.tavrinKey = onPageKey;
+    window.tavrinKey = keys.onPageKey;
+    window.tavrinAudioState = ringer.audioState;
+    // The notification's Stop and Snooze.
+    window.tavrinAnswer = ringer.answer;
     if (alarms) {
-      window.tavrinAudioState = alarms.audioState;
       window.tavrinAlarms = function (list) {
         alarms.receive(list);
         if (kept.alarms) alarms.restoreInput(kept.alarms);
@@ -386,15 +400,12 @@
         alarmsRead = true;
         showNextAlarm(Date.now());
       };
-      // The program's answers about the computer, and the notification's Stop and Snooze.
+      // The program's answers about the computer.
       window.tavrinWake = function (state) {
         if (state && typeof state === 'object') alarms.setSystem({ canWake: state.canWake });
       };
       window.tavrinAutostart = function (on) {
         alarms.setSystem({ autostart: on });
-      };
-      window.tavrinAnswer = function (how) {
-        alarms.answer(how);
       };
       if (post('getalarms')) post('getautostart');
       else {
@@ -424,14 +435,14 @@
     el.alarmBtn.addEventListener('click', openAlarms);
     el.faceAlarmBtn.addEventListener('click', openAlarms);
     document.getElementById('btn-help').addEventListener('click', function () {
-      panels.modes.toggleHelp();
+      views.modes.toggleHelp();
     });
     el.stage.addEventListener('dblclick', function (ev) {
       ev.preventDefault();
       toggleFullScreen();
     });
 
-    document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keydown', keys.onKeyDown);
     document.addEventListener('mousemove', idle.wake, { passive: true });
     document.addEventListener('mousedown', idle.wake, { passive: true });
     document.addEventListener('focusin', function (ev) {
@@ -475,7 +486,7 @@
     clock.start();
 
     if (kept.timers) {
-      panels.modes.open('timers');
+      views.modes.open('timers');
       T.dom.fillFields(document.getElementById('timers-view'), kept.timers);
     } else if (typeof kept.picker === 'string') {
       picker.restoreSearch(kept.picker);

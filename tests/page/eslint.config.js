@@ -12,7 +12,8 @@ module.exports = [
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',
-      globals: { ...globals.browser },
+      // Pure by default: a part that needs the page says so below.
+      globals: {},
     },
     rules: {
       strict: ['error', 'function'],
@@ -22,12 +23,41 @@ module.exports = [
     },
   },
   {
+    // The parts that work on the page: the entry, the page's furniture (ui/, but for the key list,
+    // the dialogs' register and the key routing, which only decide), the views (-view) and each
+    // feature's controller (the file named after its folder).
+    // Every other script is pure, checked here by its having no browser globals: it runs in node.
+    files: [
+      'html/main.js',
+      'html/engine-check.js',
+      'html/ui/*.js',
+      'html/**/*-view.js',
+      'html/clock/clock.js',
+      'html/dimming/dimming.js',
+      'html/picker/picker.js',
+      'html/language/language.js',
+      'html/ring/ringer.js',
+      'html/alarms/alarms.js',
+      'html/timers/timers.js',
+      'html/stopwatch/stopwatch.js',
+      'html/world/world.js',
+    ],
+    ignores: ['html/ui/keyhelp.js', 'html/ui/sheets.js', 'html/ui/keys.js'],
+    languageOptions: { globals: { ...globals.browser } },
+  },
+  {
+    // Reads the page's query; node has URLSearchParams too, so it still runs there.
+    files: ['html/lib/address.js'],
+    languageOptions: { globals: { URLSearchParams: 'readonly' } },
+  },
+  {
     // Runs first in any engine, the oldest included, to tell the user that one is too old.
     files: ['html/engine-check.js'],
     languageOptions: { ecmaVersion: 5 },
   },
   {
-    files: ['tests/page/**/*.js'],
+    // The screenshot makers are node scripts that drive the page as the browser tests do.
+    files: ['tests/page/**/*.js', 'tools/screenshots/*.js'],
     languageOptions: {
       ecmaVersion: 2024,
       sourceType: 'commonjs',

@@ -15,8 +15,8 @@ const shared = sharedBrowser();
 // The page's words and time formats, as node runs them, with every catalogue.
 const HTML = htmlDir();
 for (const f of [
-  'i18n.js',
-  'timefmt.js',
+  'lib/i18n.js',
+  'lib/timefmt.js',
   ...fs.readdirSync(path.join(HTML, 'i18n')).map((n) => path.join('i18n', n)),
 ]) {
   require(path.join(HTML, f));

@@ -8,7 +8,7 @@ const path = require('node:path');
 const { sharedBrowser, openClock, htmlDir } = require('./helpers/page.js');
 const { storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
-require(path.join(htmlDir(), 'i18n.js'));
+require(path.join(htmlDir(), 'lib', 'i18n.js'));
 require(path.join(htmlDir(), 'i18n', 'en.js'));
 require(path.join(htmlDir(), 'i18n', 'de.js'));
 const { catalogs } = globalThis.Tavrin.i18n;

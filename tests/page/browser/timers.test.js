@@ -154,6 +154,46 @@ test('an end rings as an alarm does: the program is told, the name is spoken onc
   }
 });
 
+test('a timer rings and is answered though the alarms part could not start', async () => {
+  const c = await open();
+  const { page } = c;
+  try {
+    // From the next load on, the alarms part throws as it starts.
+    await page.addInitScript(() => {
+      const T = (globalThis.Tavrin = {});
+      Object.defineProperty(T, 'alarms', {
+        get: () => ({
+          create() {
+            throw new Error('alarms broken');
+          },
+        }),
+        set() {},
+      });
+    });
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+    assert.equal(await page.locator('#btn-alarms').isVisible(), false, 'no alarms on this page');
+    await page.keyboard.press('t');
+    await duration(page).fill('1');
+    await page.getByLabel('Name (optional)').fill('Tea');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Escape');
+    await page.clock.runFor(61 * 1000);
+    await ringing(page).waitFor();
+    assert.equal(await ringing(page).getByRole('heading').innerText(), 'Tea');
+    assert.ok((await c.posted()).includes('alarm'), 'the program is told');
+    await page.keyboard.press('Enter');
+    await ringing(page).waitFor({ state: 'detached' });
+    assert.deepEqual(
+      (await stored(page)).map((x) => [x.state, x.left]),
+      [['idle', MIN]],
+      'stopped: set again to its length'
+    );
+  } finally {
+    await c.close();
+  }
+});
+
 test('across a reload: a running timer runs on; one that ended while closed shows when, and never rings', async () => {
   const running = {
     v: 1,

@@ -9,7 +9,7 @@ let page;
 sharedBrowser(async ({ browser, server }) => {
   page = await browser.newPage();
   await page.setContent('<!doctype html><title>tones</title>');
-  await page.addScriptTag({ url: server.url + '/tones.js' });
+  await page.addScriptTag({ url: server.url + '/ring/tones.js' });
 });
 
 // Renders a ring offline and returns the RMS level of each half second.

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const { alarmStore: A, schedule: S } = load('timefmt', 'schedule', 'alarmstore');
+const { alarmStore: A, schedule: S } = load('lib/timefmt', 'lib/timeinput', 'alarms/schedule', 'alarms/alarm-store');
 
 const NOW = Date.parse('2024-06-10T12:00:00Z');
 
@@ -269,13 +269,14 @@ test('times as typed', () => {
     ['7:60', null],
     ['13:00 pm', null],
     ['0 am', null],
-    ['7', null],
+    // A bare hour is that hour, as a timer takes a bare number.
+    ['7', '07:00'],
     ['', null],
     ['seven', null],
     ['7:3', null],
     ['-1:00', null],
   ];
-  for (const [text, expected] of cases) assert.equal(A.parseTimeText(text), expected, text);
+  for (const [text, expected] of cases) assert.equal(globalThis.Tavrin.timeInput.parse(text), expected, text);
 });
 
 test('the editor draft: time and snooze are checked, days cleaned, a new alarm counts from now', () => {

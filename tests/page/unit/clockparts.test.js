@@ -3,7 +3,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('i18n', 'i18n/en', 'i18n/de', 'timefmt', 'zones', 'address', 'screencare', 'prefs');
+const T = load(
+  'lib/i18n',
+  'i18n/en',
+  'i18n/de',
+  'lib/timefmt',
+  'lib/zones',
+  'lib/address',
+  'clock/screencare',
+  'lib/prefs'
+);
 
 const MINUS = '\u2212';
 const at = (iso) => Date.parse(iso);
@@ -154,29 +163,12 @@ test("the date line: weekday, day and month in the locale's words", () => {
   );
 });
 
-test('the zone search: city or region, case and underscores aside', () => {
+test('the zones the picker offers: current names, sorted', () => {
   const zones = T.zones.zoneList(Intl.supportedValuesOf('timeZone'));
   assert.ok(zones.includes('UTC'));
   assert.ok(zones.includes('Asia/Kolkata'), "current names replace the engine's old ones");
   assert.ok(!zones.includes('Asia/Calcutta'));
   assert.deepEqual([...zones].sort(), zones);
-  const cases = [
-    ['buenos aires', 'America/Argentina/Buenos_Aires'],
-    ['BUENOS_AIRES', 'America/Argentina/Buenos_Aires'],
-    ['  Buenos   Aires ', 'America/Argentina/Buenos_Aires'],
-    ['new york', 'America/New_York'],
-    ['york new', 'America/New_York'],
-    ['kolk', 'Asia/Kolkata'],
-    ['kathmandu', 'Asia/Kathmandu'],
-    ['utc', 'UTC'],
-    ['lon', 'Europe/London'],
-  ];
-  for (const [query, first] of cases) assert.equal(T.zones.filterZones(zones, query)[0], first, query);
-  const argentina = T.zones.filterZones(zones, 'argentina');
-  assert.ok(argentina.length > 5 && argentina.every((z) => z.startsWith('America/Argentina/')));
-  assert.ok(T.zones.filterZones(zones, 'europe').every((z) => z.startsWith('Europe/')));
-  assert.deepEqual(T.zones.filterZones(zones, 'atlantis'), []);
-  assert.deepEqual(T.zones.filterZones(zones, ''), zones);
 });
 
 test('zones: known to the engine, and what the program accepts', () => {

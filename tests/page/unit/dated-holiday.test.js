@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('timefmt', 'schedule', 'alarmstore', 'holiday');
+const T = load('lib/timefmt', 'lib/timeinput', 'alarms/schedule', 'alarms/alarm-store', 'alarms/holiday');
 const S = T.schedule;
 const A = T.alarmStore;
 const H = T.holiday;

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 
-require(path.join(process.env.TAVRIN_HTML || path.join(__dirname, '../../../html'), 'duration.js'));
+require(path.join(process.env.TAVRIN_HTML || path.join(__dirname, '../../../html'), 'lib/duration.js'));
 const D = globalThis.Tavrin.duration;
 
 const S = 1000;

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const htmlDir = process.env.TAVRIN_HTML || path.join(__dirname, '..', '..', '..', 'html');
-require(path.join(htmlDir, 'i18n.js'));
+require(path.join(htmlDir, 'lib', 'i18n.js'));
 const i18n = globalThis.Tavrin.i18n;
 
 // Each file must register exactly the language its name says.

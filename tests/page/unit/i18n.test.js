@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const htmlDir = process.env.TAVRIN_HTML || path.join(__dirname, '..', '..', '..', 'html');
-require(path.join(htmlDir, 'i18n.js'));
+require(path.join(htmlDir, 'lib', 'i18n.js'));
 const i18n = globalThis.Tavrin.i18n;
 
 // Small catalogues of their own, so these cases do not move when the real texts change.

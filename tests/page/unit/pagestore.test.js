@@ -5,7 +5,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('duration', 'liststore', 'prefs', 'timers', 'stopwatch', 'worldclocks', 'holiday', 'pagestore');
+const T = load(
+  'lib/duration',
+  'lib/liststore',
+  'lib/prefs',
+  'timers/timer-list',
+  'stopwatch/stopwatch-state',
+  'world/world-clocks',
+  'alarms/holiday',
+  'lib/pagestore'
+);
 const P = T.pageStore;
 
 // A Storage over a plain object, recording nothing; `refuse` makes every call throw.
@@ -115,8 +124,8 @@ test('the shared storage is taken over once, by the first clock that finds it, a
 test("every part's storage key is one the take-over knows", () => {
   for (const key of [
     T.prefs.KEY,
-    T.timers.STORAGE_KEY,
-    T.stopwatch.STORAGE_KEY,
+    T.timerList.STORAGE_KEY,
+    T.stopwatchState.STORAGE_KEY,
     T.worldClocks.STORAGE_KEY,
     T.holiday.KEY,
   ]) {

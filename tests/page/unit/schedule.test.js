@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const S = load('timefmt', 'schedule').schedule;
+const S = load('lib/timefmt', 'alarms/schedule').schedule;
 
 const MIN = 60 * 1000;
 const ms = (iso) => {

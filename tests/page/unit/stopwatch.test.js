@@ -6,8 +6,9 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const html = process.env.TAVRIN_HTML || path.join(__dirname, '../../../html');
-for (const f of ['duration.js', 'liststore.js', 'wallclock.js', 'stopwatch.js']) require(path.join(html, f));
-const { stopwatch: SW, wallClock: W } = globalThis.Tavrin;
+for (const f of ['lib/duration.js', 'lib/liststore.js', 'lib/wallclock.js', 'stopwatch/stopwatch-state.js'])
+  require(path.join(html, f));
+const { stopwatchState: SW, wallClock: W } = globalThis.Tavrin;
 
 const T0 = Date.parse('2024-06-10T12:00:00Z');
 const S = 1000;

@@ -6,8 +6,8 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const html = process.env.TAVRIN_HTML || path.join(__dirname, '../../../html');
-for (const f of ['liststore.js', 'wallclock.js', 'timers.js']) require(path.join(html, f));
-const { timers: Tm, listStore: L, wallClock: W } = globalThis.Tavrin;
+for (const f of ['lib/liststore.js', 'lib/wallclock.js', 'timers/timer-list.js']) require(path.join(html, f));
+const { timerList: Tm, listStore: L, wallClock: W } = globalThis.Tavrin;
 
 const S = 1000;
 const M = 60 * S;

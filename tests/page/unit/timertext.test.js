@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('i18n', 'i18n/en', 'timefmt', 'duration', 'timertext');
+const T = load('lib/i18n', 'i18n/en', 'lib/timefmt', 'lib/duration', 'timers/timer-text');
 
 const now = new Date(2024, 5, 12, 6, 45).getTime();
 function wording(locale, hour12) {

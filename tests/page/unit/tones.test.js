@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 
-require(path.join(process.env.TAVRIN_HTML || path.join(__dirname, '../../../html'), 'tones.js'));
+require(path.join(process.env.TAVRIN_HTML || path.join(__dirname, '../../../html'), 'ring/tones.js'));
 const Tones = globalThis.Tavrin.tones;
 
 const RATE = 48000;

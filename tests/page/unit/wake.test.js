@@ -3,7 +3,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('wake');
+const T = load('lib/wake');
 
 test('the instant to wake for is the earliest real one, in whole ms; none gives null', () => {
   const cases = [

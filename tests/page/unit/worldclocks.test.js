@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const html = process.env.TAVRIN_HTML || path.join(__dirname, '../../../html');
-for (const f of ['liststore.js', 'worldclocks.js']) require(path.join(html, f));
+for (const f of ['lib/liststore.js', 'world/world-clocks.js']) require(path.join(html, f));
 const { worldClocks: WC, listStore: L } = globalThis.Tavrin;
 
 function places(zones) {

@@ -4,7 +4,7 @@
 (function (T) {
   'use strict';
 
-  var SW = T.stopwatch;
+  var SW = T.stopwatchState;
 
   // opts: doc, stage, t(key, params), storage(), now(), mono(), onOpenChange(open).
   function create(opts) {
@@ -241,5 +241,5 @@
     };
   }
 
-  T.stopwatchPanel = { create: create };
+  T.stopwatch = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -1,6 +1,6 @@
 // The timers' view: the timer in view in large digits inside its progress ring, the list of
 // timers with their buttons, the form for a new one, the small timers beside the clock and the
-// spoken notice when one ends. It writes the DOM and nothing else: timerpanel.js decides.
+// spoken notice when one ends. It writes the DOM and nothing else: timers.js decides.
 (function (T) {
   'use strict';
   var SVG = 'http://www.w3.org/2000/svg';
@@ -48,7 +48,7 @@
     });
     var nameInput = h('input', { id: 'timer-name', type: 'text', autocomplete: 'off', maxlength: '60' });
     var error = h('p', { id: 'timer-duration-error', class: 'field-error', hidden: true });
-    var presetNames = T.timers.PRESETS.map(function (m) {
+    var presetNames = T.timerList.PRESETS.map(function (m) {
       return { minutes: m, button: h('button', { type: 'button', class: 'preset', 'data-minutes': String(m) }) };
     });
     var presetRow = h(
@@ -270,7 +270,7 @@
       clearForm: clearForm,
       say: say,
       show: show,
-      // The sound of every timer's ring (soundview.js), below the form.
+      // The sound of every timer's ring (ring/sound-view.js), below the form.
       setSound: function (el) {
         section.querySelector('.timer-sound').replaceChildren(el);
       },

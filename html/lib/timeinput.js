@@ -25,18 +25,23 @@
     return cache[key];
   }
 
-  // Native digits (Arabic-Indic, Persian, Devanagari) as ASCII; case, dots and spaces dropped.
+  // Digits other scripts write (Arabic-Indic, Persian, Devanagari, full width) as 0-9, and the
+  // full-width colon as ':'.
+  var DIGIT_ZEROS = [0x660, 0x6f0, 0x966, 0xff10];
+  function westernDigits(text) {
+    return String(text).replace(/[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f\uff10-\uff19\uff1a]/g, function (c) {
+      var code = c.charCodeAt(0);
+      if (code === 0xff1a) return ':';
+      for (var i = 0; i < DIGIT_ZEROS.length; i++) {
+        if (code >= DIGIT_ZEROS[i] && code <= DIGIT_ZEROS[i] + 9) return String(code - DIGIT_ZEROS[i]);
+      }
+      return c;
+    });
+  }
+
+  // Native digits as ASCII; case, dots and spaces dropped.
   function squash(text) {
-    return String(text || '')
-      .replace(/[\u0660-\u0669]/g, function (d) {
-        return String(d.charCodeAt(0) - 0x0660);
-      })
-      .replace(/[\u06f0-\u06f9]/g, function (d) {
-        return String(d.charCodeAt(0) - 0x06f0);
-      })
-      .replace(/[\u0966-\u096f]/g, function (d) {
-        return String(d.charCodeAt(0) - 0x0966);
-      })
+    return westernDigits(String(text || ''))
       .toLowerCase()
       .replace(/[\s.\u200e\u200f\u061c]/g, '');
   }
@@ -88,5 +93,5 @@
     return T.timefmt.hhmm(h, min);
   }
 
-  T.timeInput = { format: format, parse: parse, periods: periods };
+  T.timeInput = { format: format, parse: parse, periods: periods, westernDigits: westernDigits };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

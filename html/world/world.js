@@ -268,5 +268,5 @@
     };
   }
 
-  T.worldPanel = { create: create };
+  T.world = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -1,17 +1,15 @@
 // The alarms controller: keeps the list of alarms, stores every change, decides at each
 // tick from the schedule, and answers the user's actions and keys in the alarms view. What
-// rings is ringing.js's; views draw (alarmlist.js, alarmeditor.js, alarmnotices.js).
+// rings is the ringer's (ring/ringer.js); views draw (alarm-list-view.js, alarm-editor-view.js, alarm-notices-view.js).
 (function (T) {
   'use strict';
 
   var LOCAL_KEY = 'tavrin.alarms';
 
-  function noop() {}
-
-  // opts: root (the layer the views live in), post(text) to the program, now(), storage() the
-  // page's store (where the holiday is kept; none: localStorage), settings() the
-  // clock's {locale, hour12}, onRingingChange(ringing), timers (optional: {answer(id, how)}, told
-  // how a timer's ring was answered), onChange() after the list or what it shows changed.
+  // opts: root (the layer the views live in), ringer (ring/ringer.js, shared with the timers),
+  // post(text) to the program, now(), storage() the page's store (where the holiday is kept; none:
+  // localStorage), settings() the clock's {locale, hour12}, onChange() after the list or what it
+  // shows changed.
   function create(opts) {
     var Store = T.alarmStore;
     var Sched = T.schedule;
@@ -28,7 +26,6 @@
       function () {
         return Date.now();
       };
-    var onRingingChange = opts.onRingingChange || noop;
 
     var loaded = false;
     // {first, last}: days on which repeating alarms keep quiet (holiday.js); null for none.
@@ -54,7 +51,7 @@
           return { locale: undefined, hour12: false };
         }
     );
-    var notices = T.alarmNotices.create(doc, root, text, {
+    var notices = T.alarmNoticesView.create(doc, root, text, {
       clearMissed: clearMissed,
       open: open,
       later: function () {
@@ -62,28 +59,21 @@
         renderNotices();
       },
     });
-    var ringing = T.ringing.create({
-      doc: doc,
-      root: root,
-      text: text,
-      post: post,
-      now: clock,
-      onRingingChange: onRingingChange,
-      timers: opts.timers,
-      alarms: {
-        find: find,
-        changed: function () {
-          refreshDue();
-          write();
-          renderAll();
-        },
-        redraw: renderAll,
-        sheetOpen: function () {
-          return !!sheet.element();
-        },
-        focusSheet: function () {
-          sheet.focusIn(null);
-        },
+    // What rings is the ringer's, shared with the timers; it asks the alarms through these.
+    var ringing = opts.ringer;
+    ringing.serveAlarms({
+      find: find,
+      changed: function () {
+        refreshDue();
+        write();
+        renderAll();
+      },
+      redraw: renderAll,
+      sheetOpen: function () {
+        return !!sheet.element();
+      },
+      focusSheet: function () {
+        sheet.focusIn(null);
       },
     });
     var sheet = T.alarmListView.create(doc, text, {
@@ -104,7 +94,7 @@
         post('autostart:' + (on ? '1' : '0'));
       },
     });
-    var editor = T.alarmEditor.create(doc, text, {
+    var editor = T.alarmEditorView.create(doc, text, {
       save: saveEditor,
       cancel: cancelEditor,
       preview: function (sound) {
@@ -207,8 +197,6 @@
 
     function tick(now) {
       if (typeof now !== 'number' || !isFinite(now)) now = clock();
-      ringing.expire(now, false);
-      ringing.showTime(now);
       if (!loaded || blocked) return;
       var offset = new Date(now).getTimezoneOffset();
       // A clock set back, or a new zone offset, makes the cached due time meaningless.
@@ -444,9 +432,9 @@
     }
 
     // --- keys: true when the key was the alarms' ---
+    // (While something rings, its keys are the ringer's: the page asks it first.)
     function handleKey(ev) {
-      if (ringing.isRinging()) return ringing.handleKey(ev);
-      if (!sheet.element()) return false;
+      if (ringing.isRinging() || !sheet.element()) return false;
       var plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
       if (ev.key === 'Escape' && plain) {
         ev.preventDefault();
@@ -505,8 +493,6 @@
       isOpen: function () {
         return !!sheet.element();
       },
-      isRinging: ringing.isRinging,
-      answer: ringing.answer,
       // The program's answers: {canWake} after each "wake:", the autostart entry's state.
       setSystem: function (changes) {
         Object.keys(system).forEach(function (k) {
@@ -514,8 +500,6 @@
         });
         sheet.system(system);
       },
-      ringTimer: ringing.startTimer,
-      unringTimer: ringing.stopTimer,
       next: next,
       nextLine: function (now) {
         return text.nextLine(next(now), now);
@@ -549,8 +533,6 @@
       },
       tick: tick,
       handleKey: handleKey,
-      audioState: ringing.audioState,
-      previewTone: ringing.preview,
     };
   }
 

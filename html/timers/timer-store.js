@@ -4,7 +4,7 @@
 (function (T) {
   'use strict';
 
-  var Tm = T.timers;
+  var Tm = T.timerList;
   var L = T.listStore;
   // The sound of a timer's ring, the same for all timers, kept beside the list.
   var SOUND_KEY = 'tavrin.timersound';

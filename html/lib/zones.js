@@ -1,5 +1,5 @@
 // Time zones for the clock page: offsets in force, the bottom panel's summary, zone names, the
-// list the picker offers and its search. Pure: no DOM, runs in node.
+// list the picker offers. Pure: no DOM, runs in node.
 (function (T) {
   'use strict';
 
@@ -148,35 +148,6 @@
     return out.sort();
   }
 
-  function normalize(text) {
-    return String(text).toLowerCase().replace(/[_/]+/g, ' ').replace(/\s+/g, ' ').trim();
-  }
-
-  // The picker's search: every word typed must appear in the zone's name (city or region),
-  // case and underscores aside; cities that begin with the text come first.
-  function filterZones(zones, query) {
-    var q = normalize(query);
-    if (!q) return zones.slice();
-    var words = q.split(' ');
-    var ranked = [];
-    for (var i = 0; i < zones.length; i++) {
-      var zone = zones[i];
-      var hay = normalize(zone);
-      var city = normalize(placeName(zone));
-      var all = true;
-      for (var w = 0; w < words.length && all; w++) all = hay.indexOf(words[w]) >= 0 || city.indexOf(words[w]) >= 0;
-      if (!all) continue;
-      var rank = city.indexOf(q) === 0 ? 0 : city.indexOf(q) > 0 ? 1 : (' ' + hay).indexOf(' ' + words[0]) >= 0 ? 2 : 3;
-      ranked.push({ zone: zone, rank: rank, city: city });
-    }
-    ranked.sort(function (a, b) {
-      return a.rank - b.rank || (a.city < b.city ? -1 : a.city > b.city ? 1 : 0) || (a.zone < b.zone ? -1 : 1);
-    });
-    return ranked.map(function (r) {
-      return r.zone;
-    });
-  }
-
   T.zones = {
     MINUS: MINUS,
     zoneOffsetMinutes: zoneOffsetMinutes,
@@ -190,6 +161,5 @@
     isKnownZone: isKnownZone,
     isPostableZone: isPostableZone,
     zoneList: zoneList,
-    filterZones: filterZones,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

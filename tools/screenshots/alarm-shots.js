@@ -1,9 +1,9 @@
 'use strict';
 // Makes the README's pictures of the alarms list, the alarm editor and the ringing view at
-// 1920 × 1080 and 640 × 480: node alarm-shots.js <folder>
+// 1920 × 1080 and 640 × 480: node tools/screenshots/alarm-shots.js docs
 const path = require('node:path');
-const { startServer, launchBrowser } = require('./page.js');
-const { storedAlarm, openPausedAt } = require('../alarm-helpers.js');
+const { startServer, launchBrowser } = require('../../tests/page/browser/helpers/page.js');
+const { storedAlarm, openPausedAt } = require('../../tests/page/browser/alarm-helpers.js');
 
 // Monday 10 June 2024 in Paris, just before the weekday alarm.
 const at = (hhmmss) => Date.parse(`2024-06-10T${hhmmss}+02:00`);
@@ -58,7 +58,7 @@ const sizes = [
 
 async function main() {
   const folder = process.argv[2];
-  if (!folder) throw new Error('usage: node alarm-shots.js <folder>');
+  if (!folder) throw new Error('usage: node tools/screenshots/alarm-shots.js docs');
   const server = await startServer();
   const browser = await launchBrowser();
   try {

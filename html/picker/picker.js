@@ -48,7 +48,7 @@
       if (citiesAsked || T.cityData) return;
       citiesAsked = true;
       var script = doc.createElement('script');
-      script.src = 'cities.js';
+      script.src = 'picker/cities.js';
       script.onload = function () {
         index = null;
         if (view.isOpen()) filter();

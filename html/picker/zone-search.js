@@ -18,16 +18,9 @@
       .trim();
   }
 
-  var formatters = {};
-  function formatter(locale, options) {
-    var key = locale + '|' + JSON.stringify(options);
-    if (!formatters[key]) formatters[key] = new Intl.DateTimeFormat(locale, options);
-    return formatters[key];
-  }
-
   function zoneNamePart(locale, zone, style, now) {
     try {
-      var parts = formatter(locale, { timeZone: zone, timeZoneName: style }).formatToParts(now);
+      var parts = T.timefmt.formatter(locale, { timeZone: zone, timeZoneName: style }).formatToParts(now);
       for (var i = 0; i < parts.length; i++) if (parts[i].type === 'timeZoneName') return parts[i].value;
     } catch (e) {
       /* an engine without this style or zone */
@@ -35,34 +28,15 @@
     return '';
   }
 
-  function offsetFormatter(zone) {
-    return formatter('en-US', {
-      timeZone: zone,
-      hourCycle: 'h23',
-      year: 'numeric',
-      month: 'numeric',
-      day: 'numeric',
-      hour: 'numeric',
-      minute: 'numeric',
-      second: 'numeric',
-    });
-  }
-
   // Minutes east of UTC at `now`.
   function offsetOf(zone, now) {
-    var p = offsetFormatter(zone).formatToParts(now);
-    var f = {};
-    p.forEach(function (x) {
-      if (x.type !== 'literal') f[x.type] = Number(x.value);
-    });
-    var wall = Date.UTC(f.year, f.month - 1, f.day, f.hour % 24, f.minute, f.second);
-    return Math.round((wall - Math.floor(now / 1000) * 1000) / 60000);
+    return T.zones.zoneOffsetMinutes(now, zone);
   }
 
   // The engine's own name for a zone (several names can share one), or null for a zone it lacks.
   function canonical(zone) {
     try {
-      return offsetFormatter(zone).resolvedOptions().timeZone;
+      return T.timefmt.formatter('en-US', { timeZone: zone }).resolvedOptions().timeZone;
     } catch (e) {
       return null;
     }

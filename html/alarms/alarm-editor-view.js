@@ -183,5 +183,5 @@
     return { build: build, read: read, showErrors: showErrors, focusLabel: focusLabel, changed: changed };
   }
 
-  T.alarmEditor = { create: create };
+  T.alarmEditorView = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

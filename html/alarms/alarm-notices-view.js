@@ -70,5 +70,5 @@
     };
   }
 
-  T.alarmNotices = { create: create };
+  T.alarmNoticesView = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

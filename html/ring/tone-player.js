@@ -110,5 +110,5 @@
     return { start: start, stop: stop, preview: preview, userInput: userInput, state: state };
   }
 
-  T.alarmTone = { create: create };
+  T.tonePlayer = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

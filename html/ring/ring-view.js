@@ -1,9 +1,9 @@
 // The ringing view: the alert dialog that shows which alarms ring, with Snooze and Dismiss.
-// It writes the DOM and nothing else; alarms.js decides.
+// It writes the DOM and nothing else; the ringer (ringer.js) decides.
 (function (T) {
   'use strict';
 
-  // text: the alarms wording (alarmtext.js); on: {snooze, dismiss}.
+  // text: the alarms wording (alarms/alarm-text.js); on: {snooze, dismiss}.
   function create(doc, root, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
@@ -148,5 +148,5 @@
     };
   }
 
-  T.alarmRingView = { create: create };
+  T.ringView = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

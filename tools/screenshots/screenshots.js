@@ -1,8 +1,8 @@
 'use strict';
-// Makes the README's pictures of the clock page: node screenshots.js <folder> [name ...]
+// Makes the README's pictures of the clock page: node tools/screenshots/screenshots.js docs [name ...]
 // (the Arabic and Japanese pictures need Arabic and CJK fonts, such as fonts-noto-cjk).
 const path = require('node:path');
-const { startServer, launchBrowser, openClock } = require('./page.js');
+const { startServer, launchBrowser, openClock } = require('../../tests/page/browser/helpers/page.js');
 
 const shots = [
   {

@@ -1,25 +1,43 @@
-// What rings now: starting and ending the ringing of alarms that fell due, snooze and dismiss,
-// the ten-minute limit, the tone and the keys that answer. Draws through the ringing view.
+// What rings now, alarms and timers alike: starting and ending a ring, snooze and dismiss, the
+// ten-minute limit, the tone and the keys that answer. Made once by main.js and handed to the
+// alarms and the timers, so a timer still rings when the alarms part could not start. Draws
+// through the ringing view.
 (function (T) {
   'use strict';
 
   var RING_LIMIT = 10 * 60 * 1000;
 
-  // opts: doc, root, text (the alarms wording), post(text), now(), onRingingChange(ringing),
-  // alarms: {find(id), changed() after alarms were changed here, redraw(), sheetOpen(), focusSheet()},
+  // What the ringer asks of the alarms part; until it serves them, no alarm is known here.
+  var NO_ALARMS = {
+    find: function () {
+      return null;
+    },
+    changed: function () {},
+    redraw: function () {},
+    sheetOpen: function () {
+      return false;
+    },
+    focusSheet: function () {},
+  };
+
+  // opts: doc, root (the layer the ringing view lives in), settings() the clock's {locale, hour12},
+  // post(text), now(), onRingingChange(ringing),
   // timers (optional): {answer(id, 'stop' | 'addMinute' | 'silence')}: a timer's end rings here too,
   // with +1 min in the place of snooze and stop in the place of dismiss.
+  // The alarms part hands its side over with serveAlarms({find(id), changed() after alarms were
+  // changed here, redraw(), sheetOpen(), focusSheet()}).
   function create(opts) {
     var doc = opts.doc;
     var win = doc.defaultView;
     var root = opts.root;
     var clock = opts.now;
-    var alarms = opts.alarms;
+    var alarms = NO_ALARMS;
+    var text = T.alarmText.create(opts.settings);
     var ringing = []; // {id, label, time, at, late, source, started, timer, kind, timerId}
     var timers = opts.timers || null;
     var ringFocus = null;
-    var view = T.alarmRingView.create(doc, root, opts.text, { snooze: snoozeAll, dismiss: dismissAll });
-    var tone = T.alarmTone.create(win, isRinging);
+    var view = T.ringView.create(doc, root, text, { snooze: snoozeAll, dismiss: dismissAll });
+    var tone = T.tonePlayer.create(win, isRinging);
 
     function isRinging() {
       return ringing.length > 0;
@@ -220,7 +238,7 @@
       });
       function named(g) {
         if (g.kind === 'timer') return g.label;
-        return opts.text.time(g.time) + (g.label ? ' \u00b7 ' + g.label : '');
+        return text.time(g.time) + (g.label ? ' \u00b7 ' + g.label : '');
       }
       var title, body;
       if (!one) {
@@ -230,7 +248,7 @@
         title = one.label;
         body = one.words.detail + ' \u00b7 ' + one.length;
       } else {
-        title = opts.text.time(one.time);
+        title = text.time(one.time);
         body = one.label || t('alarms.untitled');
       }
       var snoozeMin = one && !timersOnly ? (alarms.find(one.id) || {}).snooze : null;
@@ -261,8 +279,9 @@
       view.setNow(clock());
     }
 
-    // The ringing view's clock, at each tick while something rings.
-    function showTime(now) {
+    // At each tick: ends what rang for its length, and sets the ringing view's clock.
+    function tick(now) {
+      expire(now, false);
       if (ringing.length) view.setNow(now);
     }
 
@@ -294,8 +313,10 @@
       resume: resume,
       startTimer: startTimer,
       stopTimer: stopTimer,
-      expire: expire,
-      showTime: showTime,
+      serveAlarms: function (hooks) {
+        alarms = hooks;
+      },
+      tick: tick,
       isRinging: isRinging,
       answer: answer,
       handleKey: handleKey,
@@ -305,5 +326,5 @@
     };
   }
 
-  T.ringing = { create: create };
+  T.ringer = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

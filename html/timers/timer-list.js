@@ -129,14 +129,6 @@
     return copy(t, { state: 'ended', missed: true });
   }
 
-  function rename(t, name) {
-    return copy(t, {
-      name: String(name || '')
-        .trim()
-        .slice(0, NAME_LIMIT),
-    });
-  }
-
   // Timers that ran out by `now`: {timers, rang: [ids that start ringing now]}. A ring nobody
   // silenced (no ringing part on the page) falls silent once the window has passed.
   function check(timers, now) {
@@ -257,7 +249,7 @@
     write: write,
   };
 
-  T.timers = {
+  T.timerList = {
     MINUTE: MINUTE,
     MAX: MAX,
     RING_WINDOW: RING_WINDOW,
@@ -276,7 +268,6 @@
     reset: reset,
     stop: stop,
     silence: silence,
-    rename: rename,
     check: check,
     resumeRings: resumeRings,
     shift: shift,

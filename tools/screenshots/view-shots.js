@@ -1,9 +1,9 @@
 'use strict';
 // Makes the README's pictures of the views beside the clock (timers, stopwatch, world clocks, the
 // search, a timer's ring, the key help) at 1920 × 1080, 1100 × 820 and 640 × 480:
-// node view-shots.js <folder> [name ...] (names without the size)
+// node tools/screenshots/view-shots.js docs [name ...] (names without the size)
 const path = require('node:path');
-const { startServer, launchBrowser, openClock } = require('./page.js');
+const { startServer, launchBrowser, openClock } = require('../../tests/page/browser/helpers/page.js');
 
 const T0 = Date.parse('2025-06-12T08:41:27+02:00');
 const MIN = 60 * 1000;

@@ -4,7 +4,7 @@
 (function (T) {
   'use strict';
 
-  var Tm = T.timers;
+  var Tm = T.timerList;
   var L = T.listStore;
 
   // opts: doc, stage, t(key, params), locale(), hour12(), storage() (localStorage or null),
@@ -416,5 +416,5 @@
     };
   }
 
-  T.timerPanel = { create: create };
+  T.timers = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

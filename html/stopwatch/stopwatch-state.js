@@ -166,7 +166,7 @@
     return JSON.stringify(out);
   }
 
-  T.stopwatch = {
+  T.stopwatchState = {
     LAP_LIMIT: LAP_LIMIT,
     STORAGE_KEY: 'tavrin.stopwatch',
     idle: idle,

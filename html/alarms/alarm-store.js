@@ -21,7 +21,7 @@
 //                been skipped. A one-time alarm rings at its first occurrence after it.
 //   missed       ms since the epoch of the last occurrence that did not ring (or rang unanswered)
 //                and that the user has not yet acknowledged; or null.
-// and, only when a sound other than the default was chosen (tones.js):
+// and, only when a sound other than the default was chosen (ring/tones.js):
 //   tone         the tone's name, 1-20 of a-z; volume  0-1; ring  seconds it rings unanswered, 1-3600.
 // and, only while it rings (schedule.js marks a ring that starts; an answer or the end clears it):
 //   ringing      {"at": ms it fell due, "since": ms it began to ring, "source": "schedule"|"snooze"},
@@ -273,45 +273,10 @@
     return { ok: length <= LIMIT, length: length, limit: LIMIT };
   }
 
-  // Digits other scripts write (Arabic-Indic, Persian, Devanagari, full width) as 0-9.
-  var DIGIT_ZEROS = [0x660, 0x6f0, 0x966, 0xff10];
-  function asciiDigits(text) {
-    return text.replace(/[\u0660-\u0669\u06f0-\u06f9\u0966-\u096f\uff10-\uff19\uff1a]/g, function (c) {
-      var code = c.charCodeAt(0);
-      if (code === 0xff1a) return ':';
-      for (var i = 0; i < DIGIT_ZEROS.length; i++) {
-        if (code >= DIGIT_ZEROS[i] && code <= DIGIT_ZEROS[i] + 9) return String(code - DIGIT_ZEROS[i]);
-      }
-      return c;
-    });
-  }
-
-  // A time as typed: "7:30", "07:30", "0730", "7.30", "7:30 pm", "7pm", "٧:٣٠" -> "HH:MM", or null.
-  function parseTimeText(text) {
-    var s = asciiDigits(String(text || ''))
-      .trim()
-      .toLowerCase()
-      .replace(/\s+/g, ' ');
-    var m = /^(\d{1,2})(?:[:.h ]?(\d{2}))? ?(am|pm|a\.m\.|p\.m\.|a|p)?$/.exec(s);
-    if (!m) return null;
-    var h = Number(m[1]);
-    var min = m[2] === undefined ? 0 : Number(m[2]);
-    if (m[2] === undefined && !m[3]) return null; // a bare number is too ambiguous
-    if (min > 59) return null;
-    if (m[3]) {
-      if (h < 1 || h > 12) return null;
-      var pm = m[3].charAt(0) === 'p';
-      h = (h % 12) + (pm ? 12 : 0);
-    } else if (h > 23) {
-      return null;
-    }
-    return T.timefmt.hhmm(h, min);
-  }
-
   // A day as a date field gives it ("2026-12-24"; an engine without a date picker leaves what was
   // typed, so other digits and "2026-12-4" are taken too) -> "YYYY-MM-DD", or null.
   function parseDay(text) {
-    var m = /^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})$/.exec(asciiDigits(String(text || '')).trim());
+    var m = /^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})$/.exec(T.timeInput.westernDigits(String(text || '')).trim());
     if (!m) return null;
     var key = m[1] + '-' + T.timefmt.pad2(Number(m[2])) + '-' + T.timefmt.pad2(Number(m[3]));
     return T.schedule.parseDate(key) ? key : null;
@@ -323,7 +288,7 @@
   // must lie after `now`.
   function validateDraft(draft, now) {
     var errors = {};
-    var time = parseTimeText(draft.time);
+    var time = T.timeInput.parse(draft.time);
     if (!time) errors.time = 'errors.time';
     var dateText = String(draft.date || '').trim();
     var date = dateText ? parseDay(dateText) : null;
@@ -334,14 +299,16 @@
       var at = T.schedule.occurrenceOn(T.schedule.parseDate(date), t.h, t.m);
       if (at === null || at <= now) errors.date = 'errors.datePast';
     }
-    var snoozeText = asciiDigits(String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze)).trim();
+    var snoozeText = T.timeInput
+      .westernDigits(String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze))
+      .trim();
     var snooze = /^\d{1,2}$/.test(snoozeText) ? Number(snoozeText) : NaN;
     if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'errors.snooze';
     var days = uniqueSorted((draft.days || []).filter(isWeekday));
     if (Object.keys(errors).length) return { ok: false, errors: errors };
     var value = { time: time, label: String(draft.label || ''), days: days, snooze: snooze };
     if (date) value.date = date;
-    // The editor's sound comes from its own controls, checked there (tones.js); the default is not stored.
+    // The editor's sound comes from its own controls, checked there (ring/tones.js); the default is not stored.
     var s = draft.sound;
     if (s && !(s.tone === 'rising' && s.volume === 1 && s.seconds === 600)) {
       value.tone = s.tone;
@@ -442,7 +409,6 @@
     serialise: serialise,
     projectedLength: projectedLength,
     fits: fits,
-    parseTimeText: parseTimeText,
     parseDay: parseDay,
     validateDraft: validateDraft,
     makeAlarm: makeAlarm,

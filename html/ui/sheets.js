@@ -1,0 +1,58 @@
+// The page's dialogs (the zone picker, night dimming, the language, the alarms, the key help): each
+// is registered with how to close it, whether it is open and whether it holds unsaved input, so
+// that opening one closes the others and the keys can ask about all of them at once.
+(function (T) {
+  'use strict';
+
+  function create() {
+    var sheets = []; // {name, close(), isOpen(), holdsInput()}
+
+    // sheet: {close(), isOpen(), holdsInput() (optional: none holds input)}.
+    function add(name, sheet) {
+      sheets.push({
+        name: name,
+        close: sheet.close,
+        isOpen: sheet.isOpen,
+        holdsInput:
+          sheet.holdsInput ||
+          function () {
+            return false;
+          },
+      });
+    }
+
+    // Closes every open dialog but the one named keep (none: every one).
+    function closeAll(keep) {
+      sheets.forEach(function (s) {
+        if (s.name !== keep && s.isOpen()) s.close();
+      });
+    }
+
+    function anyOpen(except) {
+      return sheets.some(function (s) {
+        return s.name !== except && s.isOpen();
+      });
+    }
+
+    function holdsInput() {
+      return sheets.some(function (s) {
+        return s.holdsInput();
+      });
+    }
+
+    return {
+      add: add,
+      // The one to call before a dialog opens: it closes the others.
+      beforeOpen: function (name) {
+        return function () {
+          closeAll(name);
+        };
+      },
+      closeAll: closeAll,
+      anyOpen: anyOpen,
+      holdsInput: holdsInput,
+    };
+  }
+
+  T.sheets = { create: create };
+})(globalThis.Tavrin || (globalThis.Tavrin = {}));
