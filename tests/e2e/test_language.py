@@ -56,7 +56,7 @@ def log(text):
 def catalogues(*tags):
     """The page's catalogues as node reads them: {tag: {key: text or {category: text}}}."""
     html = os.path.join(REPO, "html")
-    script = ("require(process.argv[1] + '/i18n.js');"
+    script = ("require(process.argv[1] + '/lib/i18n.js');"
               "for (const t of process.argv.slice(2)) require(process.argv[1] + '/i18n/' + t + '.js');"
               "process.stdout.write(JSON.stringify(globalThis.Tavrin.i18n.catalogs));")
     out = subprocess.run(["node", "-e", script, html, *tags], check=True, capture_output=True, timeout=60)
