@@ -70,6 +70,9 @@ test('unsaved input comes back after the reload, in its dialog, and only once', 
     await t.test(name, async () => {
       const c = await openClock(shared.browser, shared.server, {
         alarms: JSON.stringify([storedAlarm({})]),
+        // Far from the stored alarm's 07:30: on the real clock it rang over the dialogs for the
+        // minutes after 07:30 each morning.
+        time: '2026-03-02T12:00:00+01:00',
       });
       const { page } = c;
       try {
