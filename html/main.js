@@ -125,8 +125,15 @@
       onTick: function (now) {
         if (alarms) alarms.tick(now);
         if (panels) panels.tick(now);
-        if (Math.floor(now / 60000) !== nextAlarmMinute) showNextAlarm(now);
+        var changed = nextAlarmChange !== null && now >= nextAlarmChange;
+        if (Math.floor(now / 60000) !== nextAlarmMinute || changed) showNextAlarm(now);
         updateWake();
+      },
+      everySecond: function () {
+        return (!!panels && panels.everySecond()) || (!!alarms && alarms.isRinging());
+      },
+      dues: function () {
+        return [alarms ? alarms.dueAt() : null, nextAlarmChange];
       },
     });
 
@@ -189,6 +196,14 @@
       },
     });
     var idle = T.idle.create(face.setIdle);
+    function dialogOpen() {
+      return (
+        picker.isOpen() ||
+        dimming.isOpen() ||
+        languageChoice.isOpen() ||
+        (!!alarms && (alarms.isOpen() || alarms.isRinging()))
+      );
+    }
     // The key help belongs to the views' switch; other dialogs close it as they open.
     function closeHelp() {
       if (panels) panels.modes.closeHelp();
@@ -202,6 +217,7 @@
 
     face.setHour12(state.hour12);
     face.setFace(prefs.analog);
+    face.setSeconds(prefs.seconds);
     dimming.refresh();
 
     if (T.alarms) {
@@ -218,6 +234,7 @@
           },
           onRingingChange: function () {
             clock.applyDim();
+            clock.reschedule();
           },
           onChange: function () {
             showNextAlarm(Date.now());
@@ -252,26 +269,26 @@
         languageChoice.close();
         if (alarms && alarms.isOpen()) alarms.close();
       },
-      blocked: function () {
-        return (
-          picker.isOpen() ||
-          dimming.isOpen() ||
-          languageChoice.isOpen() ||
-          (!!alarms && (alarms.isOpen() || alarms.isRinging()))
-        );
+      blocked: dialogOpen,
+      onRunChange: function () {
+        updateWake();
+        clock.reschedule();
       },
     });
 
     // The next alarm on the face whenever one is set: worked out once a minute and whenever the
     // alarms change; the face writes it only when its text changes.
     var nextAlarmMinute = -1;
+    var nextAlarmChange = null;
     function showNextAlarm(now) {
       nextAlarmMinute = Math.floor(now / 60000);
-      var lines = alarms ? alarms.faceLines(now) : { line: '', countdown: '', holiday: '' };
+      var lines = alarms ? alarms.faceLines(now) : { line: '', countdown: '', holiday: '', changes: null };
+      nextAlarmChange = lines.changes;
       face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
       var next = alarms ? alarms.next(now) : null;
       alarmWake = next ? next.at : null;
       updateWake();
+      clock.reschedule();
     }
 
     // The program wakes the computer for the next alarm, snooze or end of a running timer; it is
@@ -339,6 +356,11 @@
       }
       if (picker.handleKey(ev) || dimming.handleKey(ev) || languageChoice.handleKey(ev)) return;
       if (panels.handleKey(ev)) return;
+      if (ev.key === ':' && !ev.ctrlKey && !ev.altKey && !ev.metaKey && !T.dom.isTyping(ev.target) && !dialogOpen()) {
+        ev.preventDefault();
+        if (!ev.repeat) toggleSeconds();
+        return;
+      }
       if (ev.key === 'Tab' || ev.key === ' ' || ev.key === 'Enter') idle.wake();
     }
 
@@ -418,6 +440,13 @@
       face.setFace(prefs.analog);
       clock.redraw();
     });
+    function toggleSeconds() {
+      prefs.seconds = !prefs.seconds;
+      store.save(prefs);
+      face.setSeconds(prefs.seconds);
+      clock.redraw();
+    }
+    el.secondsBtn.addEventListener('click', toggleSeconds);
     el.zoneBtn.addEventListener('click', picker.toggle);
     el.dimBtn.addEventListener('click', dimming.open);
     el.fullBtn.addEventListener('click', toggleFullScreen);

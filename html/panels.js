@@ -7,7 +7,8 @@
   // opts: doc, stage, controls, before (the controls' button to insert the views' buttons before),
   // state ({locale, hour12}), post(text), storage() (where the views keep what they keep; the
   // engine's localStorage when not given), alarms() (the alarms part or null), picker,
-  // closeOthers() (the clock's dialogs), blocked() (a dialog of the clock is open, or an alarm rings).
+  // closeOthers() (the clock's dialogs), blocked() (a dialog of the clock is open, or an alarm rings),
+  // onRunChange() (a timer or the stopwatch started, stopped, or moved between its view and the clock).
   function create(opts) {
     var doc = opts.doc;
     var win = doc.defaultView;
@@ -35,6 +36,7 @@
       mono: function () {
         return win.performance.now();
       },
+      onRunChange: opts.onRunChange,
     };
     function withOpts(extra) {
       var o = {};
@@ -120,6 +122,10 @@
         world.tick(now);
       },
       handleKey: modes.handleKey,
+      // A running timer or a stopwatch beside the clock shows seconds that change.
+      everySecond: function () {
+        return timers.running() || stopwatch.ticking();
+      },
     };
   }
 
