@@ -99,7 +99,8 @@ test('the countdown says when it next changes: the exact ms, mid-minute for a sn
       assert.ok(change > now && change <= at, `${left}: ${change - now}`);
       assert.equal(en.countdown(next, change - 1), en.countdown(next, now), `${left}: same until then`);
       // Beyond a day it counts hours: the minute it gives may pass with the same words.
-      if (change < at && left < 1440 * MIN) assert.notEqual(en.countdown(next, change), en.countdown(next, now), `${left}: new at then`);
+      if (change < at && left < 1440 * MIN)
+        assert.notEqual(en.countdown(next, change), en.countdown(next, now), `${left}: new at then`);
     }
   }
   assert.equal(en.countdownChange(null, 0), null);
