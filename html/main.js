@@ -129,8 +129,17 @@
         ringer.tick(now);
         if (alarms) alarms.tick(now);
         if (views) views.tick(now);
-        if (Math.floor(now / 60000) !== nextAlarmMinute) showNextAlarm(now);
+        var changed = nextAlarmChange !== null && now >= nextAlarmChange;
+        if (Math.floor(now / 60000) !== nextAlarmMinute || changed) showNextAlarm(now);
         updateWake();
+      },
+      // What shows seconds that change besides the clock's own: a running timer, the stopwatch
+      // beside the clock, a ring.
+      everySecond: function () {
+        return (!!views && views.everySecond()) || ringer.isRinging();
+      },
+      dues: function () {
+        return [alarms ? alarms.dueAt() : null, nextAlarmChange];
       },
     });
 
@@ -194,6 +203,7 @@
 
     face.setHour12(state.hour12);
     face.setFace(prefs.analog);
+    face.setSeconds(prefs.seconds);
     dimming.refresh();
 
     // What rings, alarms and timers alike: made here, so a timer rings without the alarms part.
@@ -205,6 +215,7 @@
       now: now,
       onRingingChange: function () {
         clock.applyDim();
+        clock.reschedule();
       },
       timers: {
         answer: function (id, how) {
@@ -252,6 +263,11 @@
         now: now,
         mono: function () {
           return performance.now();
+        },
+        // A timer or the stopwatch started, stopped, or moved between its view and the clock.
+        onRunChange: function () {
+          updateWake();
+          clock.reschedule();
         },
       };
       var modes = null;
@@ -304,6 +320,10 @@
       return {
         timers: timers,
         modes: modes,
+        // A running timer or a stopwatch beside the clock shows seconds that change.
+        everySecond: function () {
+          return timers.running() || stopwatch.ticking();
+        },
         tick: function (now) {
           timers.tick(now);
           stopwatch.tick(now);
@@ -315,13 +335,16 @@
     // The next alarm on the face whenever one is set: worked out once a minute and whenever the
     // alarms change; the face writes it only when its text changes.
     var nextAlarmMinute = -1;
+    var nextAlarmChange = null;
     function showNextAlarm(now) {
       nextAlarmMinute = Math.floor(now / 60000);
-      var lines = alarms ? alarms.faceLines(now) : { line: '', countdown: '', holiday: '' };
+      var lines = alarms ? alarms.faceLines(now) : { line: '', countdown: '', holiday: '', changes: null };
+      nextAlarmChange = lines.changes;
       face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
       var next = alarms ? alarms.next(now) : null;
       alarmWake = next ? next.at : null;
       updateWake();
+      clock.reschedule();
     }
 
     // The program wakes the computer for the next alarm, snooze or end of a running timer; it is
@@ -352,6 +375,7 @@
       modes: views.modes,
       idle: idle,
       openAlarms: openAlarms,
+      toggleSeconds: toggleSeconds,
     });
 
     // What the user was typing when the program reloads the page on its own (the system's zone
@@ -429,6 +453,13 @@
       face.setFace(prefs.analog);
       clock.redraw();
     });
+    function toggleSeconds() {
+      prefs.seconds = !prefs.seconds;
+      store.save(prefs);
+      face.setSeconds(prefs.seconds);
+      clock.redraw();
+    }
+    el.secondsBtn.addEventListener('click', toggleSeconds);
     el.zoneBtn.addEventListener('click', picker.toggle);
     el.dimBtn.addEventListener('click', dimming.open);
     el.fullBtn.addEventListener('click', toggleFullScreen);

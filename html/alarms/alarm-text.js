@@ -137,6 +137,15 @@
       return t('face.in', { duration: T.timefmt.span(parts, settings().locale, intl) });
     }
 
+    // When countdown() next says something else: it counts whole minutes up to the ring, so at the
+    // ring less a whole number of minutes (a snooze may end mid-minute); null without a ring.
+    function countdownChange(next, now) {
+      if (!next) return null;
+      var left = next.at - now;
+      if (left <= 60000) return next.at;
+      return next.at - (Math.ceil(left / 60000) - 1) * 60000;
+    }
+
     // How long until an instant, in hours and minutes as the language writes them.
     function until(ms, now) {
       return T.timefmt.duration(Math.max(1, Math.ceil((ms - now) / 60000)), settings().locale, false);
@@ -153,6 +162,7 @@
       nextLine: nextLine,
       until: until,
       countdown: countdown,
+      countdownChange: countdownChange,
       day: day,
       dayRange: dayRange,
       settings: settings,

@@ -501,15 +501,21 @@
         sheet.system(system);
       },
       next: next,
+      // When the alarms must be looked at next (a ring, a snooze's end, the holiday's end), or null.
+      dueAt: function () {
+        return loaded && !blocked && isFinite(nextDue) ? nextDue : null;
+      },
       nextLine: function (now) {
         return text.nextLine(next(now), now);
       },
-      // The face's words for the next alarm: {line, countdown, holiday}, each '' when not shown.
+      // The face's words for the next alarm: {line, countdown, holiday}, each '' when not shown,
+      // and when the countdown changes (changes, or null).
       faceLines: function (now) {
         var n = next(now);
         return {
           line: text.nextLine(n, now),
           countdown: text.countdown(n, now),
+          changes: text.countdownChange(n, now),
           holiday: T.holiday.covers(holiday, now) ? T.i18n.t('holiday.face', { date: text.day(holiday.last) }) : '',
         };
       },

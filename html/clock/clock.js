@@ -1,6 +1,6 @@
-// The ticking clock: when to draw (once a second, on the second boundary, catching up after
-// a stall) and what the face shows at each tick and each new minute. Writes through the face
-// view only.
+// The ticking clock: when to draw (once a second on the second boundary, or with the seconds
+// hidden once a minute on the minute boundary, catching up after a stall) and what the face shows
+// at each tick and each new minute. Writes through the face view only.
 (function (T) {
   'use strict';
 
@@ -8,7 +8,9 @@
 
   // opts: face (the face view), state ({locale, hour12, zone, prefs}, read at every draw),
   // isRinging(), onTick(now) after each drawing, stats (optional {lags, next}: each tick's
-  // lag behind its second is recorded there, for the bench).
+  // lag behind its second is recorded there, for the bench), everySecond() (optional: something
+  // beside the face shows seconds, so the clock ticks each second with its own seconds hidden),
+  // dues(now) (optional: instants before the next minute at which onTick must run).
   function create(opts) {
     var face = opts.face;
     var state = opts.state;
@@ -17,6 +19,24 @@
     var fmt = T.timefmt;
     var timer = 0;
     var target = 0;
+    var drawn = 0;
+    var everySecond =
+      opts.everySecond ||
+      function () {
+        return false;
+      };
+    var dues =
+      opts.dues ||
+      function () {
+        return [];
+      };
+
+    function showSeconds() {
+      return state.prefs.seconds !== false;
+    }
+    function perSecond() {
+      return showSeconds() || everySecond();
+    }
     var lastMinute = -1;
     var lastDay = '';
 
@@ -60,28 +80,33 @@
         lastMinute = minute;
         renderMinute(now);
       }
+      // Without seconds the minute hand steps once a minute and the seconds are not written.
+      var seconds = showSeconds();
       if (state.prefs.analog) {
         var f = fmt.fields(now);
         var time = fmt.shortTime(now, { locale: state.locale, hour12: state.hour12 });
         var label = T.i18n.t('face.analogTime', { time: time });
-        face.renderAnalog(f.hour, f.minute, f.second, label);
+        face.renderAnalog(f.hour, f.minute, seconds ? f.second : null, label);
       } else {
-        face.renderTime(fmt.timeParts(now, { locale: state.locale, hour12: state.hour12 }));
+        var p = fmt.timeParts(now, { locale: state.locale, hour12: state.hour12 });
+        if (!seconds) p.second = null;
+        face.renderTime(p);
       }
     }
 
-    // Each tick is timed to the next whole second from the wall clock, so the display never
-    // drifts the way a fixed interval does.
+    // Each tick is timed to the next whole second (or minute) from the wall clock, so the display
+    // never drifts the way a fixed interval does.
     function schedule() {
       var now = Date.now();
-      target = Math.floor(now / 1000) * 1000 + 1000;
+      drawn = now;
+      target = T.ticks.next(now, perSecond(), perSecond() ? [] : dues(now));
       timer = setTimeout(tick, target - now);
     }
     function tick() {
       timer = 0;
       var now = Date.now();
-      if (now < target && now >= target - 1000) {
-        // Woken a little early: wait for the boundary itself. (Further back, the clock was set back.)
+      if (T.ticks.early(now, target, drawn, perSecond())) {
+        // Woken a little early: wait for the instant itself.
         timer = setTimeout(tick, target - now);
         return;
       }
@@ -111,12 +136,20 @@
       schedule();
     }
 
-    // Everything drawn again, as after a change of face, hours or size.
+    // Tick again from now: what ticks beside the face, or its seconds, came or went.
+    function reschedule() {
+      if (!timer) return;
+      clearTimeout(timer);
+      schedule();
+    }
+
+    // Everything drawn again, as after a change of face, hours, seconds or size.
     function redraw() {
       lastMinute = -1;
       lastDay = '';
       render(Date.now());
       face.fit();
+      reschedule();
     }
 
     function resized() {
@@ -135,6 +168,7 @@
       start: start,
       refresh: refresh,
       redraw: redraw,
+      reschedule: reschedule,
       resized: resized,
       zoneChanged: zoneChanged,
       applyDim: applyDim,

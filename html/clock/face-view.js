@@ -63,6 +63,7 @@
       controls: $('controls'),
       hour24: $('btn-24h'),
       analogBtn: $('btn-analog'),
+      secondsBtn: $('btn-seconds'),
       zoneBtn: $('btn-zone'),
       dimBtn: $('btn-dim'),
       fullBtn: $('btn-full'),
@@ -90,10 +91,11 @@
       second: svg.querySelector('.hand.second'),
     };
 
+    // A null second leaves the seconds as they are (hidden by setSeconds).
     function renderTime(p) {
       setText('hh', el.hh, p.hour);
       setText('mm', el.mm, p.minute);
-      setText('ss', el.ss, p.second);
+      if (p.second !== null) setText('ss', el.ss, p.second);
       setText('sep', el.sep, p.separator);
       setText('period', el.period, p.dayPeriod);
     }
@@ -116,10 +118,11 @@
       hand.style.transform = value;
     }
 
+    // s null: no seconds hand, and the minute hand steps on the minute.
     function renderAnalog(h, m, s, label) {
       turn('rot-h', hands.hour, (h % 12) * 30 + m * 0.5);
-      turn('rot-m', hands.minute, m * 6 + s * 0.1);
-      turn('rot-s', hands.second, s * 6);
+      turn('rot-m', hands.minute, m * 6 + (s === null ? 0 : s * 0.1));
+      if (s !== null) turn('rot-s', hands.second, s * 6);
       setAttr('analog-label', svg, 'aria-label', label);
     }
 
@@ -134,6 +137,14 @@
       setHidden(el.analog, !analog);
       setClass('analog', analog);
       setToggle(el.analogBtn, analog, analog ? 'controls.toDigital' : 'controls.toAnalog');
+    }
+
+    // Hidden seconds leave the page altogether (display: none), for screen readers too.
+    function setSeconds(on) {
+      setHidden(el.ss.parentNode, !on);
+      if (on) hands.second.removeAttribute('hidden');
+      else hands.second.setAttribute('hidden', '');
+      setToggle(el.secondsBtn, on, on ? 'controls.hideSeconds' : 'controls.showSeconds');
     }
 
     function setHour12(twelve) {
@@ -275,6 +286,7 @@
       renderAnalog: renderAnalog,
       setFace: setFace,
       setHour12: setHour12,
+      setSeconds: setSeconds,
       setFullScreen: setFullScreen,
       renderZone: renderZone,
       setDrift: setDrift,

@@ -1,4 +1,4 @@
-// The page's preferences (12/24 hours, face, night dimming, language): read with defaults for
+// The page's preferences (12/24 hours, face, seconds, night dimming, language): read with defaults for
 // anything missing or wrong, and kept in local storage. Touches no DOM; runs in node with a
 // stand-in for the storage.
 (function (T) {
@@ -27,6 +27,7 @@
     return {
       hour12: typeof p.hour12 === 'boolean' ? p.hour12 : null,
       analog: p.analog === true,
+      seconds: p.seconds !== false,
       dim: {
         on: dim.on === true,
         from: timeOfDay(dim.from, '22:00'),

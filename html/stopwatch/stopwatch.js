@@ -73,6 +73,7 @@
       save();
       draw(now);
       schedule(now);
+      if (opts.onRunChange) opts.onRunChange();
     }
 
     function words() {
@@ -174,6 +175,7 @@
       var now = opts.now();
       draw(now);
       schedule(now);
+      if (opts.onRunChange) opts.onRunChange();
       if (opts.onOpenChange) opts.onOpenChange(on);
       if (on) {
         view.focus();
@@ -223,6 +225,10 @@
         return open;
       },
       handleKey: handleKey,
+      // Whether it runs beside the clock, where the clock's tick draws its seconds.
+      ticking: function () {
+        return !open && sw.state === 'running';
+      },
       // After each tick of the clock: the whole seconds beside the clock, only while it runs there.
       tick: function (now) {
         if (open || sw.state !== 'running') return;
@@ -237,6 +243,7 @@
         load();
         draw(opts.now());
         schedule(opts.now());
+        if (opts.onRunChange) opts.onRunChange();
       },
     };
   }

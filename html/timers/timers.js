@@ -150,6 +150,7 @@
       check(now);
       draw(now);
       schedule(now);
+      if (opts.onRunChange) opts.onRunChange();
     }
 
     // --- ends ---
@@ -377,6 +378,7 @@
       check(now);
       draw(now);
       schedule(now);
+      if (opts.onRunChange) opts.onRunChange();
     }
 
     load();

@@ -22,6 +22,7 @@
       [
         ['?', 'help.help'],
         ['C', 'help.clock'],
+        [':', 'help.seconds'],
         ['T', 'help.timers'],
         ['S', 'help.stopwatch'],
         ['W', 'help.world'],

@@ -6,7 +6,7 @@
 
   // opts: doc, hasProgram(), ringer, alarms (or null), sheets, picker, language (the language
   // dialog), dialogs (the dialogs that take keys while open: picker, dimming, language), modes
-  // (the views' switch), idle, openAlarms().
+  // (the views' switch), idle, openAlarms(), toggleSeconds().
   function create(opts) {
     var doc = opts.doc;
     var alarms = opts.alarms;
@@ -60,6 +60,13 @@
       }
       for (var i = 0; i < opts.dialogs.length; i++) if (opts.dialogs[i].handleKey(ev)) return;
       if (opts.modes.handleKey(ev)) return;
+      // ':' shows or hides the seconds, on the clock and its views, not while typing or over a dialog.
+      if (ev.key === ':' && !ev.ctrlKey && !ev.altKey && !ev.metaKey && !T.dom.isTyping(ev.target)) {
+        if (opts.sheets.anyOpen() || opts.ringer.isRinging()) return;
+        ev.preventDefault();
+        if (!ev.repeat) opts.toggleSeconds();
+        return;
+      }
       if (ev.key === 'Tab' || ev.key === ' ' || ev.key === 'Enter') opts.idle.wake();
     }
 

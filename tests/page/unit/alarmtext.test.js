@@ -87,6 +87,25 @@ test('the countdown to the next alarm: rounded up to the minute, never "0 min", 
   assert.equal(wording('en', 'en-GB', false).countdown(null, at), '', 'no alarm: no countdown');
 });
 
+test('the countdown says when it next changes: the exact ms, mid-minute for a snooze', () => {
+  const en = wording('en', 'en-GB', false);
+  const MIN = 60000;
+  // A ring on the minute and a snooze that ends 25.4 s into one, seen from various distances.
+  for (const at of [Date.parse('2026-12-16T12:00:00Z'), Date.parse('2026-12-16T12:00:25.400Z')]) {
+    for (const left of [1, 30000, MIN, MIN + 1, 2 * MIN - 1, 2 * MIN, 95 * MIN + 7, 1440 * MIN + 3]) {
+      const next = { at, snoozed: false };
+      const now = at - left;
+      const change = en.countdownChange(next, now);
+      assert.ok(change > now && change <= at, `${left}: ${change - now}`);
+      assert.equal(en.countdown(next, change - 1), en.countdown(next, now), `${left}: same until then`);
+      // Beyond a day it counts hours: the minute it gives may pass with the same words.
+      if (change < at && left < 1440 * MIN)
+        assert.notEqual(en.countdown(next, change), en.countdown(next, now), `${left}: new at then`);
+    }
+  }
+  assert.equal(en.countdownChange(null, 0), null);
+});
+
 test('the countdown uses Intl.DurationFormat where the engine has one', () => {
   const seen = [];
   class DurationFormat {

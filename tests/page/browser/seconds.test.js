@@ -1,0 +1,214 @@
+'use strict';
+// The seconds hidden: the digits and the hand leave the face, which then changes once a minute on
+// the minute, across a clock change too, while alarms and snoozes still ring at their second.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { sharedBrowser, openClock, storedValue, ui } = require('./helpers/page.js');
+const { alarmsUi, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
+
+const shared = sharedBrowser();
+const PREFS = 'tavrin.clock.prefs';
+
+// Thursday 12 June 2025 in Paris.
+const at = (hhmmss) => Date.parse(`2025-06-12T${hhmmss}+02:00`);
+const hidden = (extra = {}) => ({ pageStore: { [PREFS]: JSON.stringify({ seconds: false, ...extra }) } });
+
+// Records the wall-clock instant of every change anywhere in the document from now on.
+// A font that arrives (the stopwatch's, once it shows) refits the face first.
+function watchWrites(page) {
+  return page.evaluate(async () => {
+    await document.fonts.ready;
+    if (window.__watch) window.__watch.disconnect();
+    const writes = (window.__writes = []);
+    window.__watch = new MutationObserver((records) => {
+      writes.push({ at: Date.now(), n: records.length });
+    });
+    window.__watch.observe(document.documentElement, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+    });
+  });
+}
+async function writesAt(page) {
+  // Mutation records are delivered at the end of the task that made them, before this one.
+  return page.evaluate(() => window.__writes.map((w) => new Date(w.at).toISOString()));
+}
+const iso = (hhmmss) => new Date(at(hhmmss)).toISOString();
+const now = (page) => page.evaluate(() => Date.now());
+// What a reader gets of the digital time: the flex layout puts each part on a line of its own.
+const shown = async (page) => (await page.locator('#clock-time').innerText()).replace(/\s+/g, '');
+
+test('seconds hidden: no seconds digits or hand, for screen readers too, and one write a minute, on the minute', async () => {
+  for (const analog of [false, true]) {
+    const c = await openPausedAt(shared.browser, shared.server, at('08:41:27.500'), hidden({ analog }));
+    const { page } = c;
+    try {
+      const second = analog ? page.locator('#analog .hand.second') : page.locator('#clock-ss');
+      assert.equal(await second.isVisible(), false, `analog ${analog}: no seconds`);
+      assert.equal(
+        await second.evaluate(
+          (e) => getComputedStyle(e).display === 'none' || getComputedStyle(e.parentNode).display === 'none'
+        ),
+        true
+      );
+      if (!analog) {
+        assert.equal(await shown(page), '08:41');
+        assert.doesNotMatch(await page.locator('#face').ariaSnapshot(), /--|27/);
+      }
+      // The controls fade after a few still seconds: from then on only the time changes.
+      await page.clock.runFor(at('08:41:55') - (await now(page)));
+      await watchWrites(page);
+      await page.clock.runFor(at('08:44:30') - (await now(page)));
+      assert.deepEqual(await writesAt(page), [iso('08:42:00'), iso('08:43:00'), iso('08:44:00')], `analog ${analog}`);
+      if (analog) {
+        // The minute hand steps on the minute: 44 minutes, not 44.5.
+        assert.equal(await page.locator('#analog .hand.minute').evaluate((e) => e.style.transform), 'rotate(264deg)');
+        assert.match(await ui.analog(page).getAttribute('aria-label'), /08:44/);
+      } else assert.equal(await shown(page), '08:44');
+      assert.deepEqual(c.errors, []);
+    } finally {
+      await c.close();
+    }
+  }
+});
+
+test('the seconds choice: a toggle with its tooltip, the key ":", kept across a reload', async () => {
+  const c = await openClock(shared.browser, shared.server, { time: at('08:41:27.500'), paused: true });
+  const { page } = c;
+  const button = page.getByRole('button', { name: 'Seconds', exact: true });
+  const state = async () => ({
+    pressed: await button.getAttribute('aria-pressed'),
+    title: await button.getAttribute('title'),
+    digits: await ui.seconds(page).isVisible(),
+    stored: JSON.parse((await storedValue(page, PREFS)) || '{}').seconds,
+  });
+  const on = { pressed: 'true', title: 'Hide the seconds (:)', digits: true };
+  const off = { pressed: 'false', title: 'Show the seconds (:)', digits: false };
+  try {
+    assert.deepEqual(await state(), { ...on, stored: undefined }, 'shown by default');
+    await button.click();
+    assert.deepEqual(await state(), { ...off, stored: false });
+    assert.equal(await shown(page), '08:41');
+
+    await page.reload();
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+    assert.deepEqual(await state(), { ...off, stored: false }, 'still hidden after a reload');
+
+    await page.keyboard.press(':');
+    assert.deepEqual(await state(), { ...on, stored: true });
+    assert.match(await shown(page), /^08:41\d\d$/);
+    // The key waits while a dialog is open, and is a colon in a text field.
+    await ui.zoneButton(page).click();
+    await ui.pickerSearch(page).waitFor();
+    await page.keyboard.press(':');
+    assert.equal(await ui.pickerSearch(page).inputValue(), ':');
+    assert.deepEqual(await state(), { ...on, stored: true });
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await ui.picker(page).waitFor({ state: 'hidden' });
+
+    await ui.helpButton(page).click();
+    assert.match(await ui.help(page).innerText(), /:\s*Clock: show or hide the seconds/);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('seconds hidden: the system clock set forward or back, the face follows at the real next minute', async () => {
+  const c = await openPausedAt(shared.browser, shared.server, at('12:00:30'), hidden());
+  const { page } = c;
+  try {
+    assert.equal(await shown(page), '12:00');
+    // Forward an hour and a half while a minute tick is pending: that tick draws the new time,
+    // and the next comes on the new time's minute.
+    await page.clock.setSystemTime(at('13:30:10'));
+    await watchWrites(page);
+    await page.clock.runFor(30000);
+    assert.equal(await shown(page), '13:30');
+    await page.clock.runFor(at('13:31:30') - (await now(page)));
+    assert.equal(await shown(page), '13:31');
+    assert.deepEqual(await writesAt(page), [iso('13:30:40'), iso('13:31:00')]);
+
+    // Back an hour (30 s before the pending tick): that tick draws 12:32, and the next comes on
+    // 12:33, not on the old 13:32 an hour later.
+    await page.clock.setSystemTime(at('12:31:35'));
+    await watchWrites(page);
+    await page.clock.runFor(at('12:33:30') - (await now(page)));
+    assert.equal(await shown(page), '12:33');
+    assert.deepEqual(await writesAt(page), [iso('12:32:05'), iso('12:33:00')]);
+
+    // Back 20 s within a minute: the face is still right and changes when the minute comes again.
+    await page.clock.setSystemTime(at('12:33:10'));
+    await watchWrites(page);
+    await page.clock.runFor(at('12:34:30') - (await now(page)));
+    assert.deepEqual(await writesAt(page), [iso('12:34:00')]);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('seconds hidden: an alarm and a snooze ending mid-minute ring at their second; the countdown follows the snooze', async () => {
+  const alarm = storedAlarm({ time: '07:30', days: [], handled: at('07:00:00'), snoozeUntil: at('07:20:25') });
+  const c = await openPausedAt(shared.browser, shared.server, at('07:18:10'), {
+    alarms: JSON.stringify([alarm]),
+    ...hidden(),
+  });
+  const { page } = c;
+  const countdown = page.locator('#next-alarm-in');
+  try {
+    await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+    await countdown.waitFor();
+    assert.equal(await countdown.innerText(), 'in 3 mins');
+    await page.clock.runFor(at('07:18:24.999') - (await now(page)));
+    assert.equal(await countdown.innerText(), 'in 3 mins');
+    await page.clock.runFor(1);
+    assert.equal(await countdown.innerText(), 'in 2 mins', 'changes 2 min before the snooze ends, mid-minute');
+
+    await page.clock.runFor(at('07:20:24.999') - (await now(page)));
+    assert.equal(await alarmsUi.ringing(page).count(), 0);
+    await page.clock.runFor(1);
+    await alarmsUi.ringing(page).waitFor();
+    await page.keyboard.press('Enter');
+    await alarmsUi.ringing(page).waitFor({ state: 'detached' });
+
+    await page.clock.runFor(at('07:29:59.999') - (await now(page)));
+    assert.equal(await alarmsUi.ringing(page).count(), 0);
+    await page.clock.runFor(1);
+    await alarmsUi.ringing(page).waitFor();
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('seconds hidden: a stopwatch beside the clock ticks each second while it runs, then the face goes back to minutes', async () => {
+  const c = await openPausedAt(shared.browser, shared.server, at('09:00:00.500'), hidden());
+  const { page } = c;
+  const chip = page.locator('#sw-chip');
+  try {
+    await page.keyboard.press('s');
+    await page.keyboard.press(' ');
+    await page.keyboard.press('c');
+    await page.clock.runFor(at('09:00:10.500') - (await now(page)));
+    await watchWrites(page);
+    await page.clock.runFor(3000);
+    const running = await writesAt(page);
+    assert.deepEqual(running, [iso('09:00:11'), iso('09:00:12'), iso('09:00:13')], 'its seconds, each second');
+    assert.match(await chip.innerText(), /\b0:12$/, 'started half a second after 09:00:00');
+
+    await page.keyboard.press('s');
+    await page.keyboard.press(' ');
+    await page.keyboard.press('c');
+    await page.clock.runFor(at('09:00:30') - (await now(page)));
+    await watchWrites(page);
+    await page.clock.runFor(at('09:02:30') - (await now(page)));
+    assert.deepEqual(await writesAt(page), [iso('09:01:00'), iso('09:02:00')], 'stopped: once a minute again');
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
