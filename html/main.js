@@ -28,47 +28,9 @@
     }
   }
 
-  // Where the page keeps its preferences, timers, stopwatch and world clocks: in the program's
-  // store, which is this clock folder's tavrin.ini, once the program has handed it over; without
-  // the program (a browser) in the engine's localStorage.
-  var pageStorage = null;
-  function storage() {
-    return pageStorage || window.localStorage;
-  }
-  // Only a program that knows no "getstore" leaves it unanswered; a start on a busy machine must
-  // not fall back to the storage that every copy of the program shares.
-  var STORE_WAIT_MS = 5000;
-  // Where the page keeps unsaved input over a reload the program starts (tavrinKeepInput).
-  var KEPT_INPUT = 'tavrin.keptInput';
-  function openStore(done) {
-    if (!hasProgram()) {
-      done();
-      return;
-    }
-    var finished = false;
-    var fallback = setTimeout(finish, STORE_WAIT_MS);
-    function finish(text) {
-      if (finished) return;
-      finished = true;
-      clearTimeout(fallback);
-      var entries = text === undefined ? null : T.pageStore.parse(text);
-      if (entries) {
-        pageStorage = T.pageStore.create(entries, post);
-        var shared = null;
-        try {
-          shared = window.localStorage;
-        } catch (e) {
-          /* no shared storage to take anything over from */
-        }
-        T.pageStore.takeOver(pageStorage, shared);
-      }
-      done();
-    }
-    window.tavrinStore = function (text) {
-      finish(String(text));
-    };
-    if (!post('getstore')) finish();
-  }
+  // Where the page keeps what it keeps: the program's store, or without it localStorage.
+  var programStore = T.programStore.create({ win: window, hasProgram: hasProgram, post: post });
+  var storage = programStore.storage;
 
   // The language: the one chosen in the preferences, else the system's (the engine's
   // navigator.languages follow the program's locale), else English.
@@ -394,23 +356,9 @@
         )
           kept.timers = typed;
       }
-      var any = Object.keys(kept).length > 0;
-      try {
-        if (any) sessionStorage.setItem(KEPT_INPUT, JSON.stringify(kept));
-        else sessionStorage.removeItem(KEPT_INPUT);
-      } catch (e) {
-        return false;
-      }
-      return any;
+      return T.keptInput.keep(window, kept);
     };
-    var kept = null;
-    try {
-      kept = JSON.parse(sessionStorage.getItem(KEPT_INPUT));
-      sessionStorage.removeItem(KEPT_INPUT);
-    } catch (e) {
-      kept = null;
-    }
-    if (!kept || typeof kept !== 'object') kept = {};
+    var kept = T.keptInput.take(window);
 
     window.tavrinKey = keys.onPageKey;
     window.tavrinAudioState = ringer.audioState;
@@ -528,7 +476,7 @@
   function ready() {
     if (--waiting === 0) init();
   }
-  openStore(function () {
+  programStore.open(function () {
     prefs = store.load();
     language = T.i18n.negotiate(system, prefs.lang);
     loadCatalogue(language, function (ok) {
