@@ -204,7 +204,8 @@ def label_of(pid):
             sub = re.search(r"--utility-sub-type=(\S+)", cmdline)
             kind = sub.group(1).split(".")[-1] if sub else kind
         label = f"{label} {kind}"
-    return label
+    # One short field of the samples file: a helper's long command line can stand in for its name.
+    return " ".join(label.replace(",", " ").split()[:3])
 
 
 def sample(running, t0, writer):
@@ -222,7 +223,9 @@ def summarise(csv_path, warmup_s):
     with open(csv_path) as f:
         next(f)
         for line in f:
-            t, label, pid, name, kib = line.rstrip("\n").split(",")
+            t, label, pid, rest = line.rstrip("\n").split(",", 3)
+            name, kib = rest.rsplit(",", 1)
+            name = " ".join(name.replace(",", " ").split()[:3])
             if float(t) < warmup_s:
                 continue
             series.setdefault((label, name, pid), []).append((float(t) / 3600, int(kib) / 1024))
@@ -284,10 +287,14 @@ def main(argv):
     p.add_argument("--only", default="tavrin,chromium")
     p.add_argument("--name", default=None, help="output name (default: real or fast)")
     p.add_argument("--out", default=os.path.join(HERE, "out"))
+    p.add_argument("--report-only", action="store_true", help="only the table and curves, from the samples file")
     args = p.parse_args(argv)
     name = args.name or ("fast" if args.speed else "real")
     os.makedirs(args.out, exist_ok=True)
     csv_path = os.path.join(args.out, f"soak-{name}.csv")
+    if args.report_only:
+        report(csv_path, args, name)
+        return
     tmp = tempfile.mkdtemp(prefix="tavrin-soak-")
     session = clock_bench.Session(tmp)
     running = []
@@ -312,6 +319,10 @@ def main(argv):
             tree.remove()
         session.close()
         shutil.rmtree(tmp, ignore_errors=True)
+    report(csv_path, args, name)
+
+
+def report(csv_path, args, name):
     series = summarise(csv_path, args.warmup)
     info = clock_bench.machine_info()
     machine = (f"{info['cpu']}, {info['cores']} cores, {info['memory_gb']} GB, Debian {info['debian']}, "
