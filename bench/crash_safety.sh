@@ -5,6 +5,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export TAVRIN_CRASH_ROUNDS="${1:-2000}"
+# All the rounds asked for, however long they take (the suite stops its run early).
+export TAVRIN_CRASH_SECONDS="${TAVRIN_CRASH_SECONDS:-86400}"
 export TAVRIN_EXE="${TAVRIN_EXE:-$here/build/tavrin}"
 export TAVRIN_SOURCE="$here"
 exec python3 "$here/tests/e2e/test_crash_safety.py" -v

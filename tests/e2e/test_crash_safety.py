@@ -14,9 +14,9 @@ from support.settings_file import parse_settings
 
 # Each round starts the program afresh; bench/crash_safety.sh runs many more.
 CRASH_ROUNDS = int(os.environ.get("TAVRIN_CRASH_ROUNDS", "300"))
-# A busy machine starts the program ten times slower: past this many seconds the run ends with the
-# rounds it has, as long as it has enough of them to mean something.
-CRASH_SECONDS = float(os.environ.get("TAVRIN_CRASH_SECONDS", "420"))
+# Past this many seconds the run ends with the rounds it has (about 170 on a quiet 2-core machine, far
+# fewer on a busy one), as long as it has enough of them to mean something; the suite has a time limit.
+CRASH_SECONDS = float(os.environ.get("TAVRIN_CRASH_SECONDS", "240"))
 CRASH_MIN_ROUNDS = min(CRASH_ROUNDS, 40)
 
 
