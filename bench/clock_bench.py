@@ -60,7 +60,9 @@ def parse_args(argv):
                    help="interleaved rounds, at least 3 for the published figures (BENCH_ROUNDS, default 3)")
     p.add_argument("--only", default=env_default("BENCH_ONLY", ""),
                    help="comma-separated contenders to run (tavrin, chromium, xclock and any --also label)")
-    p.add_argument("--modes", default=env_default("BENCH_MODES", "window,full"), help="window, full or both")
+    p.add_argument("--modes", default=env_default("BENCH_MODES", "window,full,minutes"),
+                   help="comma-separated: window, full, minutes (windowed, the page's seconds hidden, xclock "
+                        "showing hours and minutes); BENCH_MODES")
     p.add_argument("--also", action="append", default=[], metavar="LABEL=PATH",
                    help="another tavrin build to run beside the first, e.g. before=/tmp/old/tavrin")
     p.add_argument("--env", action="append", default=[], metavar="LABEL:NAME=VALUE",
@@ -119,20 +121,37 @@ class Session(XSession):
             self.xtree.remove()
 
 
-def copy_page(src_dir, dest_dir, probe_js):
-    shutil.copytree(src_dir, dest_dir)
-    if probe_js is None:
-        return
-    index = os.path.join(dest_dir, "index.html")
-    with open(os.path.join(dest_dir, "bench-probe.js"), "w") as f:
-        f.write(probe_js)
+MODES = ("window", "full", "minutes")
+# The page's stored preferences with its seconds hidden: in tavrin.ini for the program, in the
+# browser's own storage for Chromium (a fresh profile each run).
+MINUTES_PREFS = json.dumps({"seconds": False}, separators=(",", ":"))
+MINUTES_INI = "[page]\ntavrin.clock.prefs=" + MINUTES_PREFS + "\n"
+MINUTES_JS = ("if (!window.tavrin) localStorage.setItem('tavrin.clock.prefs', "
+              + json.dumps(MINUTES_PREFS) + ");\n")
+
+
+def insert_script(index, name, first):
+    """Adds <script src=name> to index.html: before the page's own scripts, or at the end of its body."""
     with open(index, encoding="utf-8") as f:
         html = f.read()
-    tag = '<script src="bench-probe.js"></script>'
-    pos = html.lower().rfind("</body>")
+    tag = f'<script src="{name}"></script>'
+    pos = html.lower().find("<script") if first else html.lower().rfind("</body>")
     html = html[:pos] + tag + html[pos:] if pos >= 0 else html + tag
     with open(index, "w", encoding="utf-8") as f:
         f.write(html)
+
+
+def copy_page(src_dir, dest_dir, probe_js, minutes=False):
+    shutil.copytree(src_dir, dest_dir)
+    if minutes:
+        with open(os.path.join(dest_dir, "bench-minutes.js"), "w") as f:
+            f.write(MINUTES_JS)
+        insert_script(os.path.join(dest_dir, "index.html"), "bench-minutes.js", first=True)
+    if probe_js is None:
+        return
+    with open(os.path.join(dest_dir, "bench-probe.js"), "w") as f:
+        f.write(probe_js)
+    insert_script(os.path.join(dest_dir, "index.html"), "bench-probe.js", first=False)
 
 
 def percentile(values, q):
@@ -145,19 +164,20 @@ def percentile(values, q):
     return ordered[lo] + (ordered[hi] - ordered[lo]) * (k - lo)
 
 
-def screen_lags(damage, start, end, early=0.1):
-    """Per whole second in [start, end): ms from the boundary to the first rectangle drawn, and
-    the seconds in which nothing was drawn. A change up to `early` seconds before a boundary
-    belongs to that boundary (a negative lag), not to the second before it."""
+def screen_lags(damage, start, end, early=0.1, period=1):
+    """Per whole period (a second, or a minute for a face without seconds) in [start, end): ms from
+    its boundary to the first rectangle drawn, and the periods in which nothing was drawn. A change
+    up to `early` seconds before a boundary belongs to that boundary (a negative lag), not to the
+    period before it."""
     lags, missed = [], 0
     first = {}
     for t, _ in damage:
         if start <= t < end:
-            first.setdefault(int(t + early), t)
-    # Only boundaries whose whole second [k - early, k + 1 - early) lies in the window.
-    for second in range(math.ceil(start + early), math.floor(end + early - 1) + 1):
-        if second in first:
-            lags.append((first[second] - second) * 1000.0)
+            first.setdefault(int((t + early) // period), t)
+    # Only boundaries whose whole period [k - early, k + period - early) lies in the window.
+    for k in range(math.ceil((start + early) / period), math.floor((end + early) / period - 1) + 1):
+        if k in first:
+            lags.append((first[k] - k * period) * 1000.0)
         else:
             missed += 1
     return lags, missed
@@ -210,7 +230,7 @@ class Bench:
             return None
 
     def command(self, contender, mode, rundir, run):
-        full = mode == "full"
+        full, minutes = mode == "full", mode == "minutes"
         if contender.kind == "tavrin":
             app = os.path.join(rundir, "app")
             os.makedirs(app)
@@ -218,15 +238,21 @@ class Bench:
             shutil.copy2(contender.exe, exe)
             copy_page(os.path.join(os.path.dirname(contender.exe), "html"), os.path.join(app, "html"),
                       self.probe_js(run))
+            if minutes:
+                with open(os.path.join(app, "tavrin.ini"), "w") as f:
+                    f.write(MINUTES_INI)
             return [exe] + (["-f"] if full else [])
         if contender.kind == "chromium":
             page = os.path.join(rundir, "page")
-            copy_page(os.path.join(os.path.dirname(self.args.tavrin), "html"), page, self.probe_js(run))
+            copy_page(os.path.join(os.path.dirname(self.args.tavrin), "html"), page, self.probe_js(run), minutes)
             return (["chromium"] + CHROMIUM_FLAGS
                     + [f"--user-data-dir={os.path.join(rundir, 'profile')}",
                        f"--window-size={WINDOW[0]},{WINDOW[1]}"]
                     + (["--start-fullscreen"] if full else [])
                     + ["--app=file://" + quote(os.path.join(page, "index.html"))])
+        if minutes:
+            return ["xclock", "-digital", "-update", "60", "-strftime", "%H:%M",
+                    "-geometry", f"{WINDOW[0]}x{WINDOW[1]}"]
         return ["xclock", "-digital", "-update", "1", "-geometry", f"{WINDOW[0]}x{WINDOW[1]}"]
 
     def run_one(self, contender, mode, round_no):
@@ -307,7 +333,7 @@ class Bench:
         in_window = [(t, a) for t, a in watch.damage if wall0 <= t < wall1]
         steady = [mb for _, mb in sampler.pss_samples[pss_from:]]
         result["rect_sizes"] = common_rects(watch.rects, wall0, wall1)
-        lags, missed = screen_lags(watch.damage, wall0, wall1)
+        lags, missed = screen_lags(watch.damage, wall0, wall1, period=60 if mode == "minutes" else 1)
         result.update({
             "seconds": span,
             "cpu_tree": 100.0 * (cpu1 - cpu0) / span,
@@ -543,8 +569,8 @@ def main(argv):
     if not os.path.exists(os.path.join(os.path.dirname(os.path.abspath(args.tavrin)), "html", "index.html")):
         raise SystemExit("no html/index.html beside the executable")
     modes = [m.strip() for m in args.modes.split(",") if m.strip()]
-    if not modes or any(m not in ("window", "full") for m in modes):
-        raise SystemExit("--modes takes window, full or both")
+    if not modes or any(m not in MODES for m in modes):
+        raise SystemExit("--modes takes one or more of " + ", ".join(MODES))
     contenders = contenders_from(args)
     for tool in ("Xvfb", "openbox", "dbus-daemon") + tuple(
             {"chromium": "chromium", "xclock": "xclock"}[c.kind] for c in contenders if c.kind != "tavrin"):

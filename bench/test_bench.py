@@ -51,7 +51,7 @@ def wait_for(condition, timeout=10.0):
 
 class ScreenLagTest(unittest.TestCase):
     def test_cases(self):
-        # (damage times, window start, window end, expected lags in ms, expected missed seconds)
+        # (damage times, window start, window end, expected lags in ms, expected missed periods[, period])
         cases = [
             ("one change a second", [100.002, 101.003, 102.004], 99.9, 102.9, [2, 3, 4], 0),
             ("a second with nothing drawn", [100.002, 102.004], 99.9, 102.9, [2, 4], 1),
@@ -60,10 +60,13 @@ class ScreenLagTest(unittest.TestCase):
              [100.9995, 102.001], 100.9, 102.9, [-0.5, 1], 0),
             ("changes outside the window are ignored", [99.001, 100.002, 101.001], 99.9, 100.9, [2], 0),
             ("a second cut by the window's edges is left out", [100.002, 101.003], 100.0, 101.5, [], 0),
+            ("a face without seconds: one lag a minute", [120.004, 150.0, 180.003], 119.9, 239.9, [4, 3], 0, 60),
+            ("a minute with nothing drawn", [120.004], 119.9, 239.9, [4], 1, 60),
+            ("a minute cut by the window is left out", [120.004, 180.003], 130.0, 200.0, [], 0, 60),
         ]
-        for name, times, start, end, lags, missed in cases:
+        for name, times, start, end, lags, missed, *period in cases:
             with self.subTest(name):
-                got, got_missed = bench.screen_lags([(t, 1) for t in times], start, end)
+                got, got_missed = bench.screen_lags([(t, 1) for t in times], start, end, period=(period or [1])[0])
                 self.assertEqual([round(v, 3) for v in got], lags)
                 self.assertEqual(got_missed, missed)
 
@@ -128,6 +131,19 @@ class CopyPageTest(unittest.TestCase):
                     self.assertEqual(f.read(), "var probe;")
                 with open(os.path.join(src, "index.html")) as f:
                     self.assertEqual(f.read(), html, "the original page is left alone")
+
+    def test_hidden_seconds_are_stored_before_the_page_scripts_run(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, "src")
+            os.mkdir(src)
+            with open(os.path.join(src, "index.html"), "w") as f:
+                f.write('<head><script src="a.js"></script></head><body></body>')
+            bench.copy_page(src, os.path.join(tmp, "dest"), "var probe;", minutes=True)
+            with open(os.path.join(tmp, "dest", "index.html")) as f:
+                self.assertEqual(f.read(), '<head><script src="bench-minutes.js"></script><script src="a.js">'
+                                 '</script></head><body><script src="bench-probe.js"></script></body>')
+            with open(os.path.join(tmp, "dest", "bench-minutes.js")) as f:
+                self.assertIn('"{\\"seconds\\":false}"', f.read())
 
 
 # Runs the bench's probe (config and all) in node with the browser's parts it uses stubbed, the
