@@ -68,6 +68,26 @@ def pss_kb(pid):
     return 0
 
 
+def pss_by_mapping(smaps_text):
+    """PSS in KiB per mapping of one process's /proc/PID/smaps: a file's base name (a library, a font,
+    a cache file), a kernel-named region ("[heap]", "[stack]") or "[anon]" for unnamed memory."""
+    totals = {}
+    name = None
+    for line in smaps_text.splitlines():
+        fields = line.split()
+        if not fields:
+            continue
+        if "-" in fields[0] and not fields[0].endswith(":"):
+            # A mapping's header: address range, permissions, offset, device, inode[, path].
+            path = line.split(None, 5)[5].strip() if len(fields) >= 6 else ""
+            if path.endswith(" (deleted)"):
+                path = path[: -len(" (deleted)")]
+            name = os.path.basename(path) if path.startswith("/") else (path or "[anon]")
+        elif fields[0] == "Pss:" and name is not None:
+            totals[name] = totals.get(name, 0) + int(fields[1])
+    return totals
+
+
 def process_label(pid):
     """A process's name, with Chromium's helper type (renderer, gpu-process, ...) where it has one."""
     name = _read(f"/proc/{pid}/comm").strip() or "?"

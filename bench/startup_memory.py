@@ -7,7 +7,10 @@ and the engine's processes: the sum of Pss in /proc/PID/smaps_rollup). With --pa
 real clock page from html/ is shown instead; its load time cannot be read from outside, so only
 the window time and the memory are given.
 
-Usage: bench/startup_memory.py [--runs N] [--settle S] [--page probe|clock] [--json FILE]
+--libraries N adds each run's N largest mappings by PSS summed over the tree (a library counts once
+per process that maps it, shared pages split between them): where the memory goes.
+
+Usage: bench/startup_memory.py [--runs N] [--settle S] [--page probe|clock] [--libraries N] [--json FILE]
 Environment: TAVRIN_EXE (default build/tavrin).
 """
 
@@ -22,7 +25,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import support  # noqa: E402,F401  (first: may re-run this script under the system python3)
-from proctree import pss_kb  # noqa: E402
+from proctree import pss_by_mapping, pss_kb  # noqa: E402
 from support.locations import EXE, REPO  # noqa: E402
 from support.processes import descendants  # noqa: E402
 from support.program import Program  # noqa: E402
@@ -37,7 +40,15 @@ def process_name(pid):
         return "?"
 
 
-def one_run(session, page, settle):
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def one_run(session, page, settle, libraries=0):
     program = Program(session)
     if page == "clock":
         shutil.rmtree(os.path.join(program.folder, "html"))
@@ -54,7 +65,13 @@ def one_run(session, page, settle):
         program.assert_alive()
         tree = [program.pid] + descendants(program.pid)
         parts = {pid: (process_name(pid), pss_kb(pid)) for pid in tree}
-        return {"mapped_s": mapped, "loaded_s": loaded,
+        by_mapping = {}
+        if libraries:
+            for pid in tree:
+                for name, kib in pss_by_mapping(read_text(f"/proc/{pid}/smaps")).items():
+                    by_mapping[name] = by_mapping.get(name, 0) + kib
+        top = sorted(by_mapping.items(), key=lambda kv: -kv[1])[:libraries]
+        return {"mapped_s": mapped, "loaded_s": loaded, "mappings_mib": {n: kib / 1024.0 for n, kib in top},
                 "pss_mib": sum(kib for _, kib in parts.values()) / 1024.0,
                 "processes": {f"{name} ({pid})": kib / 1024.0 for pid, (name, kib) in parts.items()}}
     finally:
@@ -66,6 +83,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--settle", type=float, default=30.0, help="seconds before PSS is read")
     parser.add_argument("--page", choices=("probe", "clock"), default="probe")
+    parser.add_argument("--libraries", type=int, default=0, metavar="N",
+                        help="also list the N largest mappings by PSS over the tree")
     parser.add_argument("--json", help="also write the results to this file")
     args = parser.parse_args()
 
@@ -75,13 +94,15 @@ def main():
     runs = []
     try:
         for i in range(args.runs):
-            r = one_run(session, args.page, args.settle)
+            r = one_run(session, args.page, args.settle, args.libraries)
             runs.append(r)
             loaded = f"{r['loaded_s'] * 1000:.0f} ms" if r["loaded_s"] is not None else "n/a"
             print(f"run {i + 1}: window mapped {r['mapped_s'] * 1000:.0f} ms, page loaded {loaded}, "
                   f"PSS {r['pss_mib']:.1f} MiB after {args.settle:g} s", flush=True)
             for name, mib in sorted(r["processes"].items(), key=lambda kv: -kv[1]):
                 print(f"    {mib:7.1f} MiB  {name}")
+            for name, mib in r["mappings_mib"].items():
+                print(f"    {mib:7.1f} MiB  mapping {name}")
     finally:
         session.stop()
 

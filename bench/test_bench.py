@@ -112,6 +112,29 @@ class BreakdownTest(unittest.TestCase):
         self.assertEqual(bench.common_rects(rects, 1.0, 5.0), [[5, 5, 2, 2, 2], [0, 0, 10, 10, 1]])
 
 
+class PssByMappingTest(unittest.TestCase):
+    def test_sums_each_file_and_region_over_its_mappings(self):
+        smaps = "\n".join([
+            "7f00-7f10 r-xp 00000000 08:01 123   /usr/lib/x86_64-linux-gnu/libLLVM-15.so.1",
+            "Size:               64 kB",
+            "Pss:                40 kB",
+            "7f10-7f20 r--p 00010000 08:01 123   /usr/lib/x86_64-linux-gnu/libLLVM-15.so.1",
+            "Pss:                 2 kB",
+            "5500-5600 rw-p 00000000 00:00 0    [heap]",
+            "Pss:               100 kB",
+            "7f30-7f40 rw-p 00000000 00:00 0 ",
+            "Pss:                 7 kB",
+            "7f40-7f50 rw-s 00000000 00:05 9    /memfd:wayland-shm (deleted)",
+            "Pss:                 5 kB",
+            "7f50-7f60 r--p 00000000 08:01 77   /usr/share/fonts/a b.ttf",
+            "Pss:                 3 kB",
+            "VmFlags: rd mr mw me",
+        ])
+        self.assertEqual(proctree.pss_by_mapping(smaps), {
+            "libLLVM-15.so.1": 42, "[heap]": 100, "[anon]": 7, "memfd:wayland-shm": 5, "a b.ttf": 3})
+        self.assertEqual(proctree.pss_by_mapping(""), {})
+
+
 class CopyPageTest(unittest.TestCase):
     def test_probe_goes_before_the_end_of_body_or_at_the_end(self):
         for html, expected in [
