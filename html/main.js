@@ -463,6 +463,9 @@
     }
     idle.wake();
     clock.start();
+    // The program tells of a wake from sleep and of a change of the system clock, which the
+    // pending tick does not follow: draw and tick from the new time at once.
+    window.tavrinClockJumped = clock.refresh;
 
     if (kept.timers) {
       views.modes.open('timers');

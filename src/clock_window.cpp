@@ -51,6 +51,9 @@ const int kKeepInputTimerId = wxID_HIGHEST + 2;
 const int kKeepInputMs = 1000;
 // Told apart from the results of the other scripts the window runs by this address.
 const char kKeepInputScript[] = "window.tavrinKeepInput && window.tavrinKeepInput()";
+// The page's timers stood still through a sleep, and do not move with a clock that was set: it
+// draws again and ticks from the time it reads now.
+const char kClockJumpedScript[] = "window.tavrinClockJumped && window.tavrinClockJumped()";
 
 } // anonymous namespace
 
@@ -137,7 +140,8 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
             LoadClockPage();
         },
         kKeepInputTimerId);
-    m_wakeTimer = std::make_unique<WakeTimer>([this](bool) { ReportWake(); });
+    m_wakeTimer =
+        std::make_unique<WakeTimer>([this](bool) { ReportWake(); }, [this] { RunScript(kClockJumpedScript); });
     m_notifier = std::make_unique<RingNotifier>([this](const wxString& action) { OnNoticeAction(action); });
 
     LoadClockPage();

@@ -12,8 +12,9 @@ class WakeTimer
 {
 public:
     // onAbilityChanged: whether the computer can be woken changed after the start (a desktop
-    // service came or went).
-    explicit WakeTimer(std::function<void(bool canWake)> onAbilityChanged);
+    // service came or went). onClockJumped: the wall clock may have jumped, as after a resume from
+    // sleep or a change of the system clock, which timers set as a delay do not follow.
+    WakeTimer(std::function<void(bool canWake)> onAbilityChanged, std::function<void()> onClockJumped);
     ~WakeTimer();
     WakeTimer(const WakeTimer&) = delete;
     WakeTimer& operator=(const WakeTimer&) = delete;

@@ -1,5 +1,6 @@
 #include "wake_timer.h"
 
+#include "clock_watch.h"
 #include "session_bus_linux.h"
 
 #include <wx/log.h>
@@ -18,6 +19,8 @@
 // CAP_WAKE_ALARM. Without it, KDE's power manager schedules the wake-up for the session's
 // programs. A timer of either kind is set as a wall-clock instant, so a change of the system
 // clock or of the time zone leaves it right; after every resume it is set again all the same.
+// A resume (logind's signal) and a change of the clock (a timer the kernel cancels then) are
+// passed on to the owner, whose page timers follow neither.
 namespace
 {
 
@@ -41,6 +44,7 @@ int64_t NowMs()
 struct WakeTimer::Impl
 {
     std::function<void(bool)> onAbilityChanged;
+    std::function<void()> onClockJumped;
     std::optional<int64_t> instant;
 
     // The kernel's alarm clock may be used; its timer exists only while there is an instant.
@@ -61,6 +65,9 @@ struct WakeTimer::Impl
     guint sleepBlockEnd = 0;
     GCancellable* cancellable = g_cancellable_new();
 
+    int clockWatchFd = -1;
+    guint clockWatchSource = 0;
+
     void Apply();
     void ApplyTimerFd();
     void CloseTimerFd();
@@ -69,6 +76,7 @@ struct WakeTimer::Impl
     void OnResumed();
     void HoldUntilRung();
     void ReleaseHold();
+    void CloseClockWatch();
 };
 
 namespace
@@ -86,7 +94,36 @@ gboolean OnTimerFd(gint fd, GIOCondition, gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
+gboolean OnClockWatch(gint fd, GIOCondition, gpointer data)
+{
+    auto& impl = *static_cast<WakeTimer::Impl*>(data);
+    switch (ReadClockWatch(fd))
+    {
+    case ClockWatchRead::ClockSet:
+        impl.onClockJumped();
+        return G_SOURCE_CONTINUE;
+    case ClockWatchRead::Nothing:
+        return G_SOURCE_CONTINUE;
+    case ClockWatchRead::Broken:
+        break;
+    }
+    wxLogDebug("The watch on the system clock failed: %s", g_strerror(errno));
+    impl.clockWatchSource = 0;
+    impl.CloseClockWatch();
+    return G_SOURCE_REMOVE;
+}
+
 } // anonymous namespace
+
+void WakeTimer::Impl::CloseClockWatch()
+{
+    if (clockWatchSource)
+        g_source_remove(clockWatchSource);
+    clockWatchSource = 0;
+    if (clockWatchFd >= 0)
+        close(clockWatchFd);
+    clockWatchFd = -1;
+}
 
 void WakeTimer::Impl::CloseTimerFd()
 {
@@ -251,12 +288,21 @@ void WakeTimer::Impl::OnResumed()
 {
     Apply();
     HoldUntilRung();
+    onClockJumped();
 }
 
-WakeTimer::WakeTimer(std::function<void(bool)> onAbilityChanged) : m_impl(std::make_unique<Impl>())
+WakeTimer::WakeTimer(std::function<void(bool)> onAbilityChanged, std::function<void()> onClockJumped)
+    : m_impl(std::make_unique<Impl>())
 {
     Impl& impl = *m_impl;
     impl.onAbilityChanged = std::move(onAbilityChanged);
+    impl.onClockJumped = std::move(onClockJumped);
+
+    impl.clockWatchFd = OpenClockWatch();
+    if (impl.clockWatchFd >= 0)
+        impl.clockWatchSource = g_unix_fd_add(impl.clockWatchFd, G_IO_IN, OnClockWatch, &impl);
+    else
+        wxLogDebug("No watch on the system clock: %s", g_strerror(errno));
 
     // Whether the process may use the alarm clock: a timer made and dropped at once.
     const int probe = timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC | TFD_NONBLOCK);
@@ -324,6 +370,7 @@ WakeTimer::~WakeTimer()
     g_cancellable_cancel(impl.cancellable);
     g_object_unref(impl.cancellable);
     impl.CloseTimerFd();
+    impl.CloseClockWatch();
     impl.ReleaseHold();
     if (impl.systemBus)
     {

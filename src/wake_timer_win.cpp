@@ -5,7 +5,8 @@
 // A waitable timer set with resume wakes the computer from sleep where the power settings allow
 // wake timers; no administrator rights needed. It is set as an absolute UTC time, and set again
 // after every resume and every change of the system clock, as the system tells a hidden
-// top-level window of the class "TavrinWakeTimer"; it goes with the process.
+// top-level window of the class "TavrinWakeTimer"; it goes with the process. Both are passed on
+// to the owner, whose page timers follow neither.
 namespace
 {
 
@@ -43,8 +44,10 @@ struct WakeTimer::Impl
     HWND window = nullptr;
     bool canWake = false;
     std::optional<int64_t> instant;
+    std::function<void()> onClockJumped;
 
     void Apply();
+    void OnClockJumped();
 };
 
 void WakeTimer::Impl::Apply()
@@ -63,6 +66,13 @@ void WakeTimer::Impl::Apply()
     canWake = SetTimerAt(timer, due) && GetLastError() != ERROR_NOT_SUPPORTED;
 }
 
+void WakeTimer::Impl::OnClockJumped()
+{
+    if (instant)
+        Apply();
+    onClockJumped();
+}
+
 namespace
 {
 
@@ -78,12 +88,12 @@ LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_POWERBROADCAST:
         // Back from sleep, woken by the timer or by the user: a timer that the sleep or the
         // system's handling of it disturbed is right again.
-        if (impl && impl->instant && (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND))
-            impl->Apply();
+        if (impl && (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND))
+            impl->OnClockJumped();
         break;
     case WM_TIMECHANGE:
-        if (impl && impl->instant)
-            impl->Apply();
+        if (impl)
+            impl->OnClockJumped();
         return 0;
     default:
         break;
@@ -93,13 +103,12 @@ LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // anonymous namespace
 
-WakeTimer::WakeTimer(std::function<void(bool)>) : m_impl(std::make_unique<Impl>())
+WakeTimer::WakeTimer(std::function<void(bool)>, std::function<void()> onClockJumped) : m_impl(std::make_unique<Impl>())
 {
     Impl& impl = *m_impl;
+    impl.onClockJumped = std::move(onClockJumped);
     impl.timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
     impl.canWake = impl.timer != nullptr;
-    if (!impl.timer)
-        return;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = WakeProc;

@@ -2,8 +2,9 @@
 alarm, snooze or timer end (the kernel's alarm clock, read back from /proc; else KDE's power
 manager, recorded by a stand-in); a ring outside the window shows the desktop's notification, whose
 buttons answer the page; without a way to wake, the alarms view says so; and the page's toggle
-writes the user's autostart entry. Nothing here suspends the machine: the timers are read back
-and the calls recorded, not slept through."""
+writes the user's autostart entry; a resume that logind announces reaches the page, whose timers
+stood still meanwhile. Nothing here suspends the machine: the timers are read back and the calls
+recorded, not slept through."""
 
 import json
 import os
@@ -15,6 +16,7 @@ import time
 
 from support.fixtures import E2ETestCase, main
 from support.locations import stand_in
+from support.logind import LogindStandIn
 from support.other_window import OtherWindow
 from support.processes import stop_process
 from support.real_page import RealPageProgram, next_alarm_minute
@@ -206,6 +208,35 @@ class WakeTest(E2ETestCase):
                  20, "the notice in the alarms view")
         self.assertEqual(alarm_timers(program.pid), [])
         self.assertEqual(program.js("document.title"), "Tavrin")
+        program.assert_alive()
+
+    def test_a_resume_that_logind_announces_is_passed_to_the_page(self):
+        logind = LogindStandIn(self.session)
+        self.addCleanup(logind.stop)
+        program = RealPageProgram(self.session, env={"TZ": ZONE, **logind.env})
+        self.addCleanup(program.stop)
+        program.start()
+        program.wait_page()
+        # Counts the program's calls, and lets the page's own function do its work.
+        found = program.js("(function () { var f = window.tavrinClockJumped; window.__jumps = 0; "
+                           "if (f) window.tavrinClockJumped = function () { window.__jumps++; return f(); }; "
+                           "return typeof f; })()")
+        self.assertEqual(found, "function", "the page has the function the program calls")
+
+        def jumps():
+            return int(program.js("String(window.__jumps)"))
+
+        # The program subscribes once its connection to the bus is up, which nothing here can
+        # see: the resume is announced again until the page hears of it.
+        logind.prepare_for_sleep(True)
+        for attempt in range(12):
+            logind.prepare_for_sleep(False)
+            try:
+                wait_for(jumps, 5, "the page told of the resume")
+                break
+            except HarnessError:
+                if attempt == 11:
+                    raise
         program.assert_alive()
 
     def test_the_toggle_writes_and_removes_the_users_autostart_entry(self):

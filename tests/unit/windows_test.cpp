@@ -1,9 +1,11 @@
 // The Windows parts against the real system calls: the save's replace of tavrin.ini, the
-// power request, the claim of one clock per settings file and the watch on the system's time zone.
+// power request, the claim of one clock per settings file, the watch on the system's time zone
+// and the wake-up timer's window, which hears of resumes and of changes of the clock.
 #include "power.h"
 #include "settings.h"
 #include "single_instance.h"
 #include "test_support.h"
+#include "wake_timer.h"
 #include "zone_watch.h"
 #include "zone_watch_win.h"
 
@@ -255,6 +257,37 @@ TEST(WindowsZoneWatch, TellsOnceWhenTheSystemZoneChanged)
     EXPECT_EQ(g_zoneChanges, 1);
     EXPECT_EQ(g_zoneReads, reads + 1);
     SetZoneSignatureSourceForTesting(nullptr);
+}
+
+TEST(WindowsWakeTimer, TellsOfAResumeAndOfAChangeOfTheClock)
+{
+    int jumps = 0;
+    WakeTimer timer([](bool) {}, [&] { ++jumps; });
+    HWND window = FindWindowW(L"TavrinWakeTimer", nullptr);
+    ASSERT_NE(window, nullptr);
+
+    // As the system announces a set clock: to every top-level window, this hidden one too.
+    SendMessageTimeoutW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return jumps > 0; }));
+    EXPECT_EQ(jumps, 1);
+
+    const struct
+    {
+        const char* what;
+        WPARAM event;
+        int told;
+    } events[] = {
+        {"going to sleep", PBT_APMSUSPEND, 0},
+        {"resumed by itself", PBT_APMRESUMEAUTOMATIC, 1},
+        {"resumed by the user", PBT_APMRESUMESUSPEND, 1},
+        {"on battery", PBT_APMPOWERSTATUSCHANGE, 0},
+    };
+    for (const auto& e : events)
+    {
+        jumps = 0;
+        SendMessageW(window, WM_POWERBROADCAST, e.event, 0);
+        EXPECT_EQ(jumps, e.told) << e.what;
+    }
 }
 
 TEST(WindowsSingleInstance, SecondStartOnTheSameFileAsksTheFirst)

@@ -151,6 +151,58 @@ test('seconds hidden: the system clock set forward or back, the face follows at 
   }
 });
 
+// What the program runs in the page after a resume from sleep or a change of the system clock.
+const clockJumped = (page) => page.evaluate(() => window.tavrinClockJumped && window.tavrinClockJumped());
+
+test('seconds hidden: told of a wake or a set clock, the face shows the new minute at once and ticks on the next', async () => {
+  // The wall clock moves and the pending tick does not, as through a suspend (page timers stand
+  // still) or a clock set back (a timer's delay is not moved).
+  const cases = [
+    { what: 'ten minutes asleep', to: '12:10:40', shows: '12:10', next: '12:11:00' },
+    { what: 'the clock set back an hour', to: '11:00:35', shows: '11:00', next: '11:01:00' },
+  ];
+  for (const k of cases) {
+    const c = await openPausedAt(shared.browser, shared.server, at('12:00:30'), hidden());
+    const { page } = c;
+    try {
+      assert.equal(await shown(page), '12:00');
+      await page.clock.setSystemTime(at(k.to));
+      await watchWrites(page);
+      await clockJumped(page);
+      assert.equal(await shown(page), k.shows, `${k.what}: at once`);
+      await page.clock.runFor(at(k.next) + 30000 - (await now(page)));
+      assert.deepEqual(await writesAt(page), [iso(k.to), iso(k.next)], k.what);
+      assert.deepEqual(c.errors, []);
+    } finally {
+      await c.close();
+    }
+  }
+});
+
+test('seconds hidden: an alarm that fell due while the computer slept rings when the program says it woke, once', async () => {
+  const alarm = storedAlarm({ time: '07:30', days: [], handled: at('07:00:00') });
+  const c = await openPausedAt(shared.browser, shared.server, at('07:25:10'), {
+    alarms: JSON.stringify([alarm]),
+    ...hidden(),
+  });
+  const { page } = c;
+  const rings = () => page.evaluate(() => window.__tavrinPosted.filter((m) => m === 'alarm').length);
+  try {
+    await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+    await page.clock.setSystemTime(at('07:35:10'));
+    await clockJumped(page);
+    assert.equal(await alarmsUi.ringing(page).count(), 1, 'at once');
+    // Told twice (logind's signal and the kernel's cancelled timer both come after a resume).
+    await clockJumped(page);
+    await page.clock.runFor(at('07:36:30') - (await now(page)));
+    assert.equal(await rings(), 1);
+    assert.equal(await alarmsUi.ringing(page).count(), 1);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
 test('seconds hidden: an alarm and a snooze ending mid-minute ring at their second; the countdown follows the snooze', async () => {
   const alarm = storedAlarm({ time: '07:30', days: [], handled: at('07:00:00'), snoozeUntil: at('07:20:25') });
   const c = await openPausedAt(shared.browser, shared.server, at('07:18:10'), {
