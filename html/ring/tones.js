@@ -169,18 +169,25 @@
     source.start(t);
     source.stop(ends + 0.05);
     var stopped = false;
+    var ended = false;
     var whenEnded = [];
     source.onended = function () {
+      ended = true;
       master.disconnect();
-      whenEnded.forEach(function (f) {
+      var fns = whenEnded;
+      whenEnded = [];
+      fns.forEach(function (f) {
         f();
       });
     };
     return {
       ends: ends,
-      // fn runs once the sound has ended, by itself or stopped (in the audio thread's time).
+      // fn runs once the sound has ended, by itself or stopped (in the audio thread's time); at
+      // once when it already has, so that a ring answered after its sound ran out still lets
+      // the audio thread rest.
       onEnded: function (fn) {
-        whenEnded.push(fn);
+        if (ended) fn();
+        else whenEnded.push(fn);
       },
       stop: function () {
         if (stopped) return;
