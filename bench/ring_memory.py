@@ -40,17 +40,6 @@ from support.probe_server import ProbeServer  # noqa: E402
 VARIANTS = ("full", "none", "notone", "noview", "toneonly", "closectx", "alarm")
 
 
-def anon_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("RssAnon:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
-
-
 def web_process(tree):
     for pid in tree.pids():
         if "WebKitWebProc" in proctree.process_label(pid):
@@ -60,21 +49,7 @@ def web_process(tree):
 
 def thread_cpu(pid):
     """CPU seconds of the web process's threads by name: which of them wake between rings."""
-    out = {}
-    try:
-        tids = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return out
-    for tid in tids:
-        try:
-            with open(f"/proc/{pid}/task/{tid}/comm") as f:
-                name = f.read().strip()
-            with open(f"/proc/{pid}/task/{tid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            out[f"{name}/{tid}"] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-        except (OSError, IndexError, ValueError):
-            continue
-    return out
+    return {f"{name}/{tid}": cpu for tid, (name, _, cpu) in proctree.thread_stats(pid).items()}
 
 
 def page_copy(src, dest, cfg, speed):
@@ -138,12 +113,12 @@ def run(args):
             raise RuntimeError("no web process found")
         print(f"web process {web}", file=sys.stderr, flush=True)
         t0 = time.monotonic()
-        rows.append(("ready", 0, anon_kib(web), 0.0, None))
+        rows.append(("ready", 0, soak.anon_kib(web), 0.0, None))
         last_cpu = thread_cpu(web)
         while True:
             r = probe.wait_report(run_id, "step", timeout=(args.ring + args.gap) / max(1, args.speed) + 120, after=seen)
             seen = probe.get_reports(run_id).index(r) + 1
-            kib = anon_kib(web)
+            kib = soak.anon_kib(web)
             rows.append((r["what"], r["i"], kib, time.monotonic() - t0, r.get("audio")))
             if r["what"] == "quiet":
                 # CPU of each thread over the gap between rings, where nothing should run.
