@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """What a once-a-second clock costs while it runs: Tavrin against what a user could run instead.
 
-Starts its own Xvfb (1920 x 1080), session bus and openbox, then runs each contender in turn,
-windowed (1100 x 820) and full screen, for several interleaved rounds, and prints medians with
-their min-max. See bench/README.md for what each figure means and how it is taken.
+Runs each contender windowed (1100 x 820), full screen and with a minute display, for several
+rounds, on its own Xvfb (1920 x 1080), session bus and openbox, and prints medians with their
+min-max. By default the contenders run at the same time, their steady states over the same seconds
+(together.py); --no-together runs them one after another on one X server, in interleaved rounds.
+See bench/README.md for what each figure means and how it is taken.
 """
 
 import argparse
@@ -25,6 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
 
 import proctree  # noqa: E402
+import together  # noqa: E402
 from support.probe_server import ProbeServer  # noqa: E402  (the tests' loopback server)
 from support.waiting import HarnessError  # noqa: E402
 from support.xsession import XSession  # noqa: E402  (the tests' X session)
@@ -54,10 +57,10 @@ def parse_args(argv):
     p.add_argument("tavrin", help="path to the tavrin executable (its html/ beside it)")
     p.add_argument("--seconds", type=float, default=env_default("BENCH_SECONDS", 60.0, float),
                    help="steady-state measuring time per run (BENCH_SECONDS, default 60)")
-    p.add_argument("--warmup", type=float, default=env_default("BENCH_WARMUP", 10.0, float),
-                   help="seconds between the first face and the measuring window (BENCH_WARMUP, default 10)")
+    p.add_argument("--warmup", type=float, default=env_default("BENCH_WARMUP", 30.0, float),
+                   help="seconds between the first face and the measuring window (BENCH_WARMUP, default 30)")
     p.add_argument("--rounds", type=int, default=env_default("BENCH_ROUNDS", 3, int),
-                   help="interleaved rounds, at least 3 for the published figures (BENCH_ROUNDS, default 3)")
+                   help="rounds, at least 3 for the published figures (BENCH_ROUNDS, default 3)")
     p.add_argument("--only", default=env_default("BENCH_ONLY", ""),
                    help="comma-separated contenders to run (tavrin, chromium, xclock and any --also label)")
     p.add_argument("--modes", default=env_default("BENCH_MODES", "window,full,minutes"),
@@ -71,6 +74,13 @@ def parse_args(argv):
     p.add_argument("--out", default=env_default("BENCH_OUT", os.path.join(HERE, "out")),
                    help="folder for results.json, RESULTS.md and logs (default bench/out)")
     p.add_argument("--keep", action="store_true", help="keep the temporary folder (logs, profiles)")
+    p.add_argument("--together", action=argparse.BooleanOptionalAction,
+                   default=env_default("BENCH_TOGETHER", "1") != "0",
+                   help="run the contenders at the same time, each on its own X server, their steady states "
+                        "over the same seconds, and take the CPU ratios round by round (the default; "
+                        "--no-together or BENCH_TOGETHER=0 runs them one after another)")
+    # One contender's bench in a side-by-side run: the rendezvous folder, how many meet there, and its place.
+    p.add_argument("--sync", help=argparse.SUPPRESS)
     args = p.parse_args(argv)
     if args.rounds < 1 or args.seconds <= 0 or args.warmup < 0:
         p.error("rounds must be at least 1, seconds above 0 and warmup not negative")
@@ -207,6 +217,9 @@ class Bench:
     def __init__(self, args, session, probe, tmp):
         self.args, self.session, self.probe, self.tmp = args, session, probe, tmp
         self.counter = 0
+        self.barrier = None
+        if args.sync:
+            self.barrier = together.Barrier.from_option(args.sync, args.only)
         with open(os.path.join(HERE, "probe.js")) as f:
             self.probe_body = f.read()
 
@@ -269,6 +282,13 @@ class Bench:
         watch.reset()
         sampler = proctree.Sampler(tree)
         result = {"contender": contender.label, "mode": mode, "round": round_no, "tree": tree.kind}
+        if self.barrier:
+            # Start together, one after another, so that no start-up is slowed by another's.
+            def pump(seconds):
+                watch.pump(time.monotonic() + seconds)
+
+            self.barrier.wait(f"start-{self.counter}", STARTUP_TIMEOUT, pump)
+            pump(self.barrier.index * together.STAGGER)
         log = open(os.path.join(rundir, "output.log"), "wb")
         t_exec = time.time()
         proc = subprocess.Popen(cmd, env=env, cwd=rundir, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
@@ -278,6 +298,9 @@ class Bench:
         try:
             self._measure(contender, mode, proc, tree, sampler, watch, t_exec, run, result)
         finally:
+            if self.barrier:
+                # A run that failed must not keep the others waiting for it.
+                self.barrier.arrive(f"window-{self.counter}")
             self._stop(proc, tree)
             watch.forget_client()
             watch.pump(time.monotonic() + 0.2)
@@ -315,6 +338,12 @@ class Bench:
         result["content_ms"] = result["face_ms"] = (watch.face_at - t_exec) * 1000.0
         face_mono = time.monotonic() - (time.time() - watch.face_at)
         self._pump_sampling(watch, sampler, face_mono + args.warmup)
+        if self.barrier:
+            # The steady states begin at once; the earlier starters warm up a little longer.
+            limit = STARTUP_TIMEOUT + together.STAGGER * self.barrier.count + args.warmup
+            result["aligned"] = self.barrier.wait(
+                f"window-{self.counter}", limit,
+                lambda seconds: self._pump_sampling(watch, sampler, time.monotonic() + seconds))
 
         result["geometry"] = watch.geometry()
         cpu0, x0 = tree.cpu_seconds(), self.session.xserver_cpu()
@@ -336,6 +365,7 @@ class Bench:
         lags, missed = screen_lags(watch.damage, wall0, wall1, period=60 if mode == "minutes" else 1)
         result.update({
             "seconds": span,
+            "window_at": wall0,
             "cpu_tree": 100.0 * (cpu1 - cpu0) / span,
             "cpu_x": 100.0 * (x1 - x0) / span,
             "wakeups": switches / span,
@@ -512,7 +542,8 @@ def render(results, info, args, contenders, modes):
         f"Debian {info['debian']}, kernel {info['kernel']}; WebKitGTK {info['webkitgtk']}, "
         f"wxWidgets {info['wxwidgets']}, Chromium {info['chromium']}. Xvfb {SCREEN[0]} × {SCREEN[1]} with openbox "
         "(software rendering). Each figure is the median of "
-        f"{args.rounds} interleaved rounds, min–max in brackets; steady state is {args.seconds:.0f} s, "
+        f"{args.rounds} {'side-by-side' if args.together else 'interleaved'} rounds, min–max in brackets; "
+        f"steady state is {args.seconds:.0f} s, "
         f"starting {args.warmup:.0f} s after the first face. Windowed is {WINDOW[0]} × {WINDOW[1]}.",
         "",
         "| contender | mode | CPU % tree | CPU % X server | CPU % total | wake-ups/s | repainted Mpx/s "
@@ -577,11 +608,16 @@ def main(argv):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is missing (run scripts/setup.sh)")
 
+    if args.sync and len(contenders) != 1:
+        raise SystemExit("--sync is for one contender's bench (--only LABEL)")
+
     os.makedirs(args.out, exist_ok=True)
+    info = machine_info()
+    if args.together and not args.sync:
+        return run_together(args, info, contenders, modes)
     tmp = tempfile.mkdtemp(prefix="tavrin-bench-")
     session = probe = None
     results = []
-    info = machine_info()
     runs_total = args.rounds * len(contenders) * len(modes)
     per_run = args.seconds + args.warmup + 8
     print(f"{runs_total} runs of about {per_run:.0f} s each, about {runs_total * per_run / 60:.0f} min in all",
@@ -618,7 +654,32 @@ def main(argv):
         else:
             shutil.rmtree(tmp, ignore_errors=True)
 
+    return write_results(args, info, results, render(results, info, args, contenders, modes))
+
+
+def run_together(args, info, contenders, modes):
+    """One bench per contender at the same time (see together.py), and one report of them all."""
+    tmp = tempfile.mkdtemp(prefix="tavrin-bench-together-")
+    runs_total = args.rounds * len(modes)
+    per_run = args.seconds + args.warmup + together.STAGGER * len(contenders) + 8
+    print(f"{len(contenders)} contenders at once, {runs_total} runs each of about {per_run:.0f} s, "
+          f"about {runs_total * per_run / 60:.0f} min in all", flush=True)
+    try:
+        results, failed = together.run_children(os.path.abspath(__file__), args, [c.label for c in contenders],
+                                                 tmp)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    for label in failed:
+        results.append({"contender": label, "mode": "-", "round": 0, "error": "its bench failed"})
+    unaligned = sum(1 for r in results if r.get("aligned") is False)
     text = render(results, info, args, contenders, modes)
+    extra = together.render_ratios(results)
+    if unaligned:
+        extra.append(f"{unaligned} runs waited in vain for another contender's steady state.\n")
+    return write_results(args, info, results, text + "\n" + "\n".join(extra))
+
+
+def write_results(args, info, results, text):
     with open(os.path.join(args.out, "results.json"), "w") as f:
         json.dump({"machine": info, "args": vars(args), "runs": results}, f, indent=1)
     with open(os.path.join(args.out, "RESULTS.md"), "w") as f:

@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import clock_bench as bench  # noqa: E402
 import proctree  # noqa: E402
+import together  # noqa: E402
 
 
 def live_children():
@@ -112,6 +113,36 @@ class BreakdownTest(unittest.TestCase):
         self.assertEqual(bench.common_rects(rects, 1.0, 5.0), [[5, 5, 2, 2, 2], [0, 0, 10, 10, 1]])
 
 
+class TogetherTest(unittest.TestCase):
+    def test_barrier_meets_or_gives_up(self):
+        with tempfile.TemporaryDirectory() as folder:
+            first = together.Barrier(folder, 2, 0, "tavrin")
+            second = together.Barrier(folder, 2, 1, "chromium")
+            pumped = []
+            # The other contender arrives while the first one waits, and releases it.
+            self.assertTrue(first.wait("window-1", 5.0, lambda s: (pumped.append(s), second.arrive("window-1"))))
+            self.assertEqual(len(pumped), 1)
+            self.assertTrue(second.wait("window-1", 5.0, self.fail), "the last to arrive does not wait")
+            # A contender that never comes: the other goes on after its time, and says so.
+            self.assertFalse(first.wait("window-2", 0.3, time.sleep))
+            self.assertEqual(together.Barrier.from_option(f"{folder}:a:b:3:1", "x").folder, f"{folder}:a:b")
+
+    def test_ratios_pair_each_round_with_the_peers_own(self):
+        def run(label, mode, round_no, cpu):
+            return {"contender": label, "mode": mode, "round": round_no, "cpu_tree": cpu}
+        runs = [
+            run("tavrin", "window", 2, 0.6), run("chromium", "window", 2, 2.0),
+            run("tavrin", "window", 1, 1.0), run("chromium", "window", 1, 2.0),
+            run("tavrin", "full", 1, 0.9), {"contender": "chromium", "mode": "full", "round": 1, "error": "x"},
+            run("tavrin", "window", 3, 0.8),  # the peer's run of this round failed
+            run("xclock", "window", 1, 0.04),
+        ]
+        self.assertEqual(together.ratios(runs, "cpu_tree"),
+                         {("tavrin", "window"): [0.5, 0.3], ("xclock", "window"): [0.02]})
+        table = "\n".join(together.render_ratios(runs))
+        self.assertIn("| tavrin | window | 0.40 | – | 0.50, 0.30 |", table)
+
+
 class PssByMappingTest(unittest.TestCase):
     def test_sums_each_file_and_region_over_its_mappings(self):
         smaps = "\n".join([
@@ -198,7 +229,7 @@ class PageReportTest(unittest.TestCase):
     def test_the_probe_report_is_read_back_for_its_run_only(self):
         probe = bench.ProbeServer()
         self.addCleanup(probe.close)
-        args = argparse.Namespace(no_probe=False, warmup=1.0, seconds=2.0)
+        args = argparse.Namespace(no_probe=False, warmup=1.0, seconds=2.0, sync=None)
         runner = bench.Bench(args, session=None, probe=probe, tmp=None)
         run, other = probe.new_run(), probe.new_run()
         out = subprocess.run(["node", "-e", PROBE_IN_NODE], input=runner.probe_js(run), capture_output=True,
