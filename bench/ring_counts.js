@@ -21,6 +21,11 @@ const { execFileSync } = require('node:child_process');
 const { chromium } = require(path.join(__dirname, '..', 'tests', 'page', 'node_modules', 'playwright-core'));
 
 function parseArgs(argv) {
+  if (argv.includes('--help') || argv.includes('-h')) {
+    const head = fs.readFileSync(__filename, 'utf8').split('\n').slice(1, 13);
+    process.stdout.write(head.map((l) => l.replace(/^\/\/ ?/, '')).join('\n') + '\n');
+    process.exit(0);
+  }
   const a = { html: null, variant: 'alarm', rings: 30, ring: 120, gap: 1200, speed: 200, snapshot: 0 };
   for (let i = 0; i < argv.length; i += 2) {
     const k = argv[i].replace(/^--/, '');

@@ -80,7 +80,7 @@
       },
     };
   }
-  if (cfg.variant === 'notone') T.tonePlayer.create = quietPlayer;
+  if (cfg.variant === 'notone' || cfg.variant === 'alarmnotone') T.tonePlayer.create = quietPlayer;
   if (cfg.variant === 'noview') {
     T.ringView.create = function (doc) {
       var el = doc.createElement('div');
@@ -121,7 +121,7 @@
       return;
     }
     if (cfg.variant === 'none') return;
-    if (cfg.variant === 'alarm') {
+    if (cfg.variant === 'alarm' || cfg.variant === 'alarmnotone') {
       // The seeded alarm rings out unanswered: it started long enough ago to end after ringMs,
       // counts as missed and is stored, as an alarm nobody answers does.
       var a = alarms.find('drive');
@@ -152,7 +152,8 @@
       });
       nodes.stop();
       ctx = null;
-    } else if (cfg.variant !== 'none' && cfg.variant !== 'alarm') ringer.answer('stop');
+    } else if (cfg.variant !== 'none' && cfg.variant !== 'alarm' && cfg.variant !== 'alarmnotone')
+      ringer.answer('stop');
   }
   function audioState() {
     if (own) return own.state();

@@ -15,6 +15,7 @@ stand-in, to tell which part grows the memory:
   toneonly  the tone player alone, started and stopped as the ringer does
   closectx  the tone player alone, its audio context closed after each ring and made anew
   alarm     a stored alarm rings out unanswered (missed, stored, its notice shown)
+  alarmnotone  the same, the tone player a stand-in
 
 After each ring the driver also reports what the page holds (its elements, the notices' elements,
 its timers still to run, the characters it keeps in localStorage): counts that climb ring after ring
@@ -42,7 +43,7 @@ import proctree  # noqa: E402
 import soak  # noqa: E402
 from support.probe_server import ProbeServer  # noqa: E402
 
-VARIANTS = ("full", "none", "notone", "noview", "toneonly", "closectx", "alarm")
+VARIANTS = ("full", "none", "notone", "noview", "toneonly", "closectx", "alarm", "alarmnotone")
 
 
 def web_process(tree):
@@ -57,14 +58,35 @@ def thread_cpu(pid):
     return {f"{name}/{tid}": cpu for tid, (name, _, cpu) in proctree.thread_stats(pid).items()}
 
 
+# Runs in gdb: calls malloc_trim(0) only while the main thread waits in poll() for its next event;
+# stopped inside malloc with an arena locked, the call would wait on that lock for ever.
+TRIM_GDB = """python
+import gdb
+gdb.execute("thread 1", to_string=True)
+frame = gdb.newest_frame()
+if "poll" in (frame.name() or ""):
+    gdb.execute("call (int) malloc_trim(0)", to_string=True)
+    print("tavrin-trimmed")
+end
+"""
+
+
 def trim(pid):
     """Has glibc give the freed memory it keeps back to the system (malloc_trim(0) through gdb); what
-    RssAnon keeps after it is memory in use, not the allocator's retention."""
-    # Only libc's symbols: reading the engine's takes minutes.
-    subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-iex", "set debuginfod enabled off",
-                    "-iex", "set auto-solib-add off", "-ex", "sharedlibrary libc.so", "-ex", "call (int) malloc_trim(0)"],
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-    return soak.anon_kib(pid)
+    RssAnon keeps after it is memory in use, not the allocator's retention. None when the main thread
+    was never found idle."""
+    with tempfile.NamedTemporaryFile("w", suffix=".gdb") as script:
+        script.write(TRIM_GDB)
+        script.flush()
+        for _ in range(40):
+            # Only libc's symbols: reading the engine's takes minutes.
+            out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-iex", "set debuginfod enabled off",
+                                  "-iex", "set auto-solib-add off", "-ex", "sharedlibrary libc.so", "-x", script.name],
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120).stdout
+            if "tavrin-trimmed" in out:
+                return soak.anon_kib(pid)
+            time.sleep(0.05)
+    return None
 
 
 def page_copy(src, dest, cfg, speed):
@@ -140,7 +162,9 @@ def run(args):
             if r["what"] == "quiet":
                 pages[r["i"]] = r.get("page")
                 if args.trim:
-                    trimmed[r["i"]] = trim(web)
+                    kib = trim(web)
+                    if kib is not None:
+                        trimmed[r["i"]] = kib
                 # CPU of each thread over the gap between rings, where nothing should run.
                 cpu = thread_cpu(web)
                 rows[-1] = rows[-1] + ({k: cpu[k] - last_cpu.get(k, 0) for k in cpu},)
@@ -184,7 +208,8 @@ def main(argv):
                    help="an environment variable for the program (experiments)")
     p.add_argument("--trim", action="store_true",
                    help="after each ring's sample, have the web process's glibc return its freed memory "
-                        "(malloc_trim through gdb) and sample again: what stays is in use")
+                        "(malloc_trim through gdb, once its main thread waits for events) and sample again: what stays "
+                        "is in use")
     p.add_argument("--csv", help="write every sample here")
     p.add_argument("--keep-log", help="copy the program's output here")
     args = p.parse_args(argv)
