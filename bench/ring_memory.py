@@ -161,13 +161,13 @@ def run(args):
             rows.append((r["what"], r["i"], kib, time.monotonic() - t0, r.get("audio")))
             if r["what"] == "quiet":
                 pages[r["i"]] = r.get("page")
+                # CPU of each thread over the gap between rings, where nothing should run.
+                cpu = thread_cpu(web)
+                rows[-1] = rows[-1] + ({k: cpu[k] - last_cpu.get(k, 0) for k in cpu},)
                 if args.trim:
                     kib = trim(web)
                     if kib is not None:
                         trimmed[r["i"]] = kib
-                # CPU of each thread over the gap between rings, where nothing should run.
-                cpu = thread_cpu(web)
-                rows[-1] = rows[-1] + ({k: cpu[k] - last_cpu.get(k, 0) for k in cpu},)
             if r["what"] == "rung":
                 last_cpu = thread_cpu(web)
             if r["what"] == "done":
