@@ -19,6 +19,44 @@
     xhr.send(JSON.stringify(body));
   }
 
+  // What the page holds, to tell a page that keeps things ring after ring from an engine that
+  // keeps memory: its elements, its timers still to run, what it stores.
+  var pendingTimers = new Set();
+  var setT = window.setTimeout;
+  var clearT = window.clearTimeout;
+  window.setTimeout = function (fn) {
+    var rest = Array.prototype.slice.call(arguments, 1);
+    var id = setT.apply(
+      window,
+      [
+        function () {
+          pendingTimers.delete(id);
+          if (typeof fn === 'function') fn.apply(this, arguments);
+        },
+      ].concat(rest)
+    );
+    pendingTimers.add(id);
+    return id;
+  };
+  window.clearTimeout = function (id) {
+    pendingTimers.delete(id);
+    clearT.call(window, id);
+  };
+  function pageCounts() {
+    var stored = 0;
+    try {
+      for (var k = 0; k < localStorage.length; k++) stored += localStorage.getItem(localStorage.key(k)).length;
+    } catch (e) {
+      stored = -1;
+    }
+    return {
+      elements: document.getElementsByTagName('*').length,
+      notices: document.querySelectorAll('.alarm-notices *').length,
+      timers: pendingTimers.size,
+      stored: stored,
+    };
+  }
+
   var alarms = null; // what the alarms part serves the ringer: find(id) gives the live alarm
   var makeRinger = T.ringer.create;
   T.ringer.create = function (opts) {
@@ -42,7 +80,7 @@
       },
     };
   }
-  if (cfg.variant === 'notone') T.tonePlayer.create = quietPlayer;
+  if (cfg.variant === 'notone' || cfg.variant === 'alarmnotone') T.tonePlayer.create = quietPlayer;
   if (cfg.variant === 'noview') {
     T.ringView.create = function (doc) {
       var el = doc.createElement('div');
@@ -68,9 +106,11 @@
   function start(i) {
     ringing = true;
     if (cfg.variant === 'toneonly') {
-      own = own || T.tonePlayer.create(window, function () {
-        return ringing;
-      });
+      own =
+        own ||
+        T.tonePlayer.create(window, function () {
+          return ringing;
+        });
       own.start(sound);
       return;
     }
@@ -81,12 +121,15 @@
       return;
     }
     if (cfg.variant === 'none') return;
-    if (cfg.variant === 'alarm') {
+    if (cfg.variant === 'alarm' || cfg.variant === 'alarmnotone') {
       // The seeded alarm rings out unanswered: it started long enough ago to end after ringMs,
       // counts as missed and is stored, as an alarm nobody answers does.
       var a = alarms.find('drive');
       var now = Date.now();
-      ringer.start([{ alarm: a, r: { at: now, late: 0, source: 'alarm', started: now - a.ring * 1000 + cfg.ringMs } }], now);
+      ringer.start(
+        [{ alarm: a, r: { at: now, late: 0, source: 'alarm', started: now - a.ring * 1000 + cfg.ringMs } }],
+        now
+      );
       return;
     }
     ringer.startTimer({
@@ -109,7 +152,8 @@
       });
       nodes.stop();
       ctx = null;
-    } else if (cfg.variant !== 'none' && cfg.variant !== 'alarm') ringer.answer('stop');
+    } else if (cfg.variant !== 'none' && cfg.variant !== 'alarm' && cfg.variant !== 'alarmnotone')
+      ringer.answer('stop');
   }
   function audioState() {
     if (own) return own.state();
@@ -127,7 +171,7 @@
       report('rung', i, { audio: audioState() });
       stop();
       setTimeout(function () {
-        report('quiet', i, { audio: audioState() });
+        report('quiet', i, { audio: audioState(), page: pageCounts() });
         loop(i + 1);
       }, cfg.gapMs);
     }, cfg.ringMs);

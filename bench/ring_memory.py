@@ -15,6 +15,12 @@ stand-in, to tell which part grows the memory:
   toneonly  the tone player alone, started and stopped as the ringer does
   closectx  the tone player alone, its audio context closed after each ring and made anew
   alarm     a stored alarm rings out unanswered (missed, stored, its notice shown)
+  alarmnotone  the same, the tone player a stand-in
+
+After each ring the driver also reports what the page holds (its elements, the notices' elements,
+its timers still to run, the characters it keeps in localStorage): counts that climb ring after ring
+are the page's own; memory that grows while they stay flat is the engine's or its allocator's
+(bench/ring_counts.js reads the same page's DOM and JS heap counters in Chromium).
 
 Writes a table to stdout and every sample to --csv when given.
 """
@@ -37,7 +43,7 @@ import proctree  # noqa: E402
 import soak  # noqa: E402
 from support.probe_server import ProbeServer  # noqa: E402
 
-VARIANTS = ("full", "none", "notone", "noview", "toneonly", "closectx", "alarm")
+VARIANTS = ("full", "none", "notone", "noview", "toneonly", "closectx", "alarm", "alarmnotone")
 
 
 def web_process(tree):
@@ -50,6 +56,37 @@ def web_process(tree):
 def thread_cpu(pid):
     """CPU seconds of the web process's threads by name: which of them wake between rings."""
     return {f"{name}/{tid}": cpu for tid, (name, _, cpu) in proctree.thread_stats(pid).items()}
+
+
+# Runs in gdb: calls malloc_trim(0) only while the main thread waits in poll() for its next event;
+# stopped inside malloc with an arena locked, the call would wait on that lock for ever.
+TRIM_GDB = """python
+import gdb
+gdb.execute("thread 1", to_string=True)
+frame = gdb.newest_frame()
+if "poll" in (frame.name() or ""):
+    gdb.execute("call (int) malloc_trim(0)", to_string=True)
+    print("tavrin-trimmed")
+end
+"""
+
+
+def trim(pid):
+    """Has glibc give the freed memory it keeps back to the system (malloc_trim(0) through gdb); what
+    RssAnon keeps after it is memory in use, not the allocator's retention. None when the main thread
+    was never found idle."""
+    with tempfile.NamedTemporaryFile("w", suffix=".gdb") as script:
+        script.write(TRIM_GDB)
+        script.flush()
+        for _ in range(40):
+            # Only libc's symbols: reading the engine's takes minutes.
+            out = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-iex", "set debuginfod enabled off",
+                                  "-iex", "set auto-solib-add off", "-ex", "sharedlibrary libc.so", "-x", script.name],
+                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120).stdout
+            if "tavrin-trimmed" in out:
+                return soak.anon_kib(pid)
+            time.sleep(0.05)
+    return None
 
 
 def page_copy(src, dest, cfg, speed):
@@ -84,6 +121,8 @@ def run(args):
     proc = None
     log = None
     rows = []
+    pages = {}
+    trimmed = {}
     try:
         run_id = probe.new_run()
         app = os.path.join(tmp, "app")
@@ -121,16 +160,21 @@ def run(args):
             kib = soak.anon_kib(web)
             rows.append((r["what"], r["i"], kib, time.monotonic() - t0, r.get("audio")))
             if r["what"] == "quiet":
+                pages[r["i"]] = r.get("page")
                 # CPU of each thread over the gap between rings, where nothing should run.
                 cpu = thread_cpu(web)
                 rows[-1] = rows[-1] + ({k: cpu[k] - last_cpu.get(k, 0) for k in cpu},)
+                if args.trim:
+                    kib = trim(web)
+                    if kib is not None:
+                        trimmed[r["i"]] = kib
             if r["what"] == "rung":
                 last_cpu = thread_cpu(web)
             if r["what"] == "done":
                 break
             if proc.poll() is not None:
                 raise RuntimeError(f"the program exited with status {proc.returncode}")
-        return rows, web
+        return rows, web, pages, trimmed
     finally:
         if tree:
             tree.kill_all()
@@ -162,10 +206,14 @@ def main(argv):
                         "--ring and --gap are then in the page's time")
     p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                    help="an environment variable for the program (experiments)")
+    p.add_argument("--trim", action="store_true",
+                   help="after each ring's sample, have the web process's glibc return its freed memory "
+                        "(malloc_trim through gdb, once its main thread waits for events) and sample again: what stays "
+                        "is in use")
     p.add_argument("--csv", help="write every sample here")
     p.add_argument("--keep-log", help="copy the program's output here")
     args = p.parse_args(argv)
-    rows, _ = run(args)
+    rows, _, pages, trimmed = run(args)
     quiet = [r for r in rows if r[0] == "quiet"]
     rung = [r for r in rows if r[0] == "rung"]
     if args.csv:
@@ -178,7 +226,11 @@ def main(argv):
           + ", ".join(sorted({str(r[4]) for r in rung})))
     for r in quiet:
         busy = sorted(((v, k) for k, v in r[5].items() if v > 0.005), reverse=True)[:4]
-        print(f"  after ring {r[1] + 1:3d}: {r[2] / 1024:7.1f} MiB  audio {r[4]}  gap CPU: "
+        page = pages.get(r[1]) or {}
+        held = "page " + " ".join(f"{k} {page[k]}" for k in ("elements", "notices", "timers", "stored") if k in page)
+        if r[1] in trimmed:
+            held = f"trimmed {trimmed[r[1]] / 1024:.1f} MiB  " + held
+        print(f"  after ring {r[1] + 1:3d}: {r[2] / 1024:7.1f} MiB  audio {r[4]}  {held}  gap CPU: "
               + ", ".join(f"{k} {v:.2f}s" for v, k in busy))
     if len(quiet) >= 3:
         steps = [(b[2] - a[2]) / 1024 for a, b in zip(quiet, quiet[1:])]
@@ -186,6 +238,17 @@ def main(argv):
         print(f"  per ring: mean {statistics.fmean(steps):+.2f} MiB, median {statistics.median(steps):+.2f}; "
               f"second half {(quiet[-1][2] - quiet[half][2]) / 1024 / (len(quiet) - 1 - half):+.2f} MiB/ring; "
               f"first->last {(quiet[-1][2] - quiet[0][2]) / 1024:+.1f} MiB over {len(quiet) - 1} rings")
+    kept = [(r[1], trimmed[r[1]]) for r in quiet if r[1] in trimmed]
+    if len(kept) >= 3:
+        half = len(kept) // 2
+        print(f"  trimmed: second half {(kept[-1][1] - kept[half][1]) / 1024 / (len(kept) - 1 - half):+.2f} MiB/ring; "
+              f"first->last {(kept[-1][1] - kept[0][1]) / 1024:+.1f} MiB over {len(kept) - 1} rings")
+    # Two samples make a noisy slope: a least-squares line through the second half's, with its 95 % interval.
+    for name, series in (("sampled", [(r[1], r[2]) for r in quiet]), ("trimmed", kept)):
+        if len(series) >= 6:
+            slope, hw = soak.fit([(i, kib / 1024) for i, kib in series[len(series) // 2:]])
+            if slope is not None:
+                print(f"  {name}, fitted over the second half: {slope:+.3f} ± {hw:.3f} MiB/ring")
 
 
 if __name__ == "__main__":
