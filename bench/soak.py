@@ -165,6 +165,7 @@ def start_contenders(args, session, tmp):
         env = session.base_env(os.path.join(rundir, "home"))
         env["TZ"] = args.tz
         if label == "tavrin":
+            env.update(args.env)
             app = os.path.join(rundir, "app")
             os.makedirs(app)
             shutil.copy2(args.tavrin, os.path.join(app, "tavrin"))
@@ -288,7 +289,16 @@ def main(argv):
     p.add_argument("--name", default=None, help="output name (default: real or fast)")
     p.add_argument("--out", default=os.path.join(HERE, "out"))
     p.add_argument("--report-only", action="store_true", help="only the table and curves, from the samples file")
+    p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                   help="an environment variable for Tavrin (experiments only)")
     args = p.parse_args(argv)
+    env = {}
+    for item in args.env:
+        key, sep, value = item.partition("=")
+        if not key or not sep:
+            raise SystemExit(f"--env wants NAME=VALUE, not {item!r}")
+        env[key] = value
+    args.env = env
     name = args.name or ("fast" if args.speed else "real")
     os.makedirs(args.out, exist_ok=True)
     csv_path = os.path.join(args.out, f"soak-{name}.csv")
