@@ -53,6 +53,13 @@ void PrepareEngineEnvironment(bool ownPage)
     // and then use the C library's allocator, which needs no such thread; measured with the clock
     // page it cost no more memory and less CPU.
     SetForEngine("Malloc", "1");
+
+    // The engine's system-wide memory watch reads /proc every few seconds from a thread of the
+    // program's own, so that web processes drop their caches when the whole system runs short.
+    // A clock page keeps a few MB of caches, and the watch costs a resting clock 0.2 wake-ups and
+    // 0.07 % of a core a second: a third of all it costs with the seconds hidden. Each web process
+    // still watches its own memory.
+    SetForEngine("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
 }
 
 const std::vector<std::string>& EngineVariables()

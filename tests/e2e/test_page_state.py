@@ -25,7 +25,11 @@ TIMERS = "tavrin.timers"
 ANALOG_SHOWN = "String(!document.getElementById('analog').hidden)"
 CHIP_SHOWN = "String(!!document.getElementById('sw-chip') && !document.getElementById('sw-chip').hidden)"
 TAKEN = "tavrin.pagestore.taken"
-ENGINE_VARIABLES = {"Malloc": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+ENGINE_VARIABLES = {
+    "Malloc": "1",
+    "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+    "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR": "1",
+}
 
 
 def log(text):
