@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import clock_bench as bench  # noqa: E402
 import proctree  # noqa: E402
+import report  # noqa: E402
 import together  # noqa: E402
 
 
@@ -88,9 +89,9 @@ class StatsTest(unittest.TestCase):
 
     def test_cell_shows_median_and_range(self):
         runs = [{"v": 3.0}, {"v": 1.0}, {"v": 2.0}, {"v": None}]
-        self.assertEqual(bench.cell(runs, "v", 1), "2.0 (1.0–3.0)")
-        self.assertEqual(bench.cell([{"v": 4.0}], "v", 0), "4")
-        self.assertEqual(bench.cell([], "v"), "–")
+        self.assertEqual(report.cell(runs, "v", 1), "2.0 (1.0–3.0)")
+        self.assertEqual(report.cell([{"v": 4.0}], "v", 0), "4")
+        self.assertEqual(report.cell([], "v"), "–")
 
 
 class BreakdownTest(unittest.TestCase):
@@ -104,7 +105,7 @@ class BreakdownTest(unittest.TestCase):
             run(("tavrin", "main", 11.0, 0.4), ("tavrin", "gdbus", 0.1, 0.0)),
             {"error": "no breakdown in a failed run"},
         ]
-        rows = bench.breakdown_rows(runs, "threads", ("process", "thread"))
+        rows = report.breakdown_rows(runs, "threads", ("process", "thread"))
         # VBlankMonitor woke in one run of four (median 0) and gdbus is under both floors.
         self.assertEqual(rows, [(("tavrin", "main"), 10.5, 0.35)])
 
