@@ -128,6 +128,29 @@ class TogetherTest(unittest.TestCase):
             self.assertFalse(first.wait("window-2", 0.3, time.sleep))
             self.assertEqual(together.Barrier.from_option(f"{folder}:a:b:3:1", "x").folder, f"{folder}:a:b")
 
+    def test_a_bench_that_dies_is_failed_not_read_from_an_earlier_run(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # A stand-in bench: "good" writes its runs; "dead" exits at once, as a crash would.
+            script = os.path.join(tmp, "fake_bench.py")
+            with open(script, "w") as f:
+                f.write("import json, os, sys\n"
+                        "a = sys.argv\n"
+                        "label, out = a[a.index('--only') + 1], a[a.index('--out') + 1]\n"
+                        "if label == 'dead':\n"
+                        "    sys.exit(3)\n"
+                        "json.dump({'runs': [{'contender': label}]}, open(os.path.join(out, 'results.json'), 'w'))\n")
+            args = argparse.Namespace(tavrin="x", out=os.path.join(tmp, "out"), seconds=1.0, warmup=0.0, rounds=1,
+                                      modes="window", also=[], env=[], no_probe=False, keep=False)
+            stale = os.path.join(args.out, "together", "dead")
+            os.makedirs(stale)
+            with open(os.path.join(stale, "results.json"), "w") as f:
+                json.dump({"runs": [{"contender": "dead", "from": "an earlier run"}]}, f)
+            work = os.path.join(tmp, "work")
+            os.makedirs(work)
+            runs, failed = together.run_children(script, args, ["good", "dead"], work)
+            self.assertEqual(runs, [{"contender": "good"}])
+            self.assertEqual(failed, ["dead"])
+
     def test_ratios_pair_each_round_with_the_peers_own(self):
         def run(label, mode, round_no, cpu):
             return {"contender": label, "mode": mode, "round": round_no, "cpu_tree": cpu}

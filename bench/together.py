@@ -76,16 +76,21 @@ def run_children(script, args, labels, workdir):
     for index, label in enumerate(labels):
         out = os.path.join(args.out, "together", label)
         os.makedirs(out, exist_ok=True)
+        # A bench that dies before it writes must not leave an earlier run's figures to be read as its own.
+        if os.path.exists(os.path.join(out, "results.json")):
+            os.remove(os.path.join(out, "results.json"))
         cmd = child_command(script, args, label, f"{sync}:{len(labels)}:{index}", out)
         procs.append((label, out, subprocess.Popen(cmd)))
     runs, failed = [], []
     for label, out, proc in procs:
-        if proc.wait() not in (0, 1):
-            failed.append(label)
+        status = proc.wait()
         try:
             with open(os.path.join(out, "results.json")) as f:
                 runs += json.load(f)["runs"]
         except (OSError, ValueError, KeyError):
+            status = None
+        # 1: some runs failed, and say so in their results; anything else lost the bench.
+        if status not in (0, 1):
             failed.append(label)
     return runs, failed
 
