@@ -47,8 +47,12 @@ uninstall:
 package: build
 	@cmake --build $(BUILD) --target portable
 
+# The formatter's version is pinned with the page's tools, so that Debian 12 and 13 (clang-format 14
+# and 19) format alike.
+CLANG_FORMAT ?= tests/page/node_modules/.bin/clang-format
+
 format: setup
-	@clang-format -i src/*.cpp src/*.h tests/unit/*.cpp
+	@$(CLANG_FORMAT) -i src/*.cpp src/*.h tests/unit/*.cpp
 	@scripts/lint_page.sh --fix
 
 # Windows: cross-built with MinGW-w64 into build-windows/, tested under wine (not part of test).
@@ -58,6 +62,15 @@ windows:
 
 test-windows: windows
 	@scripts/test_windows.sh
+
+# Debian 13: the same commands in a Debian 13 root made with debootstrap and kept in the user's
+# cache folder (needs root; not part of test). See README "Debian 13".
+.PHONY: test-debian13 bench-debian13
+test-debian13:
+	@scripts/debian13.sh test
+
+bench-debian13:
+	@scripts/debian13.sh bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

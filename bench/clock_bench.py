@@ -13,6 +13,7 @@ import json
 import math
 import os
 import platform
+import re
 import shutil
 import signal
 import statistics
@@ -447,6 +448,18 @@ def machine_info():
         except OSError:
             return None
 
+    def depends(pkg):
+        try:
+            return subprocess.run(["dpkg-query", "-W", "-f=${Depends}", pkg], capture_output=True,
+                                  text=True).stdout
+        except OSError:
+            return ""
+
+    # Debian 13 renamed the toolkit's libraries (t64) and its web view links WebKitGTK 4.1, not 4.0:
+    # read the engine from what the installed web view depends on.
+    wx_webview = next((p for p in ("libwxgtk-webview3.2-1t64", "libwxgtk-webview3.2-1") if dpkg_version(p)), None)
+    webkit = re.search(r"libwebkit2gtk-4\.\d-\d+\w*", depends(wx_webview) if wx_webview else "")
+
     model = ""
     with open("/proc/cpuinfo") as f:
         for line in f:
@@ -463,8 +476,8 @@ def machine_info():
         "date": time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
         "cpu": model, "cores": os.cpu_count(), "memory_gb": round(mem_kb / 1048576, 1),
         "kernel": platform.release(), "debian": debian,
-        "webkitgtk": dpkg_version("libwebkit2gtk-4.0-37"), "chromium": dpkg_version("chromium"),
-        "xvfb": dpkg_version("xvfb"), "wxwidgets": dpkg_version("libwxgtk-webview3.2-1"),
+        "webkitgtk": dpkg_version(webkit.group(0)) if webkit else None, "chromium": dpkg_version("chromium"),
+        "xvfb": dpkg_version("xvfb"), "wxwidgets": dpkg_version(wx_webview) if wx_webview else None,
     }
 
 

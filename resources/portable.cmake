@@ -13,14 +13,26 @@ if(STRIP)
     execute_process(COMMAND "${STRIP}" "${_folder}/tavrin" COMMAND_ERROR_IS_FATAL ANY)
 endif()
 file(COPY "${SOURCE_DIR}/html" DESTINATION "${_folder}")
+
+# The WebKitGTK the program was built against names its runtime package: 4.0 (Debian 12) or
+# 4.1 (Debian 13) ship under different names.
+find_program(_objdump NAMES objdump REQUIRED)
+execute_process(COMMAND "${_objdump}" -p "${EXE}" OUTPUT_VARIABLE _dump COMMAND_ERROR_IS_FATAL ANY)
+if(_dump MATCHES "NEEDED +libwebkit2gtk-4\\.0\\.so")
+    set(_webkit libwebkit2gtk-4.0-37)
+elseif(_dump MATCHES "NEEDED +libwebkit2gtk-4\\.1\\.so")
+    set(_webkit libwebkit2gtk-4.1-0)
+else()
+    message(FATAL_ERROR "${EXE} links no WebKitGTK 4.0 or 4.1 library")
+endif()
 file(COPY "${SOURCE_DIR}/resources/tavrin.svg" DESTINATION "${_folder}")
 file(WRITE "${_folder}/README.txt" "Tavrin ${VERSION}, a desktop clock that fills the screen and keeps the display awake.
 
 Start it with ./tavrin (-f for full screen). It keeps its settings and alarms in tavrin.ini in
 this folder, so keep the folder where you may write. The clock rings alarms only while it runs.
 
-It needs these Debian 12 packages (apt-get install ...):
-libwxgtk-webview3.2-1 libwxgtk3.2-1 libwxbase3.2-1 libwebkit2gtk-4.0-37 libgtk-3-0
+It needs these Debian packages (apt-get install ...):
+libwxgtk-webview3.2-1 libwxgtk3.2-1 libwxbase3.2-1 ${_webkit} libgtk-3-0
 libglib2.0-0 libx11-6 libxss1
 ")
 set(_archive "${OUTPUT_DIR}/${_name}-linux-${ARCH}.tar.gz")

@@ -35,6 +35,32 @@ def files_under(top):
     return found
 
 
+def installed_names():
+    """Every package name this system has installed, with the names those packages provide
+    (Debian 13's t64 libraries answer to their old names)."""
+    listing = subprocess.run(["dpkg-query", "-W", "-f", "${Status}\t${Package}\t${Provides}\n"],
+                             stdout=subprocess.PIPE, check=True, timeout=120).stdout.decode()
+    names = set()
+    for line in listing.splitlines():
+        status, package, provides = (line.split("\t") + ["", ""])[:3]
+        if status.endswith(" installed"):
+            names.add(package)
+            names.update(p.split()[0] for p in provides.split(",") if p.strip())
+    return names
+
+
+def webkit_package_linked():
+    """The package of the WebKitGTK library the program loads, as dpkg knows it."""
+    lines = subprocess.run(["ldd", EXE], stdout=subprocess.PIPE, check=True, timeout=60).stdout.decode()
+    path = next(line.split("=>")[1].split()[0] for line in lines.splitlines() if "libwebkit2gtk-" in line)
+    for candidate in (path, os.path.realpath(path), "/usr" + path if path.startswith("/lib") else path):
+        found = subprocess.run(["dpkg-query", "-S", candidate], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               timeout=60)
+        if found.returncode == 0:
+            return found.stdout.decode().split(":")[0]
+    raise AssertionError(f"dpkg knows no package holding {path}")
+
+
 def page_files(appdir):
     return {os.path.join(appdir, "html", name) for name in files_under(os.path.join(REPO, "html"))}
 
@@ -207,7 +233,11 @@ class PortableArchiveTest(InstallCase):
         self.assertEqual({f for f in files_under(folder) if not f.startswith("html/")},
                          {"tavrin", "README.txt", "tavrin.svg"})
         with open(os.path.join(folder, "README.txt"), encoding="utf-8") as f:
-            self.assertIn("libwebkit2gtk-4.0-37", f.read())
+            readme = f.read()
+        # The list a user installs from names packages this system knows, WebKit's among them.
+        listed = readme.split("(apt-get install ...):")[1].split()
+        self.assertIn(webkit_package_linked(), listed)
+        self.assertEqual(set(listed) - installed_names(), set(), "packages the system does not know")
 
         program = InstalledProgram(self.session, [os.path.join(folder, "tavrin")], {})
         self.addCleanup(program.stop)

@@ -1,7 +1,23 @@
 """A copy of /etc that programs see in its place, so a test can change the system's time zone."""
 
+import functools
 import os
 import subprocess
+import unittest
+
+
+@functools.lru_cache(maxsize=None)
+def mount_namespace_problem():
+    """Why this system cannot give a program a mount namespace of its own, or None where it can.
+    Inside a chroot or some containers "/" is no mount point and unshare cannot make it private."""
+    try:
+        done = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return f"unshare did not run: {error}"
+    if done.returncode != 0:
+        return "no mount namespace here: " + done.stdout.decode(errors="replace").strip()
+    return None
 
 
 class OwnEtc:
@@ -11,6 +27,9 @@ class OwnEtc:
     `program.start(wrap=etc.command)`."""
 
     def __init__(self, session, zone):
+        problem = mount_namespace_problem()
+        if problem:
+            raise unittest.SkipTest(problem)
         self.path = os.path.join(session.tmp, "etc")
         if not os.path.isdir(self.path):
             subprocess.run(["cp", "-a", "/etc", self.path], check=True)

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Runs the project's own commands in a Debian 13 (trixie) root, so that a change is checked on both
+# Debian releases before it lands. The root is made once with debootstrap from this machine's own
+# Debian source and kept in the user's cache folder; the project is copied in afresh for every run
+# (its working tree as git sees it: tracked files and untracked ones that are not ignored).
+#
+# Usage: scripts/debian13.sh [test|bench|run|shell|fresh]
+#   test   make test inside the root (the default)
+#   bench  make bench inside the root
+#   run    make run inside the root (on the display of $DISPLAY, which must be reachable there)
+#   shell  a shell inside the root, in the project's copy
+#   fresh  remove the cached root; the next run makes a new one
+# Needs root: debootstrap, chroot and the mounts a chroot needs.
+# $TAVRIN_DEBIAN13_CACHE names the cache folder; $TAVRIN_DEBIAN_MIRROR the Debian archive to use.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+what="${1:-test}"
+cache="${TAVRIN_DEBIAN13_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin-debian13}"
+root="$cache/root"
+suite=trixie
+# Where the project lies inside the root.
+inside=/src/tavrin
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "debian13: needs root (debootstrap, chroot, mounts); run it with sudo" >&2
+    exit 1
+fi
+
+case "$what" in
+    test | bench | run | shell) ;;
+    fresh)
+        rm -rf --one-file-system "$root"
+        echo "debian13: removed $root"
+        exit 0
+        ;;
+    *)
+        sed -n '6,12p' "$0" >&2
+        exit 2
+        ;;
+esac
+
+# The first Debian archive this machine's apt is configured with (deb822 .sources or one-line .list).
+configured_mirror() {
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk '
+            /^URIs:/ { uri = $2 }
+            /^Suites:/ { for (i = 2; i <= NF; i++) if ($i !~ /-(security|updates|backports)$/) plain = 1 }
+            /^$/ { if (uri ~ /\/debian\/?$/ && plain) { print uri; exit } uri = ""; plain = 0 }
+            END { if (uri ~ /\/debian\/?$/ && plain) print uri }
+        ' "$f"
+    done
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { if ($i ~ /\/debian\/?$/) print $i; break } }'
+}
+
+make_root() {
+    local mirror="${TAVRIN_DEBIAN_MIRROR:-$(configured_mirror | head -n 1)}"
+    if [ -z "$mirror" ]; then
+        echo "debian13: no Debian archive in this machine's apt sources; set TAVRIN_DEBIAN_MIRROR" >&2
+        exit 1
+    fi
+    if ! command -v debootstrap >/dev/null 2>&1; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
+    fi
+    echo "debian13: making a Debian 13 root in $root from $mirror"
+    local partial="$root.partial"
+    rm -rf --one-file-system "$partial"
+    mkdir -p "$cache"
+    debootstrap --variant=minbase --include=ca-certificates,make,sudo "$suite" "$partial" "$mirror" \
+        >"$cache/debootstrap.log" 2>&1 || {
+        tail -n 20 "$cache/debootstrap.log" >&2
+        exit 1
+    }
+    printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite" \
+        >"$partial/etc/apt/sources.list"
+    # Lists that this machine's apt is told not to date-check (a snapshot archive) are read alike.
+    cp /etc/apt/apt.conf.d/* "$partial/etc/apt/apt.conf.d/" 2>/dev/null || true
+    mv "$partial" "$root"
+}
+
+[ -f "$root/etc/debian_version" ] || make_root
+
+# What changes on this machine between runs goes in every time: its certificate authorities (npm
+# reaches its registry through them), name servers and npm settings.
+cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+if [ -d /usr/local/share/ca-certificates ]; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
+[ -f /etc/npmrc ] && cp /etc/npmrc "$root/etc/npmrc"
+[ -f "$HOME/.npmrc" ] && mkdir -p "$root/root" && cp "$HOME/.npmrc" "$root/root/.npmrc"
+
+# The project, copied afresh: nothing built outside leaks in.
+rm -rf --one-file-system "$root$inside"
+mkdir -p "$root$inside"
+(cd "$here" && git ls-files -z --cached --others --exclude-standard | xargs -0 -r sh -c \
+    'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh |
+    tar --null -T - -cf -) | tar -xf - -C "$root$inside"
+
+case "$what" in
+    test) command=(make test) ;;
+    bench) command=(make bench) ;;
+    run) command=(make run) ;;
+    shell) command=(bash) ;;
+esac
+
+# A mount namespace of its own: every mount below goes with the run, however it ends. The root is
+# bound onto itself so that "/" is a mount point inside, as the tests' own namespaces need.
+exec unshare --mount --propagation private -- /bin/sh -eu -c '
+    root="$1"; inside="$2"; shift 2
+    mount --rbind "$root" "$root"
+    mount -t proc proc "$root/proc"
+    mount --rbind /sys "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+    mount -t tmpfs -o mode=755 tmpfs "$root/run"
+    if [ -d /tmp/.X11-unix ] && [ -n "${DISPLAY:-}" ]; then
+        mkdir -p "$root/tmp/.X11-unix" && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    fi
+    exec chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}" \
+        ${CI:+CI=$CI} ${DISPLAY:+DISPLAY=$DISPLAY} ${JOBS:+JOBS=$JOBS} \
+        /bin/sh -c "update-ca-certificates >/dev/null 2>&1 || true; cd \"\$0\" && exec \"\$@\"" "$inside" "$@"
+' sh "$root" "$inside" "${command[@]}"
