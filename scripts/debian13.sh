@@ -76,8 +76,12 @@ make_root() {
     }
     printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite" \
         >"$partial/etc/apt/sources.list"
-    # Lists that this machine's apt is told not to date-check (a snapshot archive) are read alike.
-    cp /etc/apt/apt.conf.d/* "$partial/etc/apt/apt.conf.d/" 2>/dev/null || true
+    # The local apt settings of this machine (no package's own: those come with the packages), so
+    # that an archive this machine's apt is told not to date-check (a snapshot) is read alike.
+    local f
+    for f in /etc/apt/apt.conf.d/*; do
+        [ -f "$f" ] && ! dpkg-query -S "$f" >/dev/null 2>&1 && cp "$f" "$partial/etc/apt/apt.conf.d/"
+    done
     mv "$partial" "$root"
 }
 

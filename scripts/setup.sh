@@ -78,7 +78,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     update_lists
     # Unpacking without a sync after every file: a machine that loses power mid-install installs again.
-    $sudo apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-unsafe-io "${missing[@]}" >/dev/null
+    # A configuration file the machine's owner changed is kept, without a question nobody is there to answer.
+    $sudo apt-get install -y -qq --no-install-recommends -o Dpkg::Options::=--force-unsafe-io \
+        -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold "${missing[@]}" >/dev/null
 fi
 
 # The clock page speaks the system's language: a test starts the program in German, which the
