@@ -4,9 +4,9 @@
 # Debian source and kept in the user's cache folder; the project is copied in afresh for every run
 # (its working tree as git sees it: tracked files and untracked ones that are not ignored).
 #
-# Usage: scripts/debian13.sh [test|bench|run|shell|fresh]
+# Usage: scripts/debian13.sh [test|bench [OPTIONS]|run|shell|fresh]
 #   test   make test inside the root (the default)
-#   bench  make bench inside the root
+#   bench  the bench inside the root (OPTIONS as for bench/run.sh); results in bench/out/debian13
 #   run    make run inside the root (on the display of $DISPLAY, which must be reachable there)
 #   shell  a shell inside the root, in the project's copy
 #   fresh  remove the cached root; the next run makes a new one
@@ -35,7 +35,7 @@ case "$what" in
         exit 0
         ;;
     *)
-        sed -n '6,12p' "$0" >&2
+        sed -n '/^# Usage:/,/^# $TAVRIN/p' "$0" >&2
         exit 2
         ;;
 esac
@@ -104,9 +104,15 @@ mkdir -p "$root$inside"
     'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh |
     tar --null -T - -cf -) | tar -xf - -C "$root$inside"
 
+# The bench's results come out into bench/out/debian13 of the project here, which outlives the copy.
+results=""
 case "$what" in
     test) command=(make test) ;;
-    bench) command=(make bench) ;;
+    bench)
+        results="$here/bench/out/debian13"
+        mkdir -p "$results"
+        command=(sh -c 'make build && exec bench/run.sh build/tavrin --out /bench-out "$@"' sh "${@:2}")
+        ;;
     run) command=(make run) ;;
     shell) command=(bash) ;;
 esac
@@ -114,7 +120,7 @@ esac
 # A mount namespace of its own: every mount below goes with the run, however it ends. The root is
 # bound onto itself so that "/" is a mount point inside, as the tests' own namespaces need.
 exec unshare --mount --propagation private -- /bin/sh -eu -c '
-    root="$1"; inside="$2"; shift 2
+    root="$1"; inside="$2"; results="$3"; shift 3
     mount --rbind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
@@ -122,6 +128,9 @@ exec unshare --mount --propagation private -- /bin/sh -eu -c '
     mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
     mount -t tmpfs -o mode=755 tmpfs "$root/run"
+    if [ -n "$results" ]; then
+        mkdir -p "$root/bench-out" && mount --bind "$results" "$root/bench-out"
+    fi
     if [ -d /tmp/.X11-unix ] && [ -n "${DISPLAY:-}" ]; then
         mkdir -p "$root/tmp/.X11-unix" && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
     fi
@@ -129,4 +138,4 @@ exec unshare --mount --propagation private -- /bin/sh -eu -c '
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}" \
         ${CI:+CI=$CI} ${DISPLAY:+DISPLAY=$DISPLAY} ${JOBS:+JOBS=$JOBS} \
         /bin/sh -c "update-ca-certificates >/dev/null 2>&1 || true; cd \"\$0\" && exec \"\$@\"" "$inside" "$@"
-' sh "$root" "$inside" "${command[@]}"
+' sh "$root" "$inside" "$results" "${command[@]}"
