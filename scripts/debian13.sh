@@ -40,24 +40,32 @@ case "$what" in
         ;;
 esac
 
-# The first Debian archive this machine's apt is configured with (deb822 .sources or one-line .list).
-configured_mirror() {
-    local f
+# The archives this machine's apt is configured with (deb822 .sources or one-line .list) whose
+# address ends in /NAME: configured_archive debian, configured_archive debian-security.
+configured_archive() {
+    local name="$1" f
     for f in /etc/apt/sources.list.d/*.sources; do
         [ -f "$f" ] || continue
-        awk '
+        awk -v want="/$name/?\$" '
             /^URIs:/ { uri = $2 }
-            /^Suites:/ { for (i = 2; i <= NF; i++) if ($i !~ /-(security|updates|backports)$/) plain = 1 }
-            /^$/ { if (uri ~ /\/debian\/?$/ && plain) { print uri; exit } uri = ""; plain = 0 }
-            END { if (uri ~ /\/debian\/?$/ && plain) print uri }
+            /^$/ { if (uri ~ want) { print uri; exit } uri = "" }
+            END { if (uri ~ want) print uri }
         ' "$f"
     done
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-        awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { if ($i ~ /\/debian\/?$/) print $i; break } }'
+        awk -v want="/$name/?\$" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { if ($i ~ want) print $i; break } }'
+}
+
+mirror="${TAVRIN_DEBIAN_MIRROR:-$(configured_archive debian | head -n 1)}"
+# Debian's fixes to WebKitGTK, among others, come through its security archive: a Debian 13 user has them.
+security="${TAVRIN_DEBIAN_SECURITY:-$(configured_archive debian-security | head -n 1)}"
+
+sources() {
+    printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite"
+    if [ -n "$security" ]; then printf 'deb %s %s-security main\n' "$security" "$suite"; fi
 }
 
 make_root() {
-    local mirror="${TAVRIN_DEBIAN_MIRROR:-$(configured_mirror | head -n 1)}"
     if [ -z "$mirror" ]; then
         echo "debian13: no Debian archive in this machine's apt sources; set TAVRIN_DEBIAN_MIRROR" >&2
         exit 1
@@ -74,8 +82,7 @@ make_root() {
         tail -n 20 "$cache/debootstrap.log" >&2
         exit 1
     }
-    printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite" \
-        >"$partial/etc/apt/sources.list"
+    sources >"$partial/etc/apt/sources.list"
     # The local apt settings of this machine (no package's own: those come with the packages), so
     # that an archive this machine's apt is told not to date-check (a snapshot) is read alike.
     local f
@@ -86,6 +93,14 @@ make_root() {
 }
 
 [ -f "$root/etc/debian_version" ] || make_root
+
+# A root whose sources changed, or that was last brought up to date over a week ago, is upgraded
+# first, as a Debian 13 user's system would be.
+if [ "$(sources)" != "$(cat "$root/etc/apt/sources.list" 2>/dev/null)" ] ||
+    [ -z "$(find "$root/var/lib/tavrin-upgraded" -mtime -7 2>/dev/null)" ]; then
+    sources >"$root/etc/apt/sources.list"
+    touch "$root/var/lib/tavrin-upgrade"
+fi
 
 # What changes on this machine between runs goes in every time: its certificate authorities (npm
 # reaches its registry through them), name servers and npm settings.
@@ -137,5 +152,12 @@ exec unshare --mount --propagation private -- /bin/sh -eu -c '
     exec chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}" \
         ${CI:+CI=$CI} ${DISPLAY:+DISPLAY=$DISPLAY} ${JOBS:+JOBS=$JOBS} \
-        /bin/sh -c "update-ca-certificates >/dev/null 2>&1 || true; cd \"\$0\" && exec \"\$@\"" "$inside" "$@"
+        /bin/sh -c "update-ca-certificates >/dev/null 2>&1 || true; \
+            if [ -e /var/lib/tavrin-upgrade ]; then \
+                echo 'debian13: bringing the root up to date'; \
+                DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+                DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Options::=--force-confold upgrade >/dev/null && \
+                rm -f /var/lib/tavrin-upgrade && touch /var/lib/tavrin-upgraded; \
+            fi; \
+            cd \"\$0\" && exec \"\$@\"" "$inside" "$@"
 ' sh "$root" "$inside" "$results" "${command[@]}"
