@@ -106,9 +106,15 @@ def run_case(session, exe, case, seconds, limit):
         if second is None and time.monotonic() - started > case["second_at"](seconds):
             asked = time.monotonic()
             with open(os.path.join(folder, "second.err"), "wb") as err:
-                proc = subprocess.run([os.path.join(folder, "tavrin"), url], env=env, cwd=folder,
-                                      stdout=subprocess.DEVNULL, stderr=err, timeout=120)
-            second = (proc.returncode, time.monotonic() - asked)
+                again = spawn([os.path.join(folder, "tavrin"), url], env=env, cwd=folder,
+                              stdout=subprocess.DEVNULL, stderr=err)
+            try:
+                status = again.wait(60)
+            except subprocess.TimeoutExpired:
+                # Waiting on its message box, as an older clock's "does not answer" did.
+                stop_process(again)
+                status = "none (still waiting)"
+            second = (status, time.monotonic() - asked)
         time.sleep(0.05)
     elapsed = time.monotonic() - started
     if not os.path.exists(f"/proc/{pid}/status"):
