@@ -7,7 +7,7 @@ on disk. Halfway through each flood a second start asks the clock to come forwar
 clock answered (the second start ends with status 0 and no "does not answer") is reported too.
 
 Cases: the page posting 600 "store:" changes a second for --seconds on a 12 KB and on a 688 KB
-tavrin.ini, and 1,000 identical "alarms:" messages.
+tavrin.ini, the same with values of 30,000 characters, and 1,000 identical "alarms:" messages.
 
   bench/save_flood.py build/tavrin [--also LABEL=PATH ...] [--seconds 10] [--out FILE.md]
 """
@@ -145,6 +145,9 @@ CASES = [
      "final": lambda s: [f"flood.k={600 * s}\n"], "second_at": lambda s: s / 2},
     {"name": "store 600/s, 688 KB file", "size": 688 * 1024, "query": "kind=store&rate=600&seconds={seconds}",
      "final": lambda s: [f"flood.k={600 * s}\n"], "second_at": lambda s: s / 2},
+    {"name": "store 600/s of 30 KB values, 12 KB file", "size": 12 * 1024,
+     "query": "kind=store&rate=600&seconds={seconds}&pad=30000",
+     "final": lambda s: [f"flood.k={600 * s};x"], "second_at": lambda s: s / 2},
     {"name": "1,000 identical alarms:", "size": 12 * 1024, "query": "kind=alarms&count=1000",
      "final": lambda s: ['list=[{"n":1}]\n'], "second_at": lambda s: 0.5},
 ]
@@ -157,12 +160,13 @@ def main():
     parser.add_argument("--seconds", type=int, default=10, help="how long each store flood posts")
     parser.add_argument("--limit", type=float, default=120, help="give up waiting for the last change after this")
     parser.add_argument("--out", help="write the table to this Markdown file too")
+    parser.add_argument("--only", help="run only the cases whose name holds this text")
     args = parser.parse_args()
     builds = [("tavrin", args.exe)] + [tuple(a.split("=", 1)) for a in args.also]
     session = XSession().start()
     rows = []
     try:
-        for case in CASES:
+        for case in [c for c in CASES if not args.only or args.only in c["name"]]:
             for label, exe in builds:
                 r = run_case(session, os.path.abspath(exe), case, args.seconds, args.limit)
                 r["build"] = label
