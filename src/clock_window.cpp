@@ -4,7 +4,9 @@
 #include "autostart.h"
 #include "notifier.h"
 #include "page_address.h"
+#include "pending_saves.h"
 #include "platform.h"
+#include "settings.h"
 #include "wake_timer.h"
 #include "window_fit.h"
 #include "zone_watch.h"
@@ -19,6 +21,7 @@
 #include <wx/webview.h>
 #include <wx/wxcrt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -46,6 +49,7 @@ bool IsUnreadableLocalPage(const wxString& url, wxString& description)
 
 const int kReloadTimerId = wxID_HIGHEST + 1;
 const int kKeepInputTimerId = wxID_HIGHEST + 2;
+const int kSaveTimerId = wxID_HIGHEST + 3;
 // How long a reload waits for the page to keep its input: a page that hangs must not keep the
 // clock on a zone that is no longer the system's.
 const int kKeepInputMs = 1000;
@@ -143,6 +147,22 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     m_wakeTimer =
         std::make_unique<WakeTimer>([this](bool) { ReportWake(); }, [this] { RunScript(kClockJumpedScript); });
     m_notifier = std::make_unique<RingNotifier>([this](const wxString& action) { OnNoticeAction(action); });
+    m_pendingSaves = std::make_unique<PendingSaves>(
+        []
+        {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        },
+        kMaxPageEntriesSize);
+    m_saveTimer.SetOwner(this, kSaveTimerId);
+    Bind(
+        wxEVT_TIMER, [](wxTimerEvent&) { WritePendingSaves(); }, kSaveTimerId);
+    MergeSaves(m_pendingSaves.get(),
+               [this](int64_t delay)
+               {
+                   if (!m_saveTimer.IsRunning())
+                       m_saveTimer.StartOnce(static_cast<int>(std::max<int64_t>(1, delay)));
+               });
 
     LoadClockPage();
 
@@ -157,6 +177,10 @@ TavrinFrame::~TavrinFrame()
 {
     // The engine's handlers call into this window; its children go while its fields still exist.
     DestroyChildren();
+    // What the page changed last goes to the file before the clock ends.
+    m_saveTimer.Stop();
+    WritePendingSaves();
+    MergeSaves(nullptr, nullptr);
     m_notifier.reset();
     m_wakeTimer.reset();
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class PendingSaves;
 class RingNotifier;
 class WakeTimer;
 class wxActivateEvent;
@@ -81,5 +82,8 @@ private:
     bool m_keepingInput = false;
     std::unique_ptr<WakeTimer> m_wakeTimer;
     std::unique_ptr<RingNotifier> m_notifier;
+    // The page's changes to tavrin.ini, merged and written a few times a second at most.
+    std::unique_ptr<PendingSaves> m_pendingSaves;
+    wxTimer m_saveTimer;
     bool m_noticeShown = false;
 };
