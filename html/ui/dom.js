@@ -80,6 +80,16 @@
     restoreFocus(doc, back);
   }
 
+  // Calls back whenever something in the page is shown or hidden (its hidden attribute), or put
+  // into or taken out of layer.
+  function onShownChange(doc, layer, callback) {
+    var observer = new MutationObserver(function () {
+      callback();
+    });
+    observer.observe(doc.body, { subtree: true, attributes: true, attributeFilter: ['hidden'] });
+    if (layer) observer.observe(layer, { childList: true });
+  }
+
   // Fields where Ctrl+A selects the text and typing goes in: the page's shortcuts keep off them.
   var TEXT_TYPES = { text: 1, search: 1, number: 1, email: 1, url: 1, tel: 1, password: 1, time: 1, date: 1 };
   function isTextField(e) {
@@ -168,6 +178,7 @@
     trapFocus: trapFocus,
     restoreFocus: restoreFocus,
     setShown: setShown,
+    onShownChange: onShownChange,
     isShown: isShown,
     isTextField: isTextField,
     offerFocus: offerFocus,

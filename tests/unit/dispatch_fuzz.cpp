@@ -56,7 +56,8 @@ const char* const kSeeds[] = {"fullscreen",
                               "wake:1765843200000",
                               "wake:",
                               "ring:07:00\nWork\nStop\nSnooze",
-                              "autostart:1"};
+                              "autostart:1",
+                              "dialog:1"};
 
 // What the dispatcher must store, worked out here apart from its own checks so that a fault in
 // them shows. The file holds UTF-8 text: a list can be kept when it comes back from UTF-8
