@@ -325,6 +325,16 @@
       alarms.open();
     }
 
+    // Esc in the program's full screen leaves it, unless the page holds a dialog, which Esc
+    // closes first.
+    var dialogsChanged = sheets.watch(function (open) {
+      post(open ? 'dialog:1' : 'dialog:0');
+    });
+    T.dom.onShownChange(document, document.getElementById('alarms-layer'), dialogsChanged);
+    window.addEventListener('pagehide', function () {
+      dialogsChanged(true);
+    });
+
     var keys = T.keys.create({
       doc: document,
       hasProgram: hasProgram,

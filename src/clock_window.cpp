@@ -196,6 +196,7 @@ void TavrinFrame::ComeForward()
 void TavrinFrame::LoadClockPage()
 {
     m_pageErrorReported = false;
+    m_pageDialog = false;
     m_webView->LoadURL(m_loadUrl);
 }
 
@@ -325,13 +326,14 @@ void TavrinFrame::OnCharHook(wxKeyEvent& event)
 
     const int code = event.GetKeyCode();
     const bool onlyCtrl = event.GetModifiers() == wxMOD_CONTROL;
-    if (code == WXK_ESCAPE && IsFullScreen())
+    if (code == WXK_ESCAPE && IsFullScreen() && !m_pageDialog)
     {
         ShowFullScreen(false, wxFULLSCREEN_ALL);
     }
     else if (code == WXK_F5)
     {
         m_pageErrorReported = false;
+        m_pageDialog = false;
         m_webView->Reload(wxWEBVIEW_RELOAD_DEFAULT);
     }
     else if (code == WXK_F11)
@@ -352,6 +354,11 @@ void TavrinFrame::OnCharHook(wxKeyEvent& event)
     {
         event.Skip();
     }
+}
+
+void TavrinFrame::PageDialogShown(bool open)
+{
+    m_pageDialog = open;
 }
 
 void TavrinFrame::ToggleFullScreen()

@@ -54,6 +54,7 @@ private:
     void NoticeRing(const RingNotice& notice) override;
     void SetStartWithComputer(bool on) override;
     void ReportStartWithComputer() override;
+    void PageDialogShown(bool open) override;
 
     // Tells the page whether the computer can be woken for its alarms.
     void ReportWake();
@@ -69,6 +70,8 @@ private:
 
     // A failure of the current load of the clock page has been shown.
     bool m_pageErrorReported = false;
+    // The page said it holds a dialog open: Esc closes that before it leaves full screen.
+    bool m_pageDialog = false;
     // The key press WebKit is handing back, which OnCharHook has seen already: its time and raw
     // code. A press is matched, not just flagged: the toolkit does not pass every handed-back
     // press on, and a bare flag left set would eat the next shortcut.

@@ -267,6 +267,10 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     {
         actions.ReportStartWithComputer();
     }
+    else if (text == "dialog:1" || text == "dialog:0")
+    {
+        actions.PageDialogShown(text == "dialog:1");
+    }
 }
 
 bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl)

@@ -37,7 +37,7 @@
     'controls.help': 'Tasten',
     'controls.helpTitle': 'Tasten und Kürzel (?)',
     'help.note':
-      'Ein Dialog schließt sich mit seiner Schaltfläche „Schließen“, mit der Taste, die ihn geöffnet hat, oder mit Esc. Im Vollbild beendet Esc zuerst das Vollbild; der Dialog bleibt offen.',
+      'Ein Dialog schließt sich mit seiner Schaltfläche „Schließen“, mit der Taste, die ihn geöffnet hat, oder mit Esc. Im Vollbild schließt Esc zuerst den offenen Dialog; das nächste Esc beendet das Vollbild.',
     'help.group.window': 'Das Fenster',
     'help.group.dialogs': 'Die Uhr und ihre Dialoge',
     'help.group.ringing': 'Wenn ein Wecker klingelt',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Eingabe',
     'help.key.notice': 'Benachrichtigung',
     'help.do.fullScreen': 'Vollbild ein oder aus',
-    'help.do.esc': 'Vollbild beenden; im Fenster den offenen Dialog schließen',
+    'help.do.esc': 'Den offenen Dialog schließen; ist keiner offen, das Vollbild beenden',
     'help.do.reload': 'Uhr neu laden',
     'help.do.alarms': 'Wecker öffnen oder schließen (nicht beim Tippen in einem Feld)',
     'help.do.zone': 'Zeitzonenauswahl öffnen oder schließen (nicht beim Tippen in einem Feld)',

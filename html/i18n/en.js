@@ -38,7 +38,7 @@
     'controls.help': 'Keys',
     'controls.helpTitle': 'Keys and shortcuts (?)',
     'help.note':
-      'A dialog closes with its Close button, with the key that opened it, or with Esc. In full screen, Esc leaves full screen first; the dialog stays open.',
+      'A dialog closes with its Close button, with the key that opened it, or with Esc. In full screen, Esc closes the open dialog first; the next Esc leaves full screen.',
     'help.group.window': 'The window',
     'help.group.dialogs': 'The clock and its dialogs',
     'help.group.ringing': 'While an alarm rings',
@@ -56,7 +56,7 @@
     'help.key.enter': 'Enter',
     'help.key.notice': 'Notification',
     'help.do.fullScreen': 'Full screen on or off',
-    'help.do.esc': 'Leave full screen; in a window, close the open dialog',
+    'help.do.esc': 'Close the open dialog; with none open, leave full screen',
     'help.do.reload': 'Reload the clock',
     'help.do.alarms': 'Open or close the alarms (not while typing in a field)',
     'help.do.zone': 'Open or close the time zone picker (not while typing in a field)',

@@ -37,7 +37,7 @@
     'controls.help': 'Teclas',
     'controls.helpTitle': 'Teclas y atajos (?)',
     'help.note':
-      'Un cuadro de diálogo se cierra con su botón Cerrar, con la tecla que lo abrió o con Esc. En pantalla completa, Esc sale primero de la pantalla completa; el cuadro sigue abierto.',
+      'Un cuadro de diálogo se cierra con su botón Cerrar, con la tecla que lo abrió o con Esc. En pantalla completa, Esc cierra primero el cuadro abierto; el siguiente Esc sale de la pantalla completa.',
     'help.group.window': 'La ventana',
     'help.group.dialogs': 'El reloj y sus cuadros de diálogo',
     'help.group.ringing': 'Mientras suena una alarma',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Intro',
     'help.key.notice': 'Notificación',
     'help.do.fullScreen': 'Activar o desactivar la pantalla completa',
-    'help.do.esc': 'Salir de pantalla completa; en una ventana, cerrar el cuadro abierto',
+    'help.do.esc': 'Cerrar el cuadro abierto; si no hay ninguno, salir de pantalla completa',
     'help.do.reload': 'Volver a cargar el reloj',
     'help.do.alarms': 'Abrir o cerrar las alarmas (no mientras escribes en un campo)',
     'help.do.zone': 'Abrir o cerrar el selector de zona horaria (no mientras escribes en un campo)',

@@ -37,7 +37,7 @@
     'controls.help': 'Touches',
     'controls.helpTitle': 'Touches et raccourcis (?)',
     'help.note':
-      'Une fenêtre de dialogue se ferme avec son bouton Fermer, avec la touche qui l’a ouverte ou avec Échap. En plein écran, Échap quitte d’abord le plein écran ; le dialogue reste ouvert.',
+      'Une fenêtre de dialogue se ferme avec son bouton Fermer, avec la touche qui l’a ouverte ou avec Échap. En plein écran, Échap ferme d’abord le dialogue ouvert ; l’Échap suivant quitte le plein écran.',
     'help.group.window': 'La fenêtre',
     'help.group.dialogs': 'L’horloge et ses dialogues',
     'help.group.ringing': 'Pendant qu’une alarme sonne',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Entrée',
     'help.key.notice': 'Notification',
     'help.do.fullScreen': 'Activer ou quitter le plein écran',
-    'help.do.esc': 'Quitter le plein écran ; en fenêtre, fermer le dialogue ouvert',
+    'help.do.esc': 'Fermer le dialogue ouvert ; s’il n’y en a aucun, quitter le plein écran',
     'help.do.reload': 'Recharger l’horloge',
     'help.do.alarms': 'Ouvrir ou fermer les alarmes (pas pendant la saisie dans un champ)',
     'help.do.zone': 'Ouvrir ou fermer le choix du fuseau horaire (pas pendant la saisie dans un champ)',

@@ -37,7 +37,7 @@
     'controls.help': 'Tasti',
     'controls.helpTitle': 'Tasti e scorciatoie (?)',
     'help.note':
-      'Una finestra di dialogo si chiude con il pulsante Chiudi, con il tasto che l’ha aperta o con Esc. A schermo intero, Esc esce prima dallo schermo intero; la finestra resta aperta.',
+      'Una finestra di dialogo si chiude con il pulsante Chiudi, con il tasto che l’ha aperta o con Esc. A schermo intero, Esc chiude prima la finestra aperta; l’Esc successivo esce dallo schermo intero.',
     'help.group.window': 'La finestra',
     'help.group.dialogs': 'L’orologio e le sue finestre',
     'help.group.ringing': 'Mentre suona una sveglia',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Invio',
     'help.key.notice': 'Notifica',
     'help.do.fullScreen': 'Attiva o disattiva lo schermo intero',
-    'help.do.esc': 'Esci da schermo intero; in finestra, chiudi la finestra aperta',
+    'help.do.esc': 'Chiudi la finestra aperta; se non ce n’è nessuna, esci da schermo intero',
     'help.do.reload': 'Ricarica l’orologio',
     'help.do.alarms': 'Apri o chiudi le sveglie (non mentre scrivi in un campo)',
     'help.do.zone': 'Apri o chiudi la scelta del fuso orario (non mentre scrivi in un campo)',

@@ -37,7 +37,7 @@
     'controls.help': '키',
     'controls.helpTitle': '키와 단축키 (?)',
     'help.note':
-      '대화상자는 닫기 버튼, 연 키 또는 Esc로 닫힙니다. 전체 화면에서는 Esc가 먼저 전체 화면을 종료하며 대화상자는 열린 채로 남습니다.',
+      '대화상자는 닫기 버튼, 연 키 또는 Esc로 닫힙니다. 전체 화면에서는 Esc가 먼저 열린 대화상자를 닫고, 다음 Esc가 전체 화면을 종료합니다.',
     'help.group.window': '창',
     'help.group.dialogs': '시계와 대화상자',
     'help.group.ringing': '알람이 울릴 때',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Enter',
     'help.key.notice': '알림',
     'help.do.fullScreen': '전체 화면 켜기/끄기',
-    'help.do.esc': '전체 화면 종료, 창 모드에서는 열린 대화상자 닫기',
+    'help.do.esc': '열린 대화상자 닫기, 열린 대화상자가 없으면 전체 화면 종료',
     'help.do.reload': '시계 새로고침',
     'help.do.alarms': '알람 열기/닫기 (입력란에 입력 중일 때는 제외)',
     'help.do.zone': '시간대 선택 열기/닫기 (입력란에 입력 중일 때는 제외)',

@@ -37,7 +37,7 @@
     'controls.help': 'Toetsen',
     'controls.helpTitle': 'Toetsen en sneltoetsen (?)',
     'help.note':
-      'Een venster sluit met de knop Sluiten, met de toets die het opende of met Esc. In volledig scherm verlaat Esc eerst het volledige scherm; het venster blijft open.',
+      'Een venster sluit met de knop Sluiten, met de toets die het opende of met Esc. In volledig scherm sluit Esc eerst het open venster; de volgende Esc verlaat het volledige scherm.',
     'help.group.window': 'Het venster',
     'help.group.dialogs': 'De klok en zijn vensters',
     'help.group.ringing': 'Terwijl een wekker afgaat',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Enter',
     'help.key.notice': 'Melding',
     'help.do.fullScreen': 'Volledig scherm aan of uit',
-    'help.do.esc': 'Volledig scherm verlaten; in een venster het open dialoogvenster sluiten',
+    'help.do.esc': 'Het open dialoogvenster sluiten; is er geen open, volledig scherm verlaten',
     'help.do.reload': 'Klok opnieuw laden',
     'help.do.alarms': 'Wekkers openen of sluiten (niet tijdens typen in een veld)',
     'help.do.zone': 'Tijdzonekeuze openen of sluiten (niet tijdens typen in een veld)',

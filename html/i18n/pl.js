@@ -37,7 +37,7 @@
     'controls.help': 'Klawisze',
     'controls.helpTitle': 'Klawisze i skróty (?)',
     'help.note':
-      'Okno dialogowe zamyka przycisk Zamknij, klawisz, który je otworzył, albo Esc. Na pełnym ekranie Esc najpierw wychodzi z pełnego ekranu; okno zostaje otwarte.',
+      'Okno dialogowe zamyka przycisk Zamknij, klawisz, który je otworzył, albo Esc. Na pełnym ekranie Esc najpierw zamyka otwarte okno; następne Esc wychodzi z pełnego ekranu.',
     'help.group.window': 'Okno',
     'help.group.dialogs': 'Zegar i jego okna',
     'help.group.ringing': 'Gdy dzwoni alarm',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Enter',
     'help.key.notice': 'Powiadomienie',
     'help.do.fullScreen': 'Włącz lub wyłącz pełny ekran',
-    'help.do.esc': 'Zamknij pełny ekran; w oknie zamknij otwarte okno dialogowe',
+    'help.do.esc': 'Zamknij otwarte okno dialogowe; gdy żadne nie jest otwarte, zamknij pełny ekran',
     'help.do.reload': 'Wczytaj zegar ponownie',
     'help.do.alarms': 'Otwórz lub zamknij alarmy (nie podczas pisania w polu)',
     'help.do.zone': 'Otwórz lub zamknij wybór strefy czasowej (nie podczas pisania w polu)',

@@ -37,7 +37,7 @@
     'controls.help': 'Teclas',
     'controls.helpTitle': 'Teclas e atalhos (?)',
     'help.note':
-      'Uma caixa de diálogo fecha com o botão Fechar, com a tecla que a abriu ou com Esc. Em tela cheia, Esc primeiro sai da tela cheia; a caixa continua aberta.',
+      'Uma caixa de diálogo fecha com o botão Fechar, com a tecla que a abriu ou com Esc. Em tela cheia, Esc primeiro fecha a caixa aberta; o Esc seguinte sai da tela cheia.',
     'help.group.window': 'A janela',
     'help.group.dialogs': 'O relógio e suas caixas de diálogo',
     'help.group.ringing': 'Enquanto um alarme toca',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Enter',
     'help.key.notice': 'Notificação',
     'help.do.fullScreen': 'Ativar ou desativar a tela cheia',
-    'help.do.esc': 'Sair da tela cheia; em janela, fechar a caixa aberta',
+    'help.do.esc': 'Fechar a caixa aberta; sem nenhuma aberta, sair da tela cheia',
     'help.do.reload': 'Recarregar o relógio',
     'help.do.alarms': 'Abrir ou fechar os alarmes (não enquanto você digita em um campo)',
     'help.do.zone': 'Abrir ou fechar o seletor de fuso horário (não enquanto você digita em um campo)',

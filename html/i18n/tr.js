@@ -37,7 +37,7 @@
     'controls.help': 'Tuşlar',
     'controls.helpTitle': 'Tuşlar ve kısayollar (?)',
     'help.note':
-      'Bir pencere Kapat düğmesiyle, onu açan tuşla ya da Esc ile kapanır. Tam ekranda Esc önce tam ekrandan çıkar; pencere açık kalır.',
+      'Bir pencere Kapat düğmesiyle, onu açan tuşla ya da Esc ile kapanır. Tam ekranda Esc önce açık pencereyi kapatır; sonraki Esc tam ekrandan çıkar.',
     'help.group.window': 'Pencere',
     'help.group.dialogs': 'Saat ve pencereleri',
     'help.group.ringing': 'Bir alarm çalarken',
@@ -55,7 +55,7 @@
     'help.key.enter': 'Enter',
     'help.key.notice': 'Bildirim',
     'help.do.fullScreen': 'Tam ekranı aç veya kapat',
-    'help.do.esc': 'Tam ekrandan çık; pencerede açık pencereyi kapat',
+    'help.do.esc': 'Açık pencereyi kapat; açık pencere yoksa tam ekrandan çık',
     'help.do.reload': 'Saati yeniden yükle',
     'help.do.alarms': 'Alarmları aç veya kapat (bir alana yazarken değil)',
     'help.do.zone': 'Saat dilimi seçiciyi aç veya kapat (bir alana yazarken değil)',

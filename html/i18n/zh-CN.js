@@ -36,7 +36,8 @@
     'controls.leaveFullScreenTitle': '退出全屏 (F11)',
     'controls.help': '按键',
     'controls.helpTitle': '按键与快捷键 (?)',
-    'help.note': '对话框可用“关闭”按钮、打开它的按键或 Esc 关闭。全屏时，Esc 会先退出全屏，对话框保持打开。',
+    'help.note':
+      '对话框可用“关闭”按钮、打开它的按键或 Esc 关闭。全屏时，Esc 会先关闭打开的对话框，再按一次 Esc 退出全屏。',
     'help.group.window': '窗口',
     'help.group.dialogs': '时钟及其对话框',
     'help.group.ringing': '闹钟响铃时',
@@ -54,7 +55,7 @@
     'help.key.enter': '回车键',
     'help.key.notice': '通知',
     'help.do.fullScreen': '开启或退出全屏',
-    'help.do.esc': '退出全屏；窗口模式下关闭打开的对话框',
+    'help.do.esc': '关闭打开的对话框；没有打开的对话框时退出全屏',
     'help.do.reload': '重新加载时钟',
     'help.do.alarms': '打开或关闭闹钟（在输入框中输入时除外）',
     'help.do.zone': '打开或关闭时区选择（在输入框中输入时除外）',

@@ -249,7 +249,7 @@
     }
 
     function show(open) {
-      section.hidden = !open;
+      T.dom.setShown(section, open);
     }
 
     return {

@@ -20,7 +20,6 @@
     var root = doc.documentElement;
     var panels = opts.panels;
     var current = 'clock';
-    var helpReturn = null;
     var help = T.helpView.create(doc, t, closeHelp);
     var buttons = {};
 
@@ -82,15 +81,12 @@
     }
 
     function openHelp() {
-      helpReturn = doc.activeElement;
       help.render(keyList());
       help.show(true);
     }
 
     function closeHelp() {
       help.show(false);
-      T.dom.restoreFocus(doc, helpReturn);
-      helpReturn = null;
     }
 
     function relabel() {

@@ -155,7 +155,7 @@
 
     return {
       show: function (open) {
-        section.hidden = !open;
+        T.dom.setShown(section, open);
         if (!open) setEditing(false);
         layout();
       },

@@ -27,6 +27,7 @@ struct Recorder : PageActions
     }
     void SetStartWithComputer(bool on) override { calls += on ? "autostart:on;" : "autostart:off;"; }
     void ReportStartWithComputer() override { calls += "autostart?;"; }
+    void PageDialogShown(bool open) override { calls += open ? "dialog:open;" : "dialog:none;"; }
 };
 
 struct DispatchCase
@@ -120,6 +121,14 @@ TEST(Dispatch, MessagesAndTheirEffects)
         {"autostart:10", "", "-", "-"},
         {"getautostart", "autostart?;", "-", "-"},
         {"getautostart ", "", "-", "-"},
+        // A dialog of the page opened or closed.
+        {"dialog:1", "dialog:open;", "-", "-"},
+        {"dialog:0", "dialog:none;", "-", "-"},
+        {"dialog:", "", "-", "-"},
+        {"dialog:2", "", "-", "-"},
+        {"dialog:1 ", "", "-", "-"},
+        {"Dialog:1", "", "-", "-"},
+        {"dialog", "", "-", "-"},
         {"", "", "-", "-"},
         {"anything else", "", "-", "-"},
     };

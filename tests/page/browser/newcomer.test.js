@@ -81,37 +81,114 @@ test('the alarms and the timers say that they ring only while the clock runs', a
   }
 });
 
+// Where the focus is as each key arrives and once the page has handled it, written down in the
+// page itself: a look taken afterwards races with the engine, which takes the focus off a hidden
+// field only at its next style update. Returns what was written since the last call.
+async function focusLog(page) {
+  await page.evaluate(() => {
+    if (window.__focusLog) return;
+    const where = () => {
+      const a = document.activeElement;
+      if (!a || a === document.body) return 'body';
+      return (a.id || a.className || a.tagName.toLowerCase()) + (a.getClientRects().length ? '' : ' (hidden)');
+    };
+    window.__focusLog = [];
+    window.addEventListener('keydown', (ev) => window.__focusLog.push({ key: ev.key, before: where() }), true);
+    window.addEventListener('keydown', () => {
+      window.__focusLog[window.__focusLog.length - 1].after = where();
+    });
+  });
+  return page.evaluate(() => window.__focusLog.splice(0));
+}
+
 test('view keys work wherever the focus is, except in text being typed', async () => {
   const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
   const { page } = c;
   const inMode = () => page.evaluate(() => document.documentElement.classList.contains('in-mode'));
   const duration = page.getByLabel('Duration', { exact: true });
+  const timers = page.locator('#timers-view');
+  const world = page.locator('#world-view');
+  const help = page.getByRole('dialog', { name: 'Keys', exact: true });
+  const box = page.getByLabel('Show under the clock');
+  // Each key with the focus it met and left: [key, before, after].
+  const keys = async () => (await focusLog(page)).map((k) => [k.key, k.before, k.after]);
   try {
+    await focusLog(page);
     // T opens the timers with the Duration field ready; C still goes back to the clock.
     await page.keyboard.press('t');
-    await page.locator('#timers-view').waitFor();
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'timer-duration');
+    await timers.waitFor();
     await page.keyboard.press('c');
+    await timers.waitFor({ state: 'hidden' });
     assert.equal(await inMode(), false, 'C from the offered field goes back to the clock');
     await page.keyboard.press('t');
+    await timers.waitFor();
     assert.equal(await duration.inputValue(), '');
+    assert.deepEqual(await keys(), [
+      ['t', 'body', 'timer-duration'],
+      ['c', 'timer-duration', 'body'],
+      ['t', 'body', 'timer-duration'],
+    ]);
     // Once typing has begun, letters are text.
     await page.keyboard.type('1h 3');
     await page.keyboard.press('s');
     assert.equal(await duration.inputValue(), '1h 3s');
     assert.equal(await inMode(), true);
+    await focusLog(page);
+    // Esc closes the view and takes the focus out of it: W, pressed at once, opens the world clocks.
     await page.keyboard.press('Escape');
-    // A checkbox is not typing: C and ? act from it.
     await page.keyboard.press('w');
-    await page.getByLabel('Show under the clock').focus();
+    await world.waitFor({ timeout: 10000 });
+    assert.deepEqual(await keys(), [
+      ['Escape', 'timer-duration', 'body'],
+      ['w', 'body', 'world-add'],
+    ]);
+    // A checkbox is not typing: ? and C act from it, and the key help gives the focus back to it.
+    await box.focus();
     await page.keyboard.press('?');
-    const help = page.getByRole('dialog', { name: 'Keys', exact: true });
     await help.waitFor();
     await page.keyboard.press('Escape');
     await help.waitFor({ state: 'hidden' });
-    await page.getByLabel('Show under the clock').focus();
     await page.keyboard.press('c');
+    await world.waitFor({ state: 'hidden' });
     assert.equal(await inMode(), false, 'C from a checkbox goes back to the clock');
+    assert.deepEqual(await keys(), [
+      ['?', 'world-row-on', 'help-close'],
+      ['Escape', 'help-close', 'world-row-on'],
+      ['c', 'world-row-on', 'body'],
+    ]);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('every view and dialog that Esc closes gives the focus back to where it was', async () => {
+  const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
+  const { page } = c;
+  // [what, the focus before it opens ('body' or a control's id), how it opens, what shows then]
+  const cases = [
+    ['timers', 'body', (p) => p.keyboard.press('t'), '#timers-view'],
+    ['stopwatch', 'body', (p) => p.keyboard.press('s'), '#stopwatch-view'],
+    ['world clocks', 'btn-world', (p) => p.keyboard.press('Enter'), '#world-view'],
+    ['key help', 'body', (p) => p.keyboard.press('?'), '#help'],
+    ['language', 'btn-zone', (p) => p.keyboard.press('F2'), '#language'],
+    ['zone picker', 'btn-zone', (p) => p.keyboard.press('Enter'), '#picker'],
+    ['night dimming', 'btn-dim', (p) => p.keyboard.press('Enter'), '#dimming'],
+    ['alarms', 'btn-help', (p) => p.evaluate(() => window.tavrinKey('alarms')), '.alarms-sheet'],
+  ];
+  try {
+    for (const [what, from, opening, shown] of cases) {
+      if (from !== 'body') await page.locator('#' + from).focus();
+      await opening(page);
+      await page.locator(shown).first().waitFor();
+      await focusLog(page);
+      await page.keyboard.press('Escape');
+      await page.locator(shown).first().waitFor({ state: 'hidden' });
+      const [esc] = await focusLog(page);
+      assert.equal(esc.after, from, `${what}: the focus after Esc`);
+      assert.notEqual(esc.before, from, `${what}: the focus was inside it`);
+      if (from !== 'body') await page.evaluate(() => document.activeElement.blur());
+    }
     assert.deepEqual(c.errors, []);
   } finally {
     await c.close();
