@@ -58,7 +58,7 @@ test('stopwatch: Space, L and R; tenths while it runs; best and worst laps; its 
   }
 });
 
-test("stopwatch beside the clock: whole seconds on the clock's tick, opens its view by click or Enter, goes on reset", async () => {
+test("stopwatch beside the clock: whole seconds on the clock's tick, opens its view by click, goes once stopped", async () => {
   const c = await open();
   const { page } = c;
   const chip = page.locator('#sw-chip button');
@@ -93,18 +93,21 @@ test("stopwatch beside the clock: whole seconds on the clock's tick, opens its v
     await view.waitFor();
     assert.equal(await page.locator('#btn-stopwatch').getAttribute('aria-pressed'), 'true');
     assert.equal(await page.locator('.sw-digits').innerText(), '0:06.2', 'tenths again in its view');
+    // Stopped in its view, where its time was read: the face keeps to what still runs, and
+    // the stopwatch keeps its time in its view.
     await page.keyboard.press(' ');
     await page.keyboard.press('Escape');
-    assert.equal(await page.locator('#sw-chip').getAttribute('class'), 'sw-chip state-stopped');
+    await view.waitFor({ state: 'hidden' });
+    assert.equal(await chip.isVisible(), false, 'stopped: the chip goes');
     await page.clock.runFor(3000);
-    assert.equal(await chip.innerText(), 'Stopwatch\n0:06', 'stopped: it keeps its time');
-    await chip.focus();
-    await page.keyboard.press('Enter');
+    assert.equal(await chip.isVisible(), false);
+    await page.keyboard.press('s');
     await view.waitFor();
-    await page.keyboard.press('r');
+    assert.equal(await page.locator('.sw-digits').innerText(), '0:06.2', 'its time kept in its view');
+    await page.keyboard.press(' ');
     await page.keyboard.press('Escape');
     await view.waitFor({ state: 'hidden' });
-    assert.equal(await chip.isVisible(), false, 'reset: the chip goes');
+    assert.equal(await chip.isVisible(), true, 'started again: beside the clock again');
     assert.deepEqual(c.errors, []);
   } finally {
     await c.close();
