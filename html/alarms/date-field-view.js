@@ -98,9 +98,27 @@
       var base = key && key !== '?' ? key : opts.min || T.schedule.dateKey(Date.now());
       shownMonth = { y: Number(base.slice(0, 4)), m: Number(base.slice(5, 7)) - 1 };
       draw();
+      place();
       var focus =
         calendar.querySelector('[aria-pressed="true"]') || calendar.querySelector('.date-day:not([disabled])');
-      if (focus) focus.focus();
+      // Without scrolling the form: the calendar lies over it, in the window.
+      if (focus) focus.focus({ preventScroll: true });
+    }
+
+    // Fixed in the window below the field, or above it where the window ends first: it never
+    // scrolls the form nor is cut by the dialog's edge.
+    function place() {
+      var win = doc.defaultView;
+      var r = input.getBoundingClientRect();
+      var height = calendar.offsetHeight;
+      var width = calendar.offsetWidth;
+      var top = r.bottom + 6;
+      if (top + height > win.innerHeight - 4 && r.top - 6 - height >= 4) top = r.top - 6 - height;
+      var rtl = win.getComputedStyle(element).direction === 'rtl';
+      var left = rtl ? r.right - width : r.left;
+      left = Math.max(4, Math.min(left, win.innerWidth - width - 4));
+      calendar.style.top = Math.max(4, top) + 'px';
+      calendar.style.left = left + 'px';
     }
 
     function step(months) {
@@ -204,6 +222,25 @@
       open(false);
       pick.focus();
     });
+    // A resize or a scroll of the form would leave it behind: it closes.
+    doc.defaultView.addEventListener('resize', function () {
+      if (!calendar.hidden) open(false);
+    });
+    doc.addEventListener(
+      'scroll',
+      function (ev) {
+        if (!calendar.hidden && !calendar.contains(ev.target)) open(false);
+      },
+      true
+    );
+    // A press outside the field and its calendar closes it.
+    doc.addEventListener(
+      'pointerdown',
+      function (ev) {
+        if (!calendar.hidden && !element.contains(ev.target)) open(false);
+      },
+      true
+    );
     // The focus leaving the field for good closes its calendar.
     element.addEventListener('focusout', function (ev) {
       if (!calendar.hidden && ev.relatedTarget && !element.contains(ev.relatedTarget)) open(false);
