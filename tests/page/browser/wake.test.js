@@ -30,10 +30,11 @@ test('the program is told to wake for the next alarm, its snooze, and nothing on
     const posted = await clock.posted();
     assert.ok(posted.indexOf('ring:07:30\nWake up\nDismiss\nSnooze 10 min') < posted.lastIndexOf('alarm'));
 
-    // The notification's Snooze, as the program passes it on.
+    // The notification's Snooze, as the program passes it on: ten minutes from the answer.
+    const answered = await page.evaluate(() => Date.now());
     await page.evaluate(() => window.tavrinAnswer('snooze'));
     await ui.ringing(page).waitFor({ state: 'detached' });
-    await clock.waitForPost(`wake:${at('07:40:00')}`);
+    await clock.waitForPost(`wake:${answered + 10 * 60 * 1000}`);
     assert.deepEqual((await rings(clock)).slice(-1), ['ring:'], 'the notice is withdrawn');
 
     await page.evaluate(() => window.tavrinKey('alarms'));
