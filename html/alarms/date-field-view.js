@@ -117,7 +117,8 @@
       var rtl = win.getComputedStyle(element).direction === 'rtl';
       var left = rtl ? r.right - width : r.left;
       left = Math.max(4, Math.min(left, win.innerWidth - width - 4));
-      calendar.style.top = Math.max(4, top) + 'px';
+      // A window too low for either: as much of it in sight as there is room for.
+      calendar.style.top = Math.max(4, Math.min(top, win.innerHeight - height - 4)) + 'px';
       calendar.style.left = left + 'px';
     }
 
@@ -222,17 +223,12 @@
       open(false);
       pick.focus();
     });
-    // A resize or a scroll of the form would leave it behind: it closes.
-    doc.defaultView.addEventListener('resize', function () {
-      if (!calendar.hidden) open(false);
-    });
-    doc.addEventListener(
-      'scroll',
-      function (ev) {
-        if (!calendar.hidden && !calendar.contains(ev.target)) open(false);
-      },
-      true
-    );
+    // It follows its field when the form scrolls or the window changes size.
+    var follow = function (ev) {
+      if (!calendar.hidden && !(ev.target && ev.target.nodeType === 1 && calendar.contains(ev.target))) place();
+    };
+    doc.defaultView.addEventListener('resize', follow);
+    doc.addEventListener('scroll', follow, true);
     // A press outside the field and its calendar closes it.
     doc.addEventListener(
       'pointerdown',
