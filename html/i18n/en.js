@@ -37,6 +37,8 @@
     'controls.leaveFullScreenTitle': 'Leave full screen (F11)',
     'controls.help': 'Keys',
     'controls.helpTitle': 'Keys and shortcuts (?)',
+    'controls.more': 'More',
+    'controls.moreTitle': 'More controls',
     'help.note':
       'A dialog closes with its Close button, with the key that opened it, or with Esc. In full screen, Esc closes the open dialog first; the next Esc leaves full screen.',
     'help.group.window': 'The window',
@@ -119,6 +121,8 @@
     'alarms.add': 'Add alarm',
     'alarms.autostart': 'Start with the computer',
     'alarms.noWake': 'This computer will not wake for alarms while it sleeps',
+    'alarms.noWakeAdvice':
+      'For an alarm to ring, keep it awake: in the system’s power settings, turn off automatic sleep (or leave the computer on mains power with the lid open).',
     'alarms.list': 'Alarms list',
     'alarms.empty': 'No alarms yet.',
     'alarms.onlyWhileRunning': 'Alarms ring only while the clock is running: closing it silences them.',
@@ -309,6 +313,13 @@
     // An alarm for one date. {date} is the day as Intl writes it; {example} a date as the field takes it.
     'alarms.repeat.date': 'On {date}',
     'editor.date': 'Or on a date (rings once)',
+    'date.dayLetters': 'dd',
+    'date.monthLetters': 'mm',
+    'date.yearLetters': 'yyyy',
+    'date.pick': 'Pick a date',
+    'date.calendar': 'Calendar',
+    'date.prevMonth': 'Previous month',
+    'date.nextMonth': 'Next month',
     'errors.date': 'Enter a date such as {example}, or leave the field empty.',
     'errors.dateWithDays': 'An alarm on a date rings once: untick the days or clear the date.',
     'errors.datePast': 'That day and time have passed: choose a later one.',

@@ -145,9 +145,12 @@ class WakeTest(E2ETestCase):
         self.assertEqual(notify["actions"], ["default", "", "stop", "Dismiss", "snooze", "Snooze 10 min"])
         self.assertEqual((notify["app"], notify["timeout"], notify["urgency"]), ("Tavrin", 0, 2))
 
+        answered = time.time()
         desktop.invoke(notify["id"], "snooze")
         snoozed = wait_for(lambda: stored_alarms(program)[0].get("snoozeUntil"), 20, "the alarm snoozed")
-        self.assertEqual(snoozed, (instant + 600) * 1000, "snoozed by its 10 minutes, to the minute")
+        # Its 10 minutes from the answer, as the button says.
+        self.assertGreaterEqual(snoozed, (answered + 600) * 1000 - 1000, "snoozed by its 10 minutes from the answer")
+        self.assertLessEqual(snoozed, (time.time() + 600) * 1000 + 1000, "snoozed by its 10 minutes from the answer")
         self.assertEqual(program.js("String(!!document.querySelector('.alarm-ringing'))"), "false")
         wait_for(lambda: [r for r in desktop.records("CloseNotification") if r["id"] == notify["id"]], 20,
                  "the notification withdrawn once the ring was answered")

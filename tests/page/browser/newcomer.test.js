@@ -3,7 +3,7 @@
 // 640 × 480, and the keys and words stay plain wherever the focus is.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -316,7 +316,25 @@ const boxesOf = (page, sel) =>
       })
   );
 
-test('at 1100 px the controls keep to one row, clear of the next-alarm line and of the timers', async (t) => {
+// Every control of the row with the name it shows; where it sits (the row or the "More" list).
+const namedControls = (page) =>
+  page.evaluate(() => {
+    const shown = (e) => e.getClientRects().length > 0;
+    const named = (b) => {
+      const span = b.querySelector('span');
+      return span && shown(span) && span.getBoundingClientRect().width > 8 ? span.textContent.trim() : '';
+    };
+    const out = [];
+    for (const b of document.querySelectorAll('#controls > button')) {
+      if (b.id !== 'btn-more' && shown(b)) out.push({ id: b.id, where: 'row', name: named(b) });
+    }
+    for (const b of document.querySelectorAll('#controls-more > button')) {
+      if (shown(b)) out.push({ id: b.dataset.for, where: 'more', name: named(b) });
+    }
+    return out;
+  });
+
+test('the controls name themselves: two rows at most in the window, one with "More" at 640 px, each icon its own', async (t) => {
   const weekdays = {
     v: 1,
     id: 'a1',
@@ -333,8 +351,9 @@ test('at 1100 px the controls keep to one row, clear of the next-alarm line and 
   const timers = [
     { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
   ];
+  const ALL = 12;
   for (const locale of ['en-GB', 'he', 'de']) {
-    await t.test(locale, async () => {
+    await t.test(`1100 × 820, ${locale}`, async () => {
       const c = await open({
         locale,
         alarms: JSON.stringify([weekdays]),
@@ -343,8 +362,15 @@ test('at 1100 px the controls keep to one row, clear of the next-alarm line and 
       const { page } = c;
       try {
         await page.mouse.move(500, 300);
+        const controls = await namedControls(page);
+        assert.equal(controls.length, ALL, 'every control in the row');
+        assert.deepEqual(
+          controls.filter((x) => !x.name),
+          [],
+          'each shows its name'
+        );
         const buttons = await boxesOf(page, '#controls > button');
-        assert.equal(new Set(buttons.map((b) => Math.round(b.y))).size, 1, 'one row');
+        assert.ok(new Set(buttons.map((b) => Math.round(b.y))).size <= 2, 'two rows at most');
         const [line] = await boxesOf(page, '#next-alarm');
         assert.ok(line, 'the next alarm is shown');
         assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
@@ -360,6 +386,62 @@ test('at 1100 px the controls keep to one row, clear of the next-alarm line and 
       }
     });
   }
+  await t.test('640 × 480: one row, the rest named under "More"', async () => {
+    const c = await open({ viewport: { width: 640, height: 480 }, alarms: JSON.stringify([weekdays]) });
+    const { page } = c;
+    try {
+      await page.mouse.move(300, 300);
+      const buttons = await boxesOf(page, '#controls > button');
+      assert.equal(new Set(buttons.map((b) => Math.round(b.y))).size, 1, 'one row');
+      const [line] = await boxesOf(page, '#next-alarm');
+      assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
+      await ui.moreButton(page).click();
+      assert.equal(await ui.moreButton(page).getAttribute('aria-expanded'), 'true');
+      const controls = await namedControls(page);
+      assert.deepEqual(
+        controls.map((x) => x.id).sort(),
+        [
+          'btn-24h',
+          'btn-alarms',
+          'btn-analog',
+          'btn-dim',
+          'btn-full',
+          'btn-help',
+          'btn-lang',
+          'btn-seconds',
+          'btn-stopwatch',
+          'btn-timers',
+          'btn-world',
+          'btn-zone',
+        ],
+        'each control once, in the row or the list'
+      );
+      assert.deepEqual(
+        controls.filter((x) => !x.name),
+        [],
+        'each shows its name'
+      );
+      assert.ok(controls.some((x) => x.where === 'more'));
+      // A press in the list is the control's own, and closes the list.
+      const was = await page.locator('#btn-24h').getAttribute('aria-pressed');
+      await ui.moreList(page).getByRole('button', { name: '24-hour clock' }).click();
+      assert.equal(await ui.moreList(page).isVisible(), false, 'the list closes');
+      assert.equal(await page.locator('#btn-24h').getAttribute('aria-pressed'), String(was !== 'true'));
+      // Esc closes the list and leaves the focus on "More".
+      await ui.moreButton(page).click();
+      await page.keyboard.press('Escape');
+      assert.equal(await ui.moreList(page).isVisible(), false);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-more');
+      // Each control its own icon.
+      const icons = await page
+        .locator('#controls > button:not(#btn-more) svg')
+        .evaluateAll((es) => es.map((e) => e.innerHTML));
+      assert.equal(new Set(icons).size, icons.length, 'no two controls share an icon');
+      assert.deepEqual(c.errors, []);
+    } finally {
+      await c.close();
+    }
+  });
 });
 
 test('the key help: Close below its list, and one column of keys across the groups', async (t) => {

@@ -30,10 +30,11 @@ test('the program is told to wake for the next alarm, its snooze, and nothing on
     const posted = await clock.posted();
     assert.ok(posted.indexOf('ring:07:30\nWake up\nDismiss\nSnooze 10 min') < posted.lastIndexOf('alarm'));
 
-    // The notification's Snooze, as the program passes it on.
+    // The notification's Snooze, as the program passes it on: ten minutes from the answer.
+    const answered = await page.evaluate(() => Date.now());
     await page.evaluate(() => window.tavrinAnswer('snooze'));
     await ui.ringing(page).waitFor({ state: 'detached' });
-    await clock.waitForPost(`wake:${at('07:40:00')}`);
+    await clock.waitForPost(`wake:${answered + 10 * 60 * 1000}`);
     assert.deepEqual((await rings(clock)).slice(-1), ['ring:'], 'the notice is withdrawn');
 
     await page.evaluate(() => window.tavrinKey('alarms'));
@@ -68,7 +69,9 @@ test('a running timer that ends first is the instant; Stop from the notification
 });
 
 test('the alarms view says when the computer cannot wake, and offers to start with it once the program told', async () => {
-  const clock = await openPausedAt(shared.browser, shared.server, at('07:00:00'));
+  const clock = await openPausedAt(shared.browser, shared.server, at('07:00:00'), {
+    alarms: JSON.stringify([storedAlarm({ id: 'a1', time: '07:30', label: 'Wake up' })]),
+  });
   const { page } = clock;
   const notice = () => ui.dialog(page).getByText('This computer will not wake for alarms while it sleeps');
   const toggle = () => ui.dialog(page).getByRole('checkbox', { name: 'Start with the computer' });
@@ -83,6 +86,12 @@ test('the alarms view says when the computer cannot wake, and offers to start wi
       window.tavrinWake({ canWake: false });
       window.tavrinAutostart(false);
     });
+    await notice().waitFor();
+    // With what to do about it, and only while an alarm is set.
+    assert.match(await ui.dialog(page).locator('.alarms-nowake').innerText(), /turn off automatic sleep/);
+    await ui.enabled(page, '07:30 Wake up').uncheck();
+    await notice().waitFor({ state: 'hidden' });
+    await ui.enabled(page, '07:30 Wake up').check();
     await notice().waitFor();
     assert.equal(await toggle().isChecked(), false);
     await toggle().click();
