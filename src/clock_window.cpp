@@ -2,9 +2,11 @@
 
 #include "app_icon.h"
 #include "autostart.h"
+#include "comeback_keeper.h"
 #include "notifier.h"
 #include "page_address.h"
 #include "platform.h"
+#include "settings.h"
 #include "wake_timer.h"
 #include "window_fit.h"
 #include "zone_watch.h"
@@ -143,6 +145,8 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     m_wakeTimer =
         std::make_unique<WakeTimer>([this](bool) { ReportWake(); }, [this] { RunScript(kClockJumpedScript); });
     m_notifier = std::make_unique<RingNotifier>([this](const wxString& action) { OnNoticeAction(action); });
+    m_comeback = std::make_unique<ComebackKeeper>(RealSettingsPath(GetSettingsPath()),
+                                                  [this] { ReportStartClockForAlarms(); });
 
     LoadClockPage();
 
@@ -159,6 +163,7 @@ TavrinFrame::~TavrinFrame()
     DestroyChildren();
     m_notifier.reset();
     m_wakeTimer.reset();
+    m_comeback.reset();
 }
 
 void TavrinFrame::ComeForward()
@@ -368,6 +373,7 @@ void TavrinFrame::RingAlarm()
 void TavrinFrame::WakeAt(std::optional<int64_t> instant)
 {
     m_wakeTimer->Arm(instant);
+    m_comeback->WakeAt(instant);
     ReportWake();
 }
 
@@ -413,4 +419,18 @@ void TavrinFrame::ReportStartWithComputer()
 {
     RunScript(wxString("window.tavrinAutostart && window.tavrinAutostart(") +
               (IsStartingWithComputer() ? "true" : "false") + ")");
+}
+
+void TavrinFrame::SetStartClockForAlarms(bool on)
+{
+    SaveStartClockForAlarms(on);
+    m_comeback->SetOn(on);
+    ReportStartClockForAlarms();
+}
+
+void TavrinFrame::ReportStartClockForAlarms()
+{
+    RunScript(wxString("window.tavrinStartClock && window.tavrinStartClock({on: ") +
+              (m_comeback->On() ? "true" : "false") + ", can: " + (m_comeback->Available() ? "true" : "false") +
+              "})");
 }

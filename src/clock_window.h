@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ComebackKeeper;
 class RingNotifier;
 class WakeTimer;
 class wxActivateEvent;
@@ -53,6 +54,8 @@ private:
     void NoticeRing(const RingNotice& notice) override;
     void SetStartWithComputer(bool on) override;
     void ReportStartWithComputer() override;
+    void SetStartClockForAlarms(bool on) override;
+    void ReportStartClockForAlarms() override;
 
     // Tells the page whether the computer can be woken for its alarms.
     void ReportWake();
@@ -81,5 +84,7 @@ private:
     bool m_keepingInput = false;
     std::unique_ptr<WakeTimer> m_wakeTimer;
     std::unique_ptr<RingNotifier> m_notifier;
+    // The system's start of the clock for its next alarm, after it ended.
+    std::unique_ptr<ComebackKeeper> m_comeback;
     bool m_noticeShown = false;
 };

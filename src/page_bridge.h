@@ -40,6 +40,10 @@ public:
     virtual void SetStartWithComputer(bool on) = 0;
     // Tells the page whether the program starts with the computer.
     virtual void ReportStartWithComputer() = 0;
+    // The user's choice that the system starts the clock again for its next alarm.
+    virtual void SetStartClockForAlarms(bool on) { (void)on; }
+    // Tells the page that choice and whether the system can make it.
+    virtual void ReportStartClockForAlarms() {}
 };
 
 // Carries out one message from the clock page; texts that fail a check are dropped silently.
