@@ -145,8 +145,8 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     m_wakeTimer =
         std::make_unique<WakeTimer>([this](bool) { ReportWake(); }, [this] { RunScript(kClockJumpedScript); });
     m_notifier = std::make_unique<RingNotifier>([this](const wxString& action) { OnNoticeAction(action); });
-    m_comeback = std::make_unique<ComebackKeeper>(RealSettingsPath(GetSettingsPath()),
-                                                  [this] { ReportStartClockForAlarms(); });
+    m_comeback =
+        std::make_unique<ComebackKeeper>(RealSettingsPath(GetSettingsPath()), [this] { ReportStartClockForAlarms(); });
 
     LoadClockPage();
 
@@ -431,6 +431,5 @@ void TavrinFrame::SetStartClockForAlarms(bool on)
 void TavrinFrame::ReportStartClockForAlarms()
 {
     RunScript(wxString("window.tavrinStartClock && window.tavrinStartClock({on: ") +
-              (m_comeback->On() ? "true" : "false") + ", can: " + (m_comeback->Available() ? "true" : "false") +
-              "})");
+              (m_comeback->On() ? "true" : "false") + ", can: " + (m_comeback->Available() ? "true" : "false") + "})");
 }
