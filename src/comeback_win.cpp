@@ -34,10 +34,10 @@ bool WriteTaskXml(const wxString& path, const wxString& xml)
     if (!out.IsOpened())
         return false;
     std::vector<unsigned char> bytes = {0xFF, 0xFE};
-    const wxScopedWCharBuffer units = xml.wc_str();
-    for (size_t i = 0; i < units.length(); ++i)
+    // wxString holds UTF-16 here.
+    const std::wstring units = xml.ToStdWstring();
+    for (const wchar_t unit : units)
     {
-        const wchar_t unit = units.data()[i];
         bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
         bytes.push_back(static_cast<unsigned char>((unit >> 8) & 0xFF));
     }
@@ -45,8 +45,6 @@ bool WriteTaskXml(const wxString& path, const wxString& xml)
 }
 
 } // anonymous namespace
-
-struct ComebackSchedule::Impl;
 
 namespace
 {
