@@ -1,4 +1,6 @@
 #include "comeback.h"
+#include "settings.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,32 @@ TEST(Comeback, TheTaskStartsTheEscapedPathAtItsTimeAndWakesTheComputer)
     EXPECT_NE(xml.Find("<LogonType>InteractiveToken</LogonType>"), wxNOT_FOUND);
     EXPECT_EQ(ComebackTaskName("C:\\Tavrin\\tavrin.ini"), ComebackTaskName("c:\\tavrin\\TAVRIN.INI"));
     EXPECT_NE(ComebackTaskName("C:\\Tavrin\\tavrin.ini"), ComebackTaskName("C:\\Tavrin2\\tavrin.ini"));
+}
+
+TEST(Comeback, TheChoiceIsOnUnlessStoredOffAndItsSaveKeepsTheRest)
+{
+    TempDir dir;
+    EXPECT_TRUE(ReadStartClockForAlarms()); // no file
+    const struct
+    {
+        const char* file;
+        bool on;
+    } cases[] = {
+        {"[alarms]\nlist=[]\n", true},      {"[alarms]\nstartclock=0\n", false}, {"[alarms]\nstartclock=1\n", true},
+        {"[alarms]\nstartclock=\n", false}, {"[clock]\nstartclock=0\n", true},
+    };
+    for (const auto& c : cases)
+    {
+        WriteBytes(GetSettingsPath(), c.file);
+        EXPECT_EQ(ReadStartClockForAlarms(), c.on) << c.file;
+    }
+    WriteBytes(GetSettingsPath(), "; mine\n[clock]\nfullscreen=1\n[alarms]\nlist=[1]\n");
+    SaveStartClockForAlarms(false);
+    EXPECT_EQ(ReadBytes(GetSettingsPath()), "; mine\n[clock]\nfullscreen=1\n[alarms]\nlist=[1]\nstartclock=0\n");
+    EXPECT_FALSE(ReadStartClockForAlarms());
+    SaveStartClockForAlarms(true);
+    EXPECT_TRUE(ReadStartClockForAlarms());
+    EXPECT_EQ(ReadAlarms(), "[1]");
 }
 
 } // anonymous namespace

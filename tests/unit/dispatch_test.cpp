@@ -27,6 +27,8 @@ struct Recorder : PageActions
     }
     void SetStartWithComputer(bool on) override { calls += on ? "autostart:on;" : "autostart:off;"; }
     void ReportStartWithComputer() override { calls += "autostart?;"; }
+    void SetStartClockForAlarms(bool on) override { calls += on ? "startclock:on;" : "startclock:off;"; }
+    void ReportStartClockForAlarms() override { calls += "startclock?;"; }
 };
 
 struct DispatchCase
@@ -120,6 +122,13 @@ TEST(Dispatch, MessagesAndTheirEffects)
         {"autostart:10", "", "-", "-"},
         {"getautostart", "autostart?;", "-", "-"},
         {"getautostart ", "", "-", "-"},
+        {"startclock:1", "startclock:on;", "-", "-"},
+        {"startclock:0", "startclock:off;", "-", "-"},
+        {"startclock:", "", "-", "-"},
+        {"startclock:01", "", "-", "-"},
+        {"Startclock:1", "", "-", "-"},
+        {"getstartclock", "startclock?;", "-", "-"},
+        {"getstartclock:", "", "-", "-"},
         {"", "", "-", "-"},
         {"anything else", "", "-", "-"},
     };
