@@ -72,3 +72,11 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
 };
+
+#ifdef _WIN32
+// Tests put their own function in place of running schtasks.exe: it is given the arguments (the
+// program's path first) and, for a /Create, the task's XML, and returns the exit status. Null
+// puts the real run back. Set it before the schedule is made.
+using SchtasksRunForTesting = int (*)(const std::vector<wxString>& argv, const wxString& xml);
+void SetSchtasksRunForTesting(SchtasksRunForTesting run);
+#endif

@@ -18,6 +18,8 @@
 namespace
 {
 
+SchtasksRunForTesting g_testRun = nullptr;
+
 wxString Schtasks()
 {
     wchar_t folder[MAX_PATH];
@@ -78,9 +80,10 @@ struct ComebackSchedule::Impl
     void Run()
     {
         std::vector<wxString> words = {Schtasks()};
+        const wxString xml = applied ? ComebackTaskXml(exePath, *applied) : wxString();
         if (applied)
         {
-            if (!WriteTaskXml(xmlPath, ComebackTaskXml(exePath, *applied)))
+            if (!WriteTaskXml(xmlPath, xml))
             {
                 wxLogDebug("Cannot write %s", xmlPath);
                 return;
@@ -90,6 +93,11 @@ struct ComebackSchedule::Impl
         else
         {
             words.insert(words.end(), {"/Delete", "/TN", taskName, "/F"});
+        }
+        if (g_testRun)
+        {
+            Ended(g_testRun(words, xml) == 0, applied.has_value());
+            return;
         }
         std::vector<const wchar_t*> argv;
         for (const wxString& word : words)
@@ -175,4 +183,9 @@ void ComebackSchedule::Set(std::optional<int64_t> start)
         impl.dirty = true;
     else
         impl.Run();
+}
+
+void SetSchtasksRunForTesting(SchtasksRunForTesting run)
+{
+    g_testRun = run;
 }
