@@ -389,8 +389,13 @@
       window.tavrinAutostart = function (on) {
         alarms.setSystem({ autostart: on });
       };
-      if (post('getalarms')) post('getautostart');
-      else {
+      window.tavrinStartClock = function (state) {
+        if (state && typeof state === 'object') alarms.setSystem({ startClock: state.on, canStartClock: state.can });
+      };
+      if (post('getalarms')) {
+        post('getautostart');
+        post('getstartclock');
+      } else {
         alarms.receive(null);
         alarmsRead = true;
       }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine: the unit tests, a short fuzzer run, the
-# Windows-only tests, then the program itself: its power request, its wake-up timer, one clock
+# Windows-only tests, then the program itself: its power request, its wake-up timer, the task
+# that starts it for its alarm, one clock
 # per folder, and the installer. Usage: scripts/test_windows.sh [build folder]   (default build-windows)
 # Wine has no WebView2 Runtime: the program runs with the default engine here, never with Edge,
 # and that engine cannot load the page either, so each clock shows its load error box.
@@ -121,6 +122,40 @@ elif grep -q "not supported" "$scratch/wake.log"; then
     # in place there, instead of showing an error for each.
     echo "  FAILED: the program asked the engine for what it cannot do:"
     grep "not supported" "$scratch/wake.log" | sort | uniq -c | sed 's/^/    /'
+    status=1
+elif [ "$(cat "$record" 2>/dev/null)" != "$expected" ]; then
+    echo "  FAILED: expected"
+    echo "$expected" | sed 's/^/    /'
+    echo "  got"
+    sed 's/^/    /' "$record" 2>/dev/null || echo "    no record"
+    status=1
+else
+    sed 's/^/  /' "$record"
+    echo "  passed"
+fi
+
+# The program with a recorder in place of schtasks: the task that starts it again a minute before
+# the page's next instant is made, made anew when the instant moves, and removed when there is none.
+echo "Task that starts the clock for its alarm:"
+record="$build/tests/comeback_check.txt"
+rm -f "$record"
+task='schtasks.exe /Create /TN <the task> /XML <its file> /F'
+expected="page wake:1893456000123
+  $task
+  task starts at 2029-12-31T23:59:00+00:00, wakes the computer true, runs this program
+page wake:1893459600000
+  $task
+  task starts at 2030-01-01T00:59:00+00:00, wakes the computer true, runs this program
+page wake:1893459600000
+page wake:
+  schtasks.exe /Delete /TN <the task> /F
+page wake:1893459600000
+  $task
+  task starts at 2030-01-01T00:59:00+00:00, wakes the computer true, runs this program
+window closed"
+if ! run_wine "$scratch/comeback.log" "$build/tests/tavrin_comeback_check.exe"; then
+    echo "  FAILED: the program did not end cleanly:"
+    cat "$scratch/comeback.log"
     status=1
 elif [ "$(cat "$record" 2>/dev/null)" != "$expected" ]; then
     echo "  FAILED: expected"

@@ -2,6 +2,7 @@
 
 #include "app_icon.h"
 #include "autostart.h"
+#include "comeback_keeper.h"
 #include "notifier.h"
 #include "page_address.h"
 #include "pending_saves.h"
@@ -163,6 +164,8 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
                    if (!m_saveTimer.IsRunning())
                        m_saveTimer.StartOnce(static_cast<int>(std::max<int64_t>(1, delay)));
                });
+    m_comeback =
+        std::make_unique<ComebackKeeper>(RealSettingsPath(GetSettingsPath()), [this] { ReportStartClockForAlarms(); });
 
     LoadClockPage();
 
@@ -183,6 +186,7 @@ TavrinFrame::~TavrinFrame()
     MergeSaves(nullptr, nullptr);
     m_notifier.reset();
     m_wakeTimer.reset();
+    m_comeback.reset();
 }
 
 void TavrinFrame::ComeForward()
@@ -399,6 +403,7 @@ void TavrinFrame::RingAlarm()
 void TavrinFrame::WakeAt(std::optional<int64_t> instant)
 {
     m_wakeTimer->Arm(instant);
+    m_comeback->WakeAt(instant);
     ReportWake();
 }
 
@@ -444,4 +449,17 @@ void TavrinFrame::ReportStartWithComputer()
 {
     RunScript(wxString("window.tavrinAutostart && window.tavrinAutostart(") +
               (IsStartingWithComputer() ? "true" : "false") + ")");
+}
+
+void TavrinFrame::SetStartClockForAlarms(bool on)
+{
+    SaveStartClockForAlarms(on);
+    m_comeback->SetOn(on);
+    ReportStartClockForAlarms();
+}
+
+void TavrinFrame::ReportStartClockForAlarms()
+{
+    RunScript(wxString("window.tavrinStartClock && window.tavrinStartClock({on: ") +
+              (m_comeback->On() ? "true" : "false") + ", can: " + (m_comeback->Available() ? "true" : "false") + "})");
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class PendingSaves;
+class ComebackKeeper;
 class RingNotifier;
 class WakeTimer;
 class wxActivateEvent;
@@ -55,6 +56,8 @@ private:
     void SetStartWithComputer(bool on) override;
     void ReportStartWithComputer() override;
     void PageDialogShown(bool open) override;
+    void SetStartClockForAlarms(bool on) override;
+    void ReportStartClockForAlarms() override;
 
     // Tells the page whether the computer can be woken for its alarms.
     void ReportWake();
@@ -88,5 +91,7 @@ private:
     // The page's changes to tavrin.ini, merged and written a few times a second at most.
     std::unique_ptr<PendingSaves> m_pendingSaves;
     wxTimer m_saveTimer;
+    // The system's start of the clock for its next alarm, after it ended.
+    std::unique_ptr<ComebackKeeper> m_comeback;
     bool m_noticeShown = false;
 };

@@ -271,6 +271,14 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     {
         actions.PageDialogShown(text == "dialog:1");
     }
+    else if (text == "startclock:1" || text == "startclock:0")
+    {
+        actions.SetStartClockForAlarms(text == "startclock:1");
+    }
+    else if (text == "getstartclock")
+    {
+        actions.ReportStartClockForAlarms();
+    }
 }
 
 bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl)

@@ -353,6 +353,22 @@ void WritePendingSaves()
     g_pending->Written();
 }
 
+bool ReadStartClockForAlarms()
+{
+    LoadedSettings settings = LoadSettings(GetSettingsPath());
+    if (settings.state != LoadedSettings::State::Read || !settings.config->HasEntry("/alarms/startclock"))
+        return true;
+    bool on = false;
+    settings.config->Read("/alarms/startclock", &on, false);
+    return on;
+}
+
+void SaveStartClockForAlarms(bool on)
+{
+    SaveEntry("/alarms/startclock", on ? "1" : "0", "Cannot save the choice for the alarms: cannot make %s",
+              "Cannot save the choice for the alarms in %s");
+}
+
 bool IsValidPageKey(const wxString& key)
 {
     if (key.empty() || key.length() > 64)

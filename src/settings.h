@@ -39,6 +39,11 @@ wxString ReadAlarms();
 void SaveTimeZone(const wxString& zone);
 void SaveAlarms(const wxString& list);
 
+// Whether the system starts the clock again for its next alarm after it ended ("/alarms/startclock",
+// a boolean; on when absent).
+bool ReadStartClockForAlarms();
+void SaveStartClockForAlarms(bool on);
+
 // The clock page's own settings (its preferences, timers, stopwatch, world clocks), kept as
 // entries of the [page] group so that they belong to this folder's clock. A name is 1 to 64
 // characters, each a letter, a digit or one of ".", "_", "-".

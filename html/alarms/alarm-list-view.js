@@ -194,25 +194,36 @@
               ' ',
               h('span', { class: 'alarms-nowake-advice', text: t('alarms.noWakeAdvice') }),
             ]),
-            h('label', { class: 'alarms-autostart', hidden: true }, [
-              h('input', {
-                type: 'checkbox',
-                'data-key': 'autostart',
-                on: {
-                  change: function (ev) {
-                    on.startWithComputer(ev.target.checked);
-                  },
-                },
-              }),
-              h('span', { text: t('alarms.autostart') }),
-            ]),
+            setting('autostart', t('alarms.autostart'), on.startWithComputer),
+            setting('startclock', t('alarms.startClock'), on.startClockForAlarms),
           ]),
         ])
       );
       return sheet;
     }
 
-    // state: {canWake, autostart}, each true, false, or null while the program has not told.
+    // One of the computer's settings for the alarms: its words, and a switch like the alarms' own.
+    function setting(key, words, change) {
+      var id = 'alarms-setting-' + key;
+      return h('div', { class: 'alarms-setting alarms-' + key, hidden: true }, [
+        h('label', { for: id, text: words }),
+        h('input', {
+          type: 'checkbox',
+          role: 'switch',
+          class: 'alarm-switch',
+          id: id,
+          'data-key': key,
+          on: {
+            change: function (ev) {
+              change(ev.target.checked);
+            },
+          },
+        }),
+      ]);
+    }
+
+    // state: {canWake, autostart, startClock, canStartClock}, each true, false, or null while the
+    // program has not told.
     var systemState = { canWake: null };
     var anySet = false;
     function showNoWake() {
@@ -224,6 +235,14 @@
       showNoWake();
       sheet.querySelector('.alarms-autostart').hidden = state.autostart === null;
       sheet.querySelector('[data-key="autostart"]').checked = state.autostart === true;
+      // The choice is offered only where the system can start the clock; the line under the list
+      // says what closing the clock does.
+      var comesBack = state.startClock === true && state.canStartClock === true;
+      sheet.querySelector('.alarms-startclock').hidden = state.startClock === null || state.canStartClock !== true;
+      sheet.querySelector('[data-key="startclock"]').checked = state.startClock === true;
+      sheet.querySelector('.alarms-running').textContent = t(
+        comesBack ? 'alarms.comesBack' : 'alarms.onlyWhileRunning'
+      );
     }
 
     function close() {

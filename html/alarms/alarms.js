@@ -46,7 +46,9 @@
     var undo = null; // {entry, index}: the alarm just deleted, while its message shows
     var savedTimer = null; // takes away the line that tells when a saved alarm rings
     // What the program told of the computer: can it wake for alarms, does it start the clock.
-    var system = { canWake: null, autostart: null };
+    var system = { canWake: null, autostart: null, startClock: null, canStartClock: null };
+    // A switch the user turned, until the program tells what became of it: confirmed then.
+    var confirming = {};
 
     var text = T.alarmText.create(
       opts.settings ||
@@ -94,7 +96,12 @@
       saveHoliday: saveHoliday,
       clearHoliday: clearHoliday,
       startWithComputer: function (on) {
+        confirming.autostart = true;
         post('autostart:' + (on ? '1' : '0'));
+      },
+      startClockForAlarms: function (on) {
+        confirming.startClock = true;
+        post('startclock:' + (on ? '1' : '0'));
       },
     });
     var editor = T.alarmEditorView.create(doc, text, {
@@ -506,12 +513,22 @@
       isOpen: function () {
         return !!sheet.element();
       },
-      // The program's answers: {canWake} after each "wake:", the autostart entry's state.
+      // The program's answers: {canWake} after each "wake:", the autostart entry's state, and
+      // {startClock, canStartClock}: whether the system starts the clock for its next alarm.
       setSystem: function (changes) {
         Object.keys(system).forEach(function (k) {
           if (typeof changes[k] === 'boolean') system[k] = changes[k];
         });
         sheet.system(system);
+        if (confirming.autostart && typeof changes.autostart === 'boolean') {
+          confirming.autostart = false;
+          say(T.i18n.t(system.autostart ? 'alarms.autostartOn' : 'alarms.autostartOff'));
+        }
+        if (confirming.startClock && typeof changes.startClock === 'boolean') {
+          confirming.startClock = false;
+          var back = system.startClock && system.canStartClock;
+          say(T.i18n.t(back ? 'alarms.comesBack' : 'alarms.onlyWhileRunning'));
+        }
       },
       next: next,
       // When the alarms must be looked at next (a ring, a snooze's end, the holiday's end), or null.

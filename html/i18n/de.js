@@ -113,6 +113,11 @@
     'alarms.close': 'Schließen',
     'alarms.add': 'Wecker hinzufügen',
     'alarms.autostart': 'Mit dem Computer starten',
+    'alarms.startClock': 'Die Uhr für ihre Wecker starten',
+    'alarms.comesBack':
+      'Ist die Uhr geschlossen, startet sie eine Minute vor dem nächsten Wecker oder Timer von selbst.',
+    'alarms.autostartOn': 'Die Uhr startet, wenn Sie sich anmelden.',
+    'alarms.autostartOff': 'Die Uhr startet nicht mehr, wenn Sie sich anmelden.',
     'alarms.noWake': 'Dieser Computer wacht für Wecker nicht aus dem Ruhezustand auf',
     'alarms.noWakeAdvice':
       'Damit ein Wecker klingelt, halten Sie ihn wach: Schalten Sie in den Energieeinstellungen des Systems den automatischen Ruhezustand aus (oder lassen Sie den Computer am Netz und aufgeklappt).',

@@ -120,6 +120,10 @@
     'alarms.close': 'Close',
     'alarms.add': 'Add alarm',
     'alarms.autostart': 'Start with the computer',
+    'alarms.startClock': 'Start the clock for its alarms',
+    'alarms.comesBack': 'When it is closed, the clock starts again a minute before its next alarm or timer.',
+    'alarms.autostartOn': 'The clock will start when you log in.',
+    'alarms.autostartOff': 'The clock will no longer start when you log in.',
     'alarms.noWake': 'This computer will not wake for alarms while it sleeps',
     'alarms.noWakeAdvice':
       'For an alarm to ring, keep it awake: in the system’s power settings, turn off automatic sleep (or leave the computer on mains power with the lid open).',

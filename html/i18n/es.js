@@ -112,6 +112,11 @@
     'alarms.close': 'Cerrar',
     'alarms.add': 'Añadir alarma',
     'alarms.autostart': 'Iniciar con el ordenador',
+    'alarms.startClock': 'Iniciar el reloj para sus alarmas',
+    'alarms.comesBack':
+      'Si está cerrado, el reloj se vuelve a abrir un minuto antes de la próxima alarma o temporizador.',
+    'alarms.autostartOn': 'El reloj se abrirá al iniciar sesión.',
+    'alarms.autostartOff': 'El reloj ya no se abrirá al iniciar sesión.',
     'alarms.noWake': 'Este ordenador no se activará para las alarmas mientras esté en suspensión',
     'alarms.noWakeAdvice':
       'Para que suene una alarma, manténgalo despierto: desactive la suspensión automática en los ajustes de energía del sistema (o deje el ordenador enchufado y con la tapa abierta).',

@@ -112,6 +112,10 @@
     'alarms.close': 'Fermer',
     'alarms.add': 'Ajouter une alarme',
     'alarms.autostart': 'Démarrer avec l’ordinateur',
+    'alarms.startClock': 'Démarrer l’horloge pour ses alarmes',
+    'alarms.comesBack': 'Fermée, l’horloge redémarre une minute avant la prochaine alarme ou le prochain minuteur.',
+    'alarms.autostartOn': 'L’horloge démarrera à l’ouverture de votre session.',
+    'alarms.autostartOff': 'L’horloge ne démarrera plus à l’ouverture de votre session.',
     'alarms.noWake': 'Cet ordinateur ne sortira pas de veille pour les alarmes',
     'alarms.noWakeAdvice':
       'Pour qu’une alarme sonne, gardez-le éveillé : désactivez la mise en veille automatique dans les réglages d’alimentation du système (ou laissez l’ordinateur branché, écran ouvert).',

@@ -112,6 +112,11 @@
     'alarms.close': 'Chiudi',
     'alarms.add': 'Aggiungi sveglia',
     'alarms.autostart': 'Avvia con il computer',
+    'alarms.startClock': 'Avvia l’orologio per le sue sveglie',
+    'alarms.comesBack':
+      'Se è chiuso, l’orologio si riapre un minuto prima della prossima sveglia o del prossimo timer.',
+    'alarms.autostartOn': 'L’orologio si avvierà quando accedi.',
+    'alarms.autostartOff': 'L’orologio non si avvierà più quando accedi.',
     'alarms.noWake': 'Questo computer non si riattiverà per le sveglie mentre è in sospensione',
     'alarms.noWakeAdvice':
       'Perché una sveglia suoni, tienilo attivo: disattiva la sospensione automatica nelle impostazioni di alimentazione del sistema (oppure lascia il computer collegato alla corrente e con lo schermo aperto).',

@@ -112,6 +112,10 @@
     'alarms.close': '閉じる',
     'alarms.add': 'アラームを追加',
     'alarms.autostart': 'コンピューターの起動時に開始',
+    'alarms.startClock': 'アラームのために時計を起動',
+    'alarms.comesBack': '閉じていても、次のアラームやタイマーの1分前に時計が再び起動します。',
+    'alarms.autostartOn': 'ログイン時に時計が起動します。',
+    'alarms.autostartOff': 'ログイン時に時計は起動しなくなります。',
     'alarms.noWake': 'このコンピューターはスリープ中にアラームで復帰しません',
     'alarms.noWakeAdvice':
       'アラームを鳴らすには、スリープさせないでください。システムの電源設定で自動スリープをオフにします（または電源につないだまま、ふたを開けておきます）。',

@@ -112,6 +112,10 @@
     'alarms.close': '닫기',
     'alarms.add': '알람 추가',
     'alarms.autostart': '컴퓨터와 함께 시작',
+    'alarms.startClock': '알람을 위해 시계 시작',
+    'alarms.comesBack': '닫혀 있어도 다음 알람이나 타이머 1분 전에 시계가 다시 시작됩니다.',
+    'alarms.autostartOn': '로그인하면 시계가 시작됩니다.',
+    'alarms.autostartOff': '이제 로그인해도 시계가 시작되지 않습니다.',
     'alarms.noWake': '이 컴퓨터는 절전 중에 알람을 위해 깨어나지 않습니다',
     'alarms.noWakeAdvice':
       '알람이 울리려면 절전되지 않게 하세요. 시스템 전원 설정에서 자동 절전을 끄세요(또는 전원을 연결하고 덮개를 열어 두세요).',

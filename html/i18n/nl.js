@@ -113,6 +113,10 @@
     'alarms.close': 'Sluiten',
     'alarms.add': 'Wekker toevoegen',
     'alarms.autostart': 'Starten met de computer',
+    'alarms.startClock': 'De klok starten voor zijn wekkers',
+    'alarms.comesBack': 'Is de klok gesloten, dan start hij een minuut voor de volgende wekker of timer opnieuw.',
+    'alarms.autostartOn': 'De klok start wanneer je je aanmeldt.',
+    'alarms.autostartOff': 'De klok start niet meer wanneer je je aanmeldt.',
     'alarms.noWake': 'Deze computer ontwaakt niet uit de slaapstand voor wekkers',
     'alarms.noWakeAdvice':
       'Houd hem wakker om een wekker te laten afgaan: zet in de energie-instellingen van het systeem de automatische slaapstand uit (of laat de computer aan het stroomnet met het scherm open).',

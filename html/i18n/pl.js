@@ -112,6 +112,10 @@
     'alarms.close': 'Zamknij',
     'alarms.add': 'Dodaj alarm',
     'alarms.autostart': 'Uruchamiaj razem z komputerem',
+    'alarms.startClock': 'Uruchamiaj zegar dla jego alarmów',
+    'alarms.comesBack': 'Zamknięty zegar uruchomi się ponownie minutę przed następnym alarmem lub minutnikiem.',
+    'alarms.autostartOn': 'Zegar uruchomi się po zalogowaniu.',
+    'alarms.autostartOff': 'Zegar nie będzie już uruchamiany po zalogowaniu.',
     'alarms.noWake': 'Ten komputer nie wybudzi się ze stanu uśpienia dla alarmów',
     'alarms.noWakeAdvice':
       'Aby alarm zadzwonił, nie pozwól mu zasnąć: wyłącz automatyczne usypianie w ustawieniach zasilania systemu (albo zostaw komputer podłączony do prądu z otwartą pokrywą).',

@@ -113,6 +113,10 @@
     'alarms.close': 'Fechar',
     'alarms.add': 'Adicionar alarme',
     'alarms.autostart': 'Iniciar com o computador',
+    'alarms.startClock': 'Abrir o relógio para seus alarmes',
+    'alarms.comesBack': 'Fechado, o relógio abre de novo um minuto antes do próximo alarme ou temporizador.',
+    'alarms.autostartOn': 'O relógio será aberto quando você entrar.',
+    'alarms.autostartOff': 'O relógio não será mais aberto quando você entrar.',
     'alarms.noWake': 'Este computador não vai despertar para os alarmes enquanto estiver em suspensão',
     'alarms.noWakeAdvice':
       'Para um alarme tocar, mantenha-o acordado: desative a suspensão automática nas configurações de energia do sistema (ou deixe o computador na tomada e com a tampa aberta).',

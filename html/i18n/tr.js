@@ -112,6 +112,10 @@
     'alarms.close': 'Kapat',
     'alarms.add': 'Alarm ekle',
     'alarms.autostart': 'Bilgisayarla birlikte başlat',
+    'alarms.startClock': 'Saati alarmları için başlat',
+    'alarms.comesBack': 'Kapatılan saat, sonraki alarmdan veya zamanlayıcıdan bir dakika önce yeniden başlar.',
+    'alarms.autostartOn': 'Saat, oturum açtığınızda başlayacak.',
+    'alarms.autostartOff': 'Saat artık oturum açtığınızda başlamayacak.',
     'alarms.noWake': 'Bu bilgisayar uykudayken alarmlar için uyanmaz',
     'alarms.noWakeAdvice':
       'Bir alarmın çalması için bilgisayarı uyanık tutun: sistemin güç ayarlarında otomatik uykuyu kapatın (ya da bilgisayarı prizde ve kapağı açık bırakın).',

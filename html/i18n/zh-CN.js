@@ -112,6 +112,10 @@
     'alarms.close': '关闭',
     'alarms.add': '添加闹钟',
     'alarms.autostart': '随计算机启动',
+    'alarms.startClock': '为闹钟启动时钟',
+    'alarms.comesBack': '关闭后，时钟会在下一个闹钟或计时器前一分钟再次启动。',
+    'alarms.autostartOn': '登录时将启动时钟。',
+    'alarms.autostartOff': '登录时将不再启动时钟。',
     'alarms.noWake': '此计算机在睡眠时不会为闹钟唤醒',
     'alarms.noWakeAdvice':
       '要让闹钟响起，请让电脑保持唤醒：在系统的电源设置中关闭自动睡眠（或让电脑接通电源并保持屏幕打开）。',

@@ -247,7 +247,7 @@ class WakeTest(E2ETestCase):
         entry = os.path.join(self.session.base_env()["XDG_CONFIG_HOME"], "autostart", "tavrin.desktop")
         toggle = "document.querySelector('[data-key=\"autostart\"]')"
         program.js(OPEN_ALARMS + ", 'ok'")
-        program.wait_js(f"String({toggle}.closest('label').hidden)", "false", what="the toggle shown")
+        program.wait_js(f"String({toggle}.closest('.alarms-setting').hidden)", "false", what="the toggle shown")
         program.wait_js(f"String({toggle}.checked)", "false")
         program.js(f"{toggle}.click(), 'ok'")
         program.wait_js(f"String({toggle}.checked)", "true", what="the toggle on")

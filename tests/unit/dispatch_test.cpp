@@ -28,6 +28,8 @@ struct Recorder : PageActions
     void SetStartWithComputer(bool on) override { calls += on ? "autostart:on;" : "autostart:off;"; }
     void ReportStartWithComputer() override { calls += "autostart?;"; }
     void PageDialogShown(bool open) override { calls += open ? "dialog:open;" : "dialog:none;"; }
+    void SetStartClockForAlarms(bool on) override { calls += on ? "startclock:on;" : "startclock:off;"; }
+    void ReportStartClockForAlarms() override { calls += "startclock?;"; }
 };
 
 struct DispatchCase
@@ -129,6 +131,13 @@ TEST(Dispatch, MessagesAndTheirEffects)
         {"dialog:1 ", "", "-", "-"},
         {"Dialog:1", "", "-", "-"},
         {"dialog", "", "-", "-"},
+        {"startclock:1", "startclock:on;", "-", "-"},
+        {"startclock:0", "startclock:off;", "-", "-"},
+        {"startclock:", "", "-", "-"},
+        {"startclock:01", "", "-", "-"},
+        {"Startclock:1", "", "-", "-"},
+        {"getstartclock", "startclock?;", "-", "-"},
+        {"getstartclock:", "", "-", "-"},
         {"", "", "-", "-"},
         {"anything else", "", "-", "-"},
     };
