@@ -167,6 +167,50 @@ else
     sed 's/^/  /' "$record"
     echo "  passed"
 fi
+# The real program on the Edge engine's path, with a recording stand-in for the engine's loader
+# (tests/windows/webview2_standin.cpp) beside it: each case in tests/windows/standin/ plays
+# steps, then its "expect" lines must match the log in order, its "absent" lines none of it,
+# and its "stored" lines must be in tavrin.ini. The user's browser is a recorder here too.
+echo "The Edge engine's path, against a recording stand-in for its loader:"
+standin="$build/tests/standin/WebView2Loader.dll"
+browser_record="$scratch/browser.txt"
+printf '#!/bin/sh\necho "browser opened $*" >>"%s"\n' "$browser_record" >"$scratch/browser.sh"
+chmod +x "$scratch/browser.sh"
+wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$scratch/browser.sh" /f >/dev/null 2>&1
+for case_file in "$here"/tests/windows/standin/*.case; do
+    name="$(basename "$case_file" .case)"
+    dir="$scratch/standin-$name"
+    mkdir -p "$dir"
+    cp -r "$build/tavrin.exe" "$build/html" "$dir/"
+    cp "$standin" "$dir/WebView2Loader.dll"
+    rm -f "$browser_record"
+    # Every case ends by closing the window (a case whose engine never starts is closed by the
+    # stand-in once the program's message has been read).
+    { cat "$case_file"; echo "close"; } >"$dir/case.txt"
+    settings=()
+    while IFS= read -r line; do
+        if [ "${line#set }" != "$line" ]; then settings+=("${line#set }"); fi
+    done <"$case_file"
+    case_status=0
+    env ${settings[@]+"${settings[@]}"} TAVRIN_STANDIN_LOG="$(winepath -w "$dir/log.txt")" \
+        TAVRIN_STANDIN_CASE="$(winepath -w "$dir/case.txt")" \
+        timeout 300 wine "$dir/tavrin.exe" 2>"$dir/stderr.txt" || case_status=$?
+    wineserver -w
+    if [ -f "$browser_record" ]; then cat "$browser_record" >>"$dir/log.txt"; fi
+    touch "$dir/log.txt"
+    failures="$(python3 "$here/tests/windows/check_standin_case.py" "$case_file" "$dir/log.txt" "$dir/tavrin.ini")" ||
+        true
+    if [ "$case_status" -ne 0 ]; then failures="the program ended with status $case_status"$'\n'"$failures"; fi
+    if [ -n "$failures" ]; then
+        echo "  $name: FAILED"
+        echo "$failures" | sed 's/^/    /'
+        echo "    log:"
+        sed 's/^/      /' "$dir/log.txt"
+        status=1
+    else
+        echo "  $name: passed"
+    fi
+done
 
 desktop_check="$build/tests/tavrin_desktop_check.exe"
 
