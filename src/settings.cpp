@@ -69,6 +69,8 @@ SaveMessages MessagesFor(const wxString& key)
         return {"Cannot save the time zone: cannot make %s", "Cannot save the time zone in %s"};
     if (key == "/alarms/list")
         return {"Cannot save the alarms: cannot make %s", "Cannot save the alarms in %s"};
+    if (key == "/alarms/startclock")
+        return {"Cannot save the choice for the alarms: cannot make %s", "Cannot save the choice for the alarms in %s"};
     return {"Cannot save the clock page's settings: cannot make %s", "Cannot save the clock page's settings in %s"};
 }
 
@@ -365,8 +367,7 @@ bool ReadStartClockForAlarms()
 
 void SaveStartClockForAlarms(bool on)
 {
-    SaveEntry("/alarms/startclock", on ? "1" : "0", "Cannot save the choice for the alarms: cannot make %s",
-              "Cannot save the choice for the alarms in %s");
+    Save("/alarms/startclock", wxString(on ? "1" : "0"));
 }
 
 bool IsValidPageKey(const wxString& key)
