@@ -120,8 +120,8 @@ class WakeTest(E2ETestCase):
         return program.js("(function () { var s = !document.querySelector('.alarms-sheet'); "
                           "if (s) { document.activeElement && document.activeElement.blur(); "
                           "window.tavrinKey('alarms'); } "
-                          "var p = document.querySelector('.alarms-nowake'); "
-                          "var r = p && !p.hidden ? p.textContent : ''; if (s) window.tavrinKey('alarms'); "
+                          "var p = document.querySelector('.alarms-nowake span'); "
+                          "var r = p && !p.parentNode.hidden ? p.textContent : ''; if (s) window.tavrinKey('alarms'); "
                           "return r; })()")
 
     def test_the_alarm_clock_timer_follows_the_alarm_snooze_and_timer_and_the_notice_answers(self):
