@@ -390,7 +390,9 @@
         alarms.setSystem({ autostart: on });
       };
       window.tavrinStartClock = function (state) {
-        if (state && typeof state === 'object') alarms.setSystem({ startClock: state.on, canStartClock: state.can });
+        if (!state || typeof state !== 'object') return;
+        alarms.setSystem({ startClock: state.on, canStartClock: state.can });
+        views.timers.comesBack(state.on === true && state.can === true);
       };
       if (post('getalarms')) {
         post('getautostart');

@@ -16,12 +16,19 @@ constexpr int64_t kLongestRecheckMs = 5 * 60 * 1000;
 } // anonymous namespace
 
 ComebackKeeper::ComebackKeeper(const wxString& settingsPath, std::function<void()> onChanged)
-    : m_schedule(settingsPath, std::move(onChanged)), m_on(ReadStartClockForAlarms())
+    : m_schedule(settingsPath,
+                 [this, onChanged = std::move(onChanged)]
+                 {
+                     if (!m_ending)
+                         onChanged();
+                 }),
+      m_on(ReadStartClockForAlarms())
 {
 }
 
 ComebackKeeper::~ComebackKeeper()
 {
+    m_ending = true;
     Stop();
     if (m_wakeKnown)
         Apply(false);

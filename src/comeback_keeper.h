@@ -29,6 +29,8 @@ private:
     void Notify() override;
     void Apply(bool running);
 
+    // As the clock ends, the window that listens is going.
+    bool m_ending = false;
     ComebackSchedule m_schedule;
     bool m_on;
     bool m_wakeKnown = false;

@@ -247,9 +247,11 @@ ComebackSchedule::ComebackSchedule(const wxString& settingsPath, std::function<v
 ComebackSchedule::~ComebackSchedule()
 {
     Impl& impl = *m_impl;
+    // The runs left going end by themselves, after the clock.
     if (impl.runnerWatch)
         g_source_remove(impl.runnerWatch);
-    // What is left to tell the manager is told by a run that outlives the clock.
+    impl.runnerWatch = 0;
+    // What is left to tell the manager is told by a run that first waits for the one under way.
     if (impl.dirty)
         impl.Run(impl.runner);
     if (impl.runnerWatch)

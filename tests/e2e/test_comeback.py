@@ -3,7 +3,7 @@ manager (a unit pair in the user's systemd folder) set a minute before the next 
 clock is started again by that timer's command, rings and the alarm is answered as usual. The
 manager is a stand-in systemctl that records what it is told; the test plays the manager's part
 and runs the service's command when the timer's instant comes. With the choice off nothing is
-scheduled; an alarm turned off or deleted in a later run moves or removes the timer; where the
+scheduled; after a kill, an alarm turned off or deleted in a later run moves or removes the timer; where the
 manager is missing or refuses, the alarms view says the alarms ring only while the clock runs. A
 last case runs systemd's own user manager where one can be started here."""
 
@@ -238,8 +238,11 @@ class ComebackTest(E2ETestCase):
         alarms = [alarm_item(first, now), dict(alarm_item(second, now), id="a2", label="Later")]
         program = self.launch(ini_with_alarms(alarms))
         self.wait_timer_at(program, first_due - LEAD, "the timer before the first alarm")
-        self.assertEqual(program.close_and_wait(), 0)
-        self.assertEqual(self.timer_at(program), first_due - LEAD, "the close leaves the timer")
+        # Killed, the clock leaves the timer it kept while it ran.
+        program.kill()
+        program.wait_exit()
+        program.stop()
+        self.assertEqual(self.timer_at(program), first_due - LEAD, "the kill leaves the timer")
 
         program.start()
         program.wait_page()

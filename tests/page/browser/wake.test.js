@@ -122,6 +122,7 @@ test('the choice to have the clock started for its alarms shows only where the s
   const { page } = clock;
   const choice = () => ui.dialog(page).getByRole('switch', { name: 'Start the clock for its alarms' });
   const line = () => page.locator('.alarms-running').textContent();
+  const timersLine = () => page.locator('.timers-running').textContent();
   const status = () => ui.dialog(page).getByRole('status').textContent();
   const onlyWhileRunning = 'Alarms ring only while the clock is running: closing it silences them.';
   const comesBack = 'When it is closed, the clock starts again a minute before its next alarm or timer.';
@@ -141,12 +142,14 @@ test('the choice to have the clock started for its alarms shows only where the s
     await choice().waitFor();
     assert.equal(await choice().isChecked(), true, 'on by default');
     assert.equal(await line(), comesBack);
+    assert.equal(await timersLine(), comesBack, 'the timers view says the same of a running timer');
 
     await choice().click();
     await clock.waitForPost('startclock:0');
     await page.evaluate(() => window.tavrinStartClock({ on: false, can: true }));
     assert.equal(await status(), onlyWhileRunning, 'turning it off is confirmed');
     assert.equal(await line(), onlyWhileRunning);
+    assert.equal(await timersLine(), 'Timers ring only while the clock is running: closing it silences them.');
     await choice().click();
     await clock.waitForPost('startclock:1');
     await page.evaluate(() => window.tavrinStartClock({ on: true, can: true }));
