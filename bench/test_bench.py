@@ -273,20 +273,31 @@ class PageReportTest(unittest.TestCase):
         self.assertEqual(bench.page_lags(report), [2, 3, 4, 5])
 
 
+# Works until its own CPU time reaches argv[1] seconds, says so, then sleeps argv[2] seconds.
+BURN = ("import sys, time\n"
+        "while time.process_time() < float(sys.argv[1]): pass\n"
+        'print("burnt", flush=True)\n'
+        "time.sleep(float(sys.argv[2]))\n")
+
+
 class ProcessTreeTest(unittest.TestCase):
     """Without a writable cgroup the bench follows the contender's process tree, as subreaper."""
 
     def test_the_bench_helpers_are_neither_counted_nor_killed(self):
         proctree.enable_subreaper()
-        # Started before the contender, as the X server, bus and window manager are.
-        helper = subprocess.Popen(["sleep", "60"])
+        # Started before the contender, as the X server, bus and window manager are; it works
+        # too, and what it burns must not be counted.
+        helper = subprocess.Popen([sys.executable, "-c", BURN, "1.0", "60"], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(helper.stdout.readline(), "burnt\n")
         late_helper = None
         contender = None
         try:
             tree = proctree.ProcessTree()
             # An orphan: the subshell exits at once and leaves its sleep to the subreaper.
-            contender = subprocess.Popen(["sh", "-c", "(sleep 61 &); exec sleep 62"], start_new_session=True)
+            contender = subprocess.Popen(["sh", "-c", f'(sleep 61 &); exec "{sys.executable}" -c \'{BURN}\' 0.3 62'],
+                                         start_new_session=True, stdout=subprocess.PIPE, text=True)
             tree.attach(contender.pid)
+            self.assertEqual(contender.stdout.readline(), "burnt\n")
             late_helper = subprocess.Popen(["sleep", "63"])
             tree.exclude.add(late_helper.pid)
             self.assertTrue(wait_for(lambda: len(tree.pids(with_zombies=False)) == 2),
@@ -295,7 +306,10 @@ class ProcessTreeTest(unittest.TestCase):
             self.assertIn(contender.pid, pids)
             self.assertNotIn(helper.pid, pids)
             self.assertNotIn(late_helper.pid, pids)
-            self.assertGreaterEqual(tree.cpu_seconds(), 0.0)
+            # The contender's own 0.3 s of work (counted in clock ticks), and not the helper's second.
+            cpu = tree.cpu_seconds()
+            self.assertGreaterEqual(cpu, 0.25)
+            self.assertLess(cpu, 0.9)
 
             tree.kill_all()
             self.assertFalse(tree.populated())
@@ -307,6 +321,8 @@ class ProcessTreeTest(unittest.TestCase):
                 if proc and proc.poll() is None:
                     proc.kill()
                     proc.wait()
+                if proc and proc.stdout:
+                    proc.stdout.close()
 
 
 @unittest.skipUnless(shutil.which("Xvfb") and shutil.which("dbus-daemon"), "needs Xvfb and dbus-daemon")

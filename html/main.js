@@ -325,6 +325,16 @@
       alarms.open();
     }
 
+    // Esc in the program's full screen leaves it, unless the page holds a dialog, which Esc
+    // closes first.
+    var dialogsChanged = sheets.watch(function (open) {
+      post(open ? 'dialog:1' : 'dialog:0');
+    });
+    T.dom.onShownChange(document, document.getElementById('alarms-layer'), dialogsChanged);
+    window.addEventListener('pagehide', function () {
+      dialogsChanged(true);
+    });
+
     var keys = T.keys.create({
       doc: document,
       hasProgram: hasProgram,
@@ -379,8 +389,15 @@
       window.tavrinAutostart = function (on) {
         alarms.setSystem({ autostart: on });
       };
-      if (post('getalarms')) post('getautostart');
-      else {
+      window.tavrinStartClock = function (state) {
+        if (!state || typeof state !== 'object') return;
+        alarms.setSystem({ startClock: state.on, canStartClock: state.can });
+        views.timers.comesBack(state.on === true && state.can === true);
+      };
+      if (post('getalarms')) {
+        post('getautostart');
+        post('getstartclock');
+      } else {
         alarms.receive(null);
         alarmsRead = true;
       }

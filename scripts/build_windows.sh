@@ -22,8 +22,9 @@ wx_prefix="$cache/install"
 webview2_version=1.0.2903.40
 webview2_sha512=a432d2ae9ca66b7c723865e5c37028c32ed771e05d7896ee919cca2d574f085bf27e79fc3eb08bca5327e9ce39ea36b44dc38e6a5f0875009538d0d153638693
 webview2_sdk=""
-# What the cached wxMSW was configured with: a cache made for anything else is built again.
-wx_config_id="webviewedge webview2-$webview2_version"
+# What the cached wxMSW was configured and patched with: a cache made for anything else is built again.
+wx_patch="$here/scripts/windows/wx-edge.patch"
+wx_config_id="webviewedge webview2-$webview2_version patch-$(sha256sum "$wx_patch" | cut -c1-16)"
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
@@ -109,6 +110,13 @@ build_wxmsw() {
         (cd "$cache/src" && apt-get source -qq wxwidgets3.2 >/dev/null)
         srcdir="$(find "$cache/src" -maxdepth 1 -type d -name 'wxwidgets3.2-*' | head -n1)"
     fi
+    # The Edge back-end as this program needs it (see the patch's head), in a copy of the source,
+    # so that the source as fetched stays as it was.
+    local pristine="$srcdir"
+    srcdir="$cache/src/patched"
+    rm -rf "$srcdir"
+    cp -a "$pristine" "$srcdir"
+    patch -s -d "$srcdir" -p1 <"$wx_patch"
     # wxWidgets' makefiles take the SDK's headers from its own source tree.
     rm -rf "$srcdir/3rdparty/webview2"
     mkdir -p "$srcdir/3rdparty/webview2/build"
@@ -158,6 +166,7 @@ mkdir -p "$build"
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DwxWidgets_CONFIG_EXECUTABLE="$wx_prefix/bin/wx-config" -DTAVRIN_WINDOWS_PREFIX="$wx_prefix" \
     -DTAVRIN_WEBVIEW2_LOADER="$webview2_sdk/build/native/x64/WebView2Loader.dll" \
+    -DTAVRIN_WEBVIEW2_INCLUDE="$webview2_sdk/build/native/include" \
     >"$build/configure.log" 2>&1 ||
     { cat "$build/configure.log" >&2; exit 1; }
 nice -n 10 cmake --build "$build" -j "$jobs"

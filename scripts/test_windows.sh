@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine: the unit tests, a short fuzzer run, the
-# Windows-only tests, then the program itself: its power request, its wake-up timer, one clock
+# Windows-only tests, then the program itself: its power request, its wake-up timer, the task
+# that starts it for its alarm, one clock
 # per folder, and the installer. Usage: scripts/test_windows.sh [build folder]   (default build-windows)
 # Wine has no WebView2 Runtime: the program runs with the default engine here, never with Edge,
 # and that engine cannot load the page either, so each clock shows its load error box.
@@ -132,6 +133,84 @@ else
     sed 's/^/  /' "$record"
     echo "  passed"
 fi
+
+# The program with a recorder in place of schtasks: the task that starts it again a minute before
+# the page's next instant is made, made anew when the instant moves, and removed when there is none.
+echo "Task that starts the clock for its alarm:"
+record="$build/tests/comeback_check.txt"
+rm -f "$record"
+task='schtasks.exe /Create /TN <the task> /XML <its file> /F'
+expected="page wake:1893456000123
+  $task
+  task starts at 2029-12-31T23:59:00+00:00, wakes the computer true, runs this program
+page wake:1893459600000
+  $task
+  task starts at 2030-01-01T00:59:00+00:00, wakes the computer true, runs this program
+page wake:1893459600000
+page wake:
+  schtasks.exe /Delete /TN <the task> /F
+page wake:1893459600000
+  $task
+  task starts at 2030-01-01T00:59:00+00:00, wakes the computer true, runs this program
+window closed"
+if ! run_wine "$scratch/comeback.log" "$build/tests/tavrin_comeback_check.exe"; then
+    echo "  FAILED: the program did not end cleanly:"
+    cat "$scratch/comeback.log"
+    status=1
+elif [ "$(cat "$record" 2>/dev/null)" != "$expected" ]; then
+    echo "  FAILED: expected"
+    echo "$expected" | sed 's/^/    /'
+    echo "  got"
+    sed 's/^/    /' "$record" 2>/dev/null || echo "    no record"
+    status=1
+else
+    sed 's/^/  /' "$record"
+    echo "  passed"
+fi
+# The real program on the Edge engine's path, with a recording stand-in for the engine's loader
+# (tests/windows/webview2_standin.cpp) beside it: each case in tests/windows/standin/ plays
+# steps, then its "expect" lines must match the log in order, its "absent" lines none of it,
+# and its "stored" lines must be in tavrin.ini. The user's browser is a recorder here too.
+echo "The Edge engine's path, against a recording stand-in for its loader:"
+standin="$build/tests/standin/WebView2Loader.dll"
+browser_record="$scratch/browser.txt"
+printf '#!/bin/sh\necho "browser opened $*" >>"%s"\n' "$browser_record" >"$scratch/browser.sh"
+chmod +x "$scratch/browser.sh"
+wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$scratch/browser.sh" /f >/dev/null 2>&1
+for case_file in "$here"/tests/windows/standin/*.case; do
+    name="$(basename "$case_file" .case)"
+    dir="$scratch/standin-$name"
+    mkdir -p "$dir"
+    cp -r "$build/tavrin.exe" "$build/html" "$dir/"
+    cp "$standin" "$dir/WebView2Loader.dll"
+    rm -f "$browser_record"
+    # Every case ends by closing the window (a case whose engine never starts is closed by the
+    # stand-in once the program's message has been read).
+    { cat "$case_file"; echo "close"; } >"$dir/case.txt"
+    settings=()
+    while IFS= read -r line; do
+        if [ "${line#set }" != "$line" ]; then settings+=("${line#set }"); fi
+    done <"$case_file"
+    case_status=0
+    env ${settings[@]+"${settings[@]}"} TAVRIN_STANDIN_LOG="$(winepath -w "$dir/log.txt")" \
+        TAVRIN_STANDIN_CASE="$(winepath -w "$dir/case.txt")" \
+        timeout 300 wine "$dir/tavrin.exe" 2>"$dir/stderr.txt" || case_status=$?
+    wineserver -w
+    if [ -f "$browser_record" ]; then cat "$browser_record" >>"$dir/log.txt"; fi
+    touch "$dir/log.txt"
+    failures="$(python3 "$here/tests/windows/check_standin_case.py" "$case_file" "$dir/log.txt" "$dir/tavrin.ini")" ||
+        true
+    if [ "$case_status" -ne 0 ]; then failures="the program ended with status $case_status"$'\n'"$failures"; fi
+    if [ -n "$failures" ]; then
+        echo "  $name: FAILED"
+        echo "$failures" | sed 's/^/    /'
+        echo "    log:"
+        sed 's/^/      /' "$dir/log.txt"
+        status=1
+    else
+        echo "  $name: passed"
+    fi
+done
 
 desktop_check="$build/tests/tavrin_desktop_check.exe"
 

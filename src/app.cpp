@@ -7,8 +7,13 @@
 #include "settings.h"
 #include "single_instance.h"
 
+#include <wx/button.h>
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
 #include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 
 // Set before the library starts, in every build: the user never sees the library's asserts,
 // and debug-level messages stay hidden.
@@ -24,6 +29,35 @@ static TavrinAppSettings s_appSettings;
 
 // The entry that starts the library for TavrinApp is the platform's (platform_gtk.cpp,
 // platform_other.cpp).
+
+namespace
+{
+
+// Long enough to be read; a start with the session must not wait on it for good.
+const int kNoAnswerNoticeMs = 30000;
+
+// Says that the running clock does not answer and what to do, and closes itself.
+void ShowNoAnswer(const wxString& path)
+{
+    wxDialog dialog(nullptr, wxID_ANY, wxString::Format("%s Error", wxTheApp->GetAppDisplayName()));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    const wxString text = wxString::Format(
+        "Tavrin is already running on %s but does not answer.\n\nIt may be busy: start Tavrin again in a "
+        "moment. If it still does not answer, end that Tavrin (for example in the system monitor) and start "
+        "Tavrin again.",
+        path);
+    auto* label = new wxStaticText(&dialog, wxID_ANY, text);
+    label->Wrap(dialog.FromDIP(480));
+    sizer->Add(label, 0, wxALL, dialog.FromDIP(16));
+    sizer->Add(dialog.CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, dialog.FromDIP(8));
+    dialog.SetSizerAndFit(sizer);
+    wxTimer timer(&dialog);
+    dialog.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.EndModal(wxID_CANCEL); });
+    timer.StartOnce(kNoAnswerNoticeMs);
+    dialog.ShowModal();
+}
+
+} // anonymous namespace
 
 TavrinApp::TavrinApp() = default;
 TavrinApp::~TavrinApp() = default;
@@ -45,8 +79,7 @@ bool TavrinApp::OnInit()
         return true;
     case SingleInstance::Role::NoAnswer:
         // Never a second writer on the same file: the user hears of it and this start ends.
-        wxLogError("Tavrin is already running on %s but does not answer", RealSettingsPath(GetSettingsPath()));
-        wxLog::FlushActive();
+        ShowNoAnswer(RealSettingsPath(GetSettingsPath()));
         m_secondStart = true;
         m_exitStatus = 1;
         return true;

@@ -3,6 +3,8 @@
 #include <wx/filename.h>
 #include <wx/tokenzr.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -85,32 +87,43 @@ wxString QuoteExecArgument(const wxString& argument)
     return quoted + "\"";
 }
 
-// The program an Exec key starts: its first argument, quotes and escapes undone.
-wxString FirstExecArgument(const wxString& exec)
+// GLib (what GNOME starts autostart entries with) checks that an entry's program exists before it
+// expands the Exec key's field codes: a path with "%", which the key must hold as "%%", is looked
+// for with both characters and the entry is refused. Such a path goes to a shell that runs it as
+// given, so that the program GLib looks for is the shell.
+const char kRunFirstArgument[] = "exec \"$0\"";
+
+// The arguments of an Exec key: split at blanks outside double quotes; inside them a backslash
+// escapes the next character; "%%" is "%".
+std::vector<wxString> ExecArguments(const wxString& exec)
 {
+    std::vector<wxString> arguments;
     wxString argument;
-    size_t i = 0;
-    while (i < exec.length() && exec[i] == ' ')
-        ++i;
-    if (i < exec.length() && exec[i] == '"')
+    bool inArgument = false, quoted = false;
+    for (size_t i = 0; i < exec.length(); ++i)
     {
-        for (++i; i < exec.length() && exec[i] != '"'; ++i)
+        const wxUniChar c = exec[i];
+        if (!quoted && c == ' ')
         {
-            if (exec[i] == '\\' && i + 1 < exec.length())
-                ++i;
-            else if (exec[i] == '%' && i + 1 < exec.length() && exec[i + 1] == '%')
-                ++i;
-            argument += exec[i];
+            if (inArgument)
+                arguments.push_back(argument);
+            argument.clear();
+            inArgument = false;
+            continue;
         }
-        return argument;
+        inArgument = true;
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted && c == '\\' && i + 1 < exec.length())
+            argument += exec[++i];
+        else if (c == '%' && i + 1 < exec.length() && exec[i + 1] == '%')
+            argument += exec[++i];
+        else
+            argument += c;
     }
-    for (; i < exec.length() && exec[i] != ' '; ++i)
-    {
-        if (exec[i] == '%' && i + 1 < exec.length() && exec[i + 1] == '%')
-            ++i;
-        argument += exec[i];
-    }
-    return argument;
+    if (inArgument)
+        arguments.push_back(argument);
+    return arguments;
 }
 
 } // anonymous namespace
@@ -119,12 +132,15 @@ wxString MakeAutostartEntry(const wxString& exePath)
 {
     // A desktop entry is a file of the Linux desktop: its path is a POSIX one wherever it is made.
     const wxString folder = wxFileName(exePath, wxPATH_UNIX).GetPath(wxPATH_NO_SEPARATOR, wxPATH_UNIX);
+    const wxString exec = exePath.Find('%') == wxNOT_FOUND
+                              ? QuoteExecArgument(exePath)
+                              : "sh -c " + QuoteExecArgument(kRunFirstArgument) + " " + QuoteExecArgument(exePath);
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tavrin\n"
            "Comment=A full-screen desktop clock that keeps the display awake\n"
            "Exec=" +
-           EscapeValue(QuoteExecArgument(exePath)) +
+           EscapeValue(exec) +
            "\n"
            "Path=" +
            EscapeValue(folder) +
@@ -154,7 +170,12 @@ bool AutostartEntryStarts(const wxString& entry, const wxString& exePath)
         const wxString key = line.BeforeFirst('=').Trim();
         const wxString value = UnescapeValue(line.AfterFirst('=').Trim(false));
         if (key == "Exec")
-            starts = FirstExecArgument(value) == exePath;
+        {
+            const std::vector<wxString> arguments = ExecArguments(value);
+            starts = (!arguments.empty() && arguments[0] == exePath) ||
+                     (arguments.size() == 4 && arguments[0] == "sh" && arguments[1] == "-c" &&
+                      arguments[2] == kRunFirstArgument && arguments[3] == exePath);
+        }
         else if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
             return false;
     }

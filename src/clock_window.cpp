@@ -2,9 +2,12 @@
 
 #include "app_icon.h"
 #include "autostart.h"
+#include "comeback_keeper.h"
 #include "notifier.h"
 #include "page_address.h"
+#include "pending_saves.h"
 #include "platform.h"
+#include "settings.h"
 #include "wake_timer.h"
 #include "window_fit.h"
 #include "zone_watch.h"
@@ -19,6 +22,7 @@
 #include <wx/webview.h>
 #include <wx/wxcrt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -46,6 +50,7 @@ bool IsUnreadableLocalPage(const wxString& url, wxString& description)
 
 const int kReloadTimerId = wxID_HIGHEST + 1;
 const int kKeepInputTimerId = wxID_HIGHEST + 2;
+const int kSaveTimerId = wxID_HIGHEST + 3;
 // How long a reload waits for the page to keep its input: a page that hangs must not keep the
 // clock on a zone that is no longer the system's.
 const int kKeepInputMs = 1000;
@@ -143,6 +148,24 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
     m_wakeTimer =
         std::make_unique<WakeTimer>([this](bool) { ReportWake(); }, [this] { RunScript(kClockJumpedScript); });
     m_notifier = std::make_unique<RingNotifier>([this](const wxString& action) { OnNoticeAction(action); });
+    m_pendingSaves = std::make_unique<PendingSaves>(
+        []
+        {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        },
+        kMaxPageEntriesSize);
+    m_saveTimer.SetOwner(this, kSaveTimerId);
+    Bind(
+        wxEVT_TIMER, [](wxTimerEvent&) { WritePendingSaves(); }, kSaveTimerId);
+    MergeSaves(m_pendingSaves.get(),
+               [this](int64_t delay)
+               {
+                   if (!m_saveTimer.IsRunning())
+                       m_saveTimer.StartOnce(static_cast<int>(std::max<int64_t>(1, delay)));
+               });
+    m_comeback =
+        std::make_unique<ComebackKeeper>(RealSettingsPath(GetSettingsPath()), [this] { ReportStartClockForAlarms(); });
 
     LoadClockPage();
 
@@ -157,8 +180,13 @@ TavrinFrame::~TavrinFrame()
 {
     // The engine's handlers call into this window; its children go while its fields still exist.
     DestroyChildren();
+    // What the page changed last goes to the file before the clock ends.
+    m_saveTimer.Stop();
+    WritePendingSaves();
+    MergeSaves(nullptr, nullptr);
     m_notifier.reset();
     m_wakeTimer.reset();
+    m_comeback.reset();
 }
 
 void TavrinFrame::ComeForward()
@@ -172,6 +200,7 @@ void TavrinFrame::ComeForward()
 void TavrinFrame::LoadClockPage()
 {
     m_pageErrorReported = false;
+    m_pageDialog = false;
     m_webView->LoadURL(m_loadUrl);
 }
 
@@ -301,13 +330,14 @@ void TavrinFrame::OnCharHook(wxKeyEvent& event)
 
     const int code = event.GetKeyCode();
     const bool onlyCtrl = event.GetModifiers() == wxMOD_CONTROL;
-    if (code == WXK_ESCAPE && IsFullScreen())
+    if (code == WXK_ESCAPE && IsFullScreen() && !m_pageDialog)
     {
         ShowFullScreen(false, wxFULLSCREEN_ALL);
     }
     else if (code == WXK_F5)
     {
         m_pageErrorReported = false;
+        m_pageDialog = false;
         m_webView->Reload(wxWEBVIEW_RELOAD_DEFAULT);
     }
     else if (code == WXK_F11)
@@ -328,6 +358,11 @@ void TavrinFrame::OnCharHook(wxKeyEvent& event)
     {
         event.Skip();
     }
+}
+
+void TavrinFrame::PageDialogShown(bool open)
+{
+    m_pageDialog = open;
 }
 
 void TavrinFrame::ToggleFullScreen()
@@ -368,6 +403,7 @@ void TavrinFrame::RingAlarm()
 void TavrinFrame::WakeAt(std::optional<int64_t> instant)
 {
     m_wakeTimer->Arm(instant);
+    m_comeback->WakeAt(instant);
     ReportWake();
 }
 
@@ -413,4 +449,17 @@ void TavrinFrame::ReportStartWithComputer()
 {
     RunScript(wxString("window.tavrinAutostart && window.tavrinAutostart(") +
               (IsStartingWithComputer() ? "true" : "false") + ")");
+}
+
+void TavrinFrame::SetStartClockForAlarms(bool on)
+{
+    SaveStartClockForAlarms(on);
+    m_comeback->SetOn(on);
+    ReportStartClockForAlarms();
+}
+
+void TavrinFrame::ReportStartClockForAlarms()
+{
+    RunScript(wxString("window.tavrinStartClock && window.tavrinStartClock({on: ") +
+              (m_comeback->On() ? "true" : "false") + ", can: " + (m_comeback->Available() ? "true" : "false") + "})");
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class PendingSaves;
+class ComebackKeeper;
 class RingNotifier;
 class WakeTimer;
 class wxActivateEvent;
@@ -53,6 +55,9 @@ private:
     void NoticeRing(const RingNotice& notice) override;
     void SetStartWithComputer(bool on) override;
     void ReportStartWithComputer() override;
+    void PageDialogShown(bool open) override;
+    void SetStartClockForAlarms(bool on) override;
+    void ReportStartClockForAlarms() override;
 
     // Tells the page whether the computer can be woken for its alarms.
     void ReportWake();
@@ -68,6 +73,8 @@ private:
 
     // A failure of the current load of the clock page has been shown.
     bool m_pageErrorReported = false;
+    // The page said it holds a dialog open: Esc closes that before it leaves full screen.
+    bool m_pageDialog = false;
     // The key press WebKit is handing back, which OnCharHook has seen already: its time and raw
     // code. A press is matched, not just flagged: the toolkit does not pass every handed-back
     // press on, and a bare flag left set would eat the next shortcut.
@@ -81,5 +88,10 @@ private:
     bool m_keepingInput = false;
     std::unique_ptr<WakeTimer> m_wakeTimer;
     std::unique_ptr<RingNotifier> m_notifier;
+    // The page's changes to tavrin.ini, merged and written a few times a second at most.
+    std::unique_ptr<PendingSaves> m_pendingSaves;
+    wxTimer m_saveTimer;
+    // The system's start of the clock for its next alarm, after it ended.
+    std::unique_ptr<ComebackKeeper> m_comeback;
     bool m_noticeShown = false;
 };

@@ -49,3 +49,7 @@ public:
 // failure, with the old file untouched and no temporary file left behind. Temporary files that
 // earlier saves cut short by a kill left there are cleared on the way. watcher may be null.
 bool ReplaceFileAtomically(const wxString& target, const std::string& content, FileReplaceWatcher* watcher);
+
+// Removes the temporary files that saves cut short by a kill left beside target, whatever their
+// age: only for a caller that holds the file, so that no save of another clock is under way.
+void RemoveSaveLeftovers(const wxString& target);

@@ -42,9 +42,9 @@ bool MayReplace(const struct stat& st, bool systemAllowsWriting)
            systemAllowsWriting;
 }
 
-// A save cut short by a kill leaves its temporary file behind; clear those of earlier runs.
-// Recent ones are left alone: another instance may be saving this very moment.
-void RemoveStaleTemporaries(const wxString& dir, const wxString& name)
+// A save cut short by a kill leaves its temporary file behind; clear those of earlier runs that
+// are older than minAge seconds (another instance may be saving this very moment) and are ours.
+void RemoveStaleTemporaries(const wxString& dir, const wxString& name, time_t minAge = 600)
 {
     const std::string prefix = std::string(".") + static_cast<const char*>(name.fn_str()) + ".";
     DIR* folder = opendir(dir.fn_str());
@@ -58,7 +58,7 @@ void RemoveStaleTemporaries(const wxString& dir, const wxString& name)
             continue;
         struct stat st;
         if (fstatat(dirfd(folder), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            now - st.st_mtime > 600)
+            st.st_uid == geteuid() && now - st.st_mtime >= minAge)
             unlinkat(dirfd(folder), file.c_str(), 0);
     }
     closedir(folder);
@@ -224,4 +224,10 @@ bool ReplaceFileAtomically(const wxString& target, const std::string& content, F
     // The rename is done; a failed folder sync only weakens durability, not the file.
     SyncDirectory(dir);
     return true;
+}
+
+void RemoveSaveLeftovers(const wxString& target)
+{
+    const wxFileName name(target);
+    RemoveStaleTemporaries(name.GetPath(wxPATH_GET_VOLUME), name.GetFullName(), 0);
 }

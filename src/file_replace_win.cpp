@@ -5,6 +5,35 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+// Another program reading tavrin.ini (a sync tool, a virus scanner, an editor) keeps it open for
+// a moment, and Windows refuses to replace an open file: try again for a short while before the
+// save fails and warns.
+const auto kReplaceRetryTime = std::chrono::milliseconds(1500);
+const auto kReplaceRetryPause = std::chrono::milliseconds(10);
+
+bool MoveIntoPlace(const wxString& from, const wxString& to)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kReplaceRetryTime;
+    while (true)
+    {
+        if (MoveFileExW(from.wc_str(), to.wc_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kReplaceRetryPause);
+    }
+}
+
+} // anonymous namespace
+
 wxString RealFilePath(const wxString& path)
 {
     return path;
@@ -50,7 +79,7 @@ bool ReplaceFileAtomically(const wxString& target, const std::string& content, F
               written == content.size() && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (ok)
-        ok = MoveFileExW(tempPath.wc_str(), target.wc_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        ok = MoveIntoPlace(tempPath, target);
     if (!ok)
         DeleteFileW(tempPath.wc_str());
     return ok;

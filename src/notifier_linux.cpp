@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
+#include <string>
 
 // org.freedesktop.Notifications, which every Linux desktop serves. A notification stays until it
 // is withdrawn (the ring ends or is answered in the window) or the user closes it.
@@ -24,12 +25,23 @@ struct RingNotifier::Impl
     GDBusConnection* bus = nullptr;
     guint actionSignal = 0;
     guint closedSignal = 0;
+    guint nameWatch = 0;
+    // The unique name that owns the service now; empty while nobody does. Signals come from
+    // whoever sends them: any program on the bus can emit one with the service's path and
+    // interface, so only those of the owner are taken.
+    std::string owner;
     guint32 shownId = 0;
     // Counts the notices asked for; a reply to one that was withdrawn or replaced meanwhile is
     // closed (or replaced) at once.
     unsigned request = 0;
     unsigned wanted = 0; // the request that is to be shown; 0: none
     GCancellable* cancellable = g_cancellable_new();
+
+    bool FromService(const gchar* sender, GVariant* parameters, const char* signature) const
+    {
+        return !owner.empty() && sender && owner == sender &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE(signature));
+    }
 
     void Close(guint32 id)
     {
@@ -52,12 +64,28 @@ RingNotifier::RingNotifier(std::function<void(const wxString&)> onAction) : m_im
         impl.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!impl.bus)
         return;
+    impl.nameWatch = g_bus_watch_name_on_connection(
+        impl.bus, kService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data)
+        { static_cast<Impl*>(data)->owner = owner; },
+        [](GDBusConnection*, const gchar*, gpointer data)
+        {
+            // The notice went with the service that showed it.
+            auto& impl = *static_cast<Impl*>(data);
+            impl.owner.clear();
+            impl.shownId = 0;
+        },
+        &impl, nullptr);
+    // The bus is asked for the service's signals only, but the sender is still checked here:
+    // not every GLib tells a well-known sender's signals from another connection's.
     impl.actionSignal = g_dbus_connection_signal_subscribe(
-        impl.bus, nullptr, kService, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+        impl.bus, kService, kService, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
            gpointer data)
         {
             auto& impl = *static_cast<Impl*>(data);
+            if (!impl.FromService(sender, parameters, "(us)"))
+                return;
             guint32 id = 0;
             const gchar* action = nullptr;
             g_variant_get(parameters, "(u&s)", &id, &action);
@@ -66,11 +94,13 @@ RingNotifier::RingNotifier(std::function<void(const wxString&)> onAction) : m_im
         },
         &impl, nullptr);
     impl.closedSignal = g_dbus_connection_signal_subscribe(
-        impl.bus, nullptr, kService, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+        impl.bus, kService, kService, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
            gpointer data)
         {
             auto& impl = *static_cast<Impl*>(data);
+            if (!impl.FromService(sender, parameters, "(uu)"))
+                return;
             guint32 id = 0, reason = 0;
             g_variant_get(parameters, "(uu)", &id, &reason);
             if (id == impl.shownId)
@@ -88,6 +118,7 @@ RingNotifier::~RingNotifier()
         return;
     g_dbus_connection_signal_unsubscribe(impl.bus, impl.actionSignal);
     g_dbus_connection_signal_unsubscribe(impl.bus, impl.closedSignal);
+    g_bus_unwatch_name(impl.nameWatch);
     // A notice of a ring nobody can answer any more must not stay on the screen.
     if (impl.shownId)
         impl.Close(impl.shownId);

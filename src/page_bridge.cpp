@@ -267,6 +267,18 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     {
         actions.ReportStartWithComputer();
     }
+    else if (text == "dialog:1" || text == "dialog:0")
+    {
+        actions.PageDialogShown(text == "dialog:1");
+    }
+    else if (text == "startclock:1" || text == "startclock:0")
+    {
+        actions.SetStartClockForAlarms(text == "startclock:1");
+    }
+    else if (text == "getstartclock")
+    {
+        actions.ReportStartClockForAlarms();
+    }
 }
 
 bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl)

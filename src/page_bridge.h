@@ -40,6 +40,12 @@ public:
     virtual void SetStartWithComputer(bool on) = 0;
     // Tells the page whether the program starts with the computer.
     virtual void ReportStartWithComputer() = 0;
+    // The page holds a dialog open (or none now): Esc is then the dialog's, not full screen's.
+    virtual void PageDialogShown(bool open) { (void)open; }
+    // The user's choice that the system starts the clock again for its next alarm.
+    virtual void SetStartClockForAlarms(bool on) { (void)on; }
+    // Tells the page that choice and whether the system can make it.
+    virtual void ReportStartClockForAlarms() {}
 };
 
 // Carries out one message from the clock page; texts that fail a check are dropped silently.

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "file_replace.h"
+#include "pending_saves.h"
 #include "settings_text.h"
 
 #include <wx/fileconf.h>
@@ -11,6 +12,7 @@
 #include <cwctype>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace
@@ -18,10 +20,6 @@ namespace
 
 wxString g_exeDirForTesting;
 FileReplaceWatcher* g_replaceWatcher = nullptr;
-
-// What the page's entries leave free below kMaxSettingsFileSize: the largest alarms list,
-// 32,767 characters each escaped to two, in a file written as UTF-32.
-constexpr size_t kAlarmsReserve = 256 * 1024;
 
 // tavrin.ini opened for one operation.
 struct LoadedSettings
@@ -58,75 +56,166 @@ LoadedSettings LoadSettings(const wxString& path)
     return result;
 }
 
-// Writes the whole configuration to path in place of the file (see ReplaceFileAtomically): a symbolic
-// link at path keeps pointing where it did; the file keeps its encoding and its untouched lines
-// their bytes (see EncodeSettings).
-bool WriteConfigAtomically(wxFileConfig& config, const wxString& path, const SettingsText& original)
+// Which message a failed save of an entry gives.
+struct SaveMessages
 {
-    const std::optional<std::string> bytes = SavedBytes(config, original);
-    return bytes && ReplaceFileAtomically(RealSettingsPath(path), *bytes, g_replaceWatcher);
+    const char* cannotMake;
+    const char* cannotSave;
+};
+
+SaveMessages MessagesFor(const wxString& key)
+{
+    if (key == "/clock/timezone")
+        return {"Cannot save the time zone: cannot make %s", "Cannot save the time zone in %s"};
+    if (key == "/alarms/list")
+        return {"Cannot save the alarms: cannot make %s", "Cannot save the alarms in %s"};
+    if (key == "/alarms/startclock")
+        return {"Cannot save the choice for the alarms: cannot make %s", "Cannot save the choice for the alarms in %s"};
+    return {"Cannot save the clock page's settings: cannot make %s", "Cannot save the clock page's settings in %s"};
 }
 
-void SaveEntry(const wxString& key, const wxString& value, const wxString& cannotMake, const wxString& cannotSave)
+using Changes = std::map<wxString, std::optional<wxString>>;
+
+// One warning for each kind of entry among keys, not one for each entry.
+template <typename Keys> void WarnFor(const Keys& keys, bool cannotMake, const wxString& where)
 {
-    const wxFileName file(GetSettingsPath());
-    if (!file.DirExists() && !wxFileName::Mkdir(file.GetPath(wxPATH_GET_VOLUME), 0755, wxPATH_MKDIR_FULL))
+    std::set<wxString> said;
+    for (const auto& item : keys)
     {
-        wxLogWarning(cannotMake, file.GetPath(wxPATH_GET_VOLUME));
-        return;
+        const SaveMessages messages = MessagesFor(item.first);
+        const char* format = cannotMake ? messages.cannotMake : messages.cannotSave;
+        if (said.insert(format).second)
+            wxLogWarning(format, where);
     }
-
-    // The library writes each line up to its first NUL character: the rest of the line, its
-    // end and so the next group header would be lost. Such a value cannot be stored whole.
-    if (!CanStoreText(value))
-    {
-        wxLogWarning(cannotSave, file.GetFullPath());
-        return;
-    }
-
-    // A file that is there but could not be read would be replaced by one with only this
-    // entry: the url, the zone and the alarms in it would be gone. It is left as it is.
-    LoadedSettings settings = LoadSettings(file.GetFullPath());
-    if (settings.state == LoadedSettings::State::Unreadable)
-    {
-        wxLogWarning(cannotSave, file.GetFullPath());
-        return;
-    }
-    settings.config->Write(key, value);
-    if (!WriteConfigAtomically(*settings.config, file.GetFullPath(), settings.text))
-        wxLogWarning(cannotSave, file.GetFullPath());
 }
 
-// Applies change to the [page] group and saves the file, as the other saves do. change returns
-// false when it changed nothing: the file is then not written.
-void ChangePageEntries(const std::function<bool(wxFileConfig&)>& change)
+bool IsPageEntry(const wxString& key)
+{
+    return key.StartsWith("/page/");
+}
+
+// Sets (or, with no value, removes) one entry. False when the entry already was so: an entry
+// that did not change is never written again.
+bool Apply(wxFileConfig& config, const wxString& key, const std::optional<wxString>& value)
+{
+    if (!value)
+        return config.DeleteEntry(key, true);
+    wxString old;
+    if (config.Read(key, &old) && old == *value)
+        return false;
+    return config.Write(key, *value);
+}
+
+// A file the program would then refuse to read would take the alarms with it; a save that makes
+// the file no larger is always let through.
+bool TooLarge(const std::optional<std::string>& before, const std::optional<std::string>& after)
+{
+    return after && after->size() > (before ? before->size() : 0) && after->size() > kMaxPageEntriesSize;
+}
+
+// Reads the file once, applies every change and writes it once, only when something changed.
+void WriteChanges(const Changes& changes)
 {
     const wxFileName file(GetSettingsPath());
     const wxString path = file.GetFullPath();
     if (!file.DirExists() && !wxFileName::Mkdir(file.GetPath(wxPATH_GET_VOLUME), 0755, wxPATH_MKDIR_FULL))
     {
-        wxLogWarning("Cannot save the clock page's settings: cannot make %s", file.GetPath(wxPATH_GET_VOLUME));
+        WarnFor(changes, true, file.GetPath(wxPATH_GET_VOLUME));
         return;
     }
+
+    // A file that is there but could not be read would be replaced by one with only these
+    // entries: the url, the zone and the alarms in it would be gone. It is left as it is.
     LoadedSettings settings = LoadSettings(path);
     if (settings.state == LoadedSettings::State::Unreadable)
     {
-        wxLogWarning("Cannot save the clock page's settings in %s", path);
+        WarnFor(changes, false, path);
         return;
     }
     wxFileConfig& config = *settings.config;
     // The values are the page's own text: "$HOME" in one must come back as saved.
     config.SetExpandEnvVars(false);
-    const std::optional<std::string> before = SavedBytes(config, settings.text);
-    if (!change(config))
+    bool pageChanges = false;
+    for (const auto& change : changes)
+        pageChanges = pageChanges || IsPageEntry(change.first);
+    std::optional<std::string> before;
+    if (pageChanges)
+        before = SavedBytes(config, settings.text);
+
+    Changes changed;
+    for (const auto& change : changes)
+    {
+        if (Apply(config, change.first, change.second))
+            changed.insert(change);
+    }
+    if (changed.empty())
         return;
-    const std::optional<std::string> after = SavedBytes(config, settings.text);
-    // A file the program would then refuse to read would take the alarms with it; a save that
-    // makes the file no larger is always let through.
-    if (!after ||
-        (after->size() > (before ? before->size() : 0) && after->size() > kMaxSettingsFileSize - kAlarmsReserve) ||
-        !WriteConfigAtomically(config, path, settings.text))
+    std::optional<std::string> after = SavedBytes(config, settings.text);
+    if (pageChanges && TooLarge(before, after))
+    {
+        // Taken one by one, the page's entries that do not fit are refused and the rest saved.
         wxLogWarning("Cannot save the clock page's settings in %s", path);
+        for (const auto& change : changes)
+        {
+            if (!IsPageEntry(change.first) || !change.second || !changed.count(change.first))
+                continue;
+            changed.erase(change.first);
+            LoadedSettings fresh = LoadSettings(path);
+            fresh.config->SetExpandEnvVars(false);
+            for (const auto& kept : changed)
+                Apply(*fresh.config, kept.first, kept.second);
+            const std::optional<std::string> without = SavedBytes(*fresh.config, fresh.text);
+            Apply(*fresh.config, change.first, change.second);
+            const std::optional<std::string> with = SavedBytes(*fresh.config, fresh.text);
+            if (!TooLarge(without, with))
+                changed.insert(change);
+        }
+        if (changed.empty())
+            return;
+        settings = LoadSettings(path);
+        settings.config->SetExpandEnvVars(false);
+        for (const auto& change : changed)
+            Apply(*settings.config, change.first, change.second);
+        after = SavedBytes(*settings.config, settings.text);
+    }
+    // In place of the file (see ReplaceFileAtomically): a symbolic link at path keeps pointing where
+    // it did; the file keeps its encoding and its untouched lines their bytes (see EncodeSettings).
+    if (!after || !ReplaceFileAtomically(RealSettingsPath(path), *after, g_replaceWatcher))
+        WarnFor(changed, false, path);
+}
+
+PendingSaves* g_pending = nullptr;
+std::function<void(int64_t)> g_schedule;
+
+void Save(const wxString& key, const std::optional<wxString>& value)
+{
+    if (!g_pending)
+    {
+        WriteChanges({{key, value}});
+        return;
+    }
+    switch (g_pending->Put(key, value))
+    {
+    case PendingSaves::Verdict::WriteNow:
+        WritePendingSaves();
+        break;
+    case PendingSaves::Verdict::Later:
+        if (g_schedule)
+            g_schedule(g_pending->DueIn().value_or(0));
+        break;
+    case PendingSaves::Verdict::Dropped:
+        break;
+    }
+}
+
+// The library writes each line up to its first NUL character: the rest of the line, its end and
+// so the next group header would be lost. Such a value cannot be stored whole.
+bool Storable(const wxString& key, const wxString& value)
+{
+    if (CanStoreText(value))
+        return true;
+    wxLogWarning(MessagesFor(key).cannotSave, GetSettingsPath());
+    return false;
 }
 
 } // anonymous namespace
@@ -219,6 +308,11 @@ std::optional<wxString> MergeSettingsFile(const wxString& path, StartupSettings&
 
 wxString ReadAlarms()
 {
+    if (const std::optional<wxString>* waiting = g_pending ? g_pending->Find("/alarms/list") : nullptr)
+    {
+        if (*waiting)
+            return **waiting;
+    }
     const wxString paths[] = {GetSettingsPath()};
     for (const wxString& file : paths)
     {
@@ -236,12 +330,44 @@ wxString ReadAlarms()
 
 void SaveTimeZone(const wxString& zone)
 {
-    SaveEntry("/clock/timezone", zone, "Cannot save the time zone: cannot make %s", "Cannot save the time zone in %s");
+    if (Storable("/clock/timezone", zone))
+        Save("/clock/timezone", zone);
 }
 
 void SaveAlarms(const wxString& list)
 {
-    SaveEntry("/alarms/list", list, "Cannot save the alarms: cannot make %s", "Cannot save the alarms in %s");
+    if (Storable("/alarms/list", list))
+        Save("/alarms/list", list);
+}
+
+void MergeSaves(PendingSaves* pending, std::function<void(int64_t)> schedule)
+{
+    g_pending = pending;
+    g_schedule = pending ? std::move(schedule) : nullptr;
+}
+
+void WritePendingSaves()
+{
+    if (!g_pending || g_pending->Empty())
+        return;
+    const Changes changes = g_pending->Take();
+    WriteChanges(changes);
+    g_pending->Written();
+}
+
+bool ReadStartClockForAlarms()
+{
+    LoadedSettings settings = LoadSettings(GetSettingsPath());
+    if (settings.state != LoadedSettings::State::Read || !settings.config->HasEntry("/alarms/startclock"))
+        return true;
+    bool on = false;
+    settings.config->Read("/alarms/startclock", &on, false);
+    return on;
+}
+
+void SaveStartClockForAlarms(bool on)
+{
+    Save("/alarms/startclock", wxString(on ? "1" : "0"));
 }
 
 bool IsValidPageKey(const wxString& key)
@@ -262,42 +388,43 @@ std::map<wxString, wxString> ReadPageEntries()
 {
     std::map<wxString, wxString> entries;
     LoadedSettings settings = LoadSettings(GetSettingsPath());
-    if (settings.state != LoadedSettings::State::Read)
-        return entries;
     wxFileConfig& config = *settings.config;
     config.SetExpandEnvVars(false);
-    if (!config.HasGroup("/page"))
-        return entries;
-    config.SetPath("/page");
-    wxString name;
-    long index = 0;
-    for (bool more = config.GetFirstEntry(name, index); more; more = config.GetNextEntry(name, index))
+    if (settings.state == LoadedSettings::State::Read && config.HasGroup("/page"))
     {
-        if (IsValidPageKey(name))
-            entries[name] = config.Read(name, wxString());
+        config.SetPath("/page");
+        wxString name;
+        long index = 0;
+        for (bool more = config.GetFirstEntry(name, index); more; more = config.GetNextEntry(name, index))
+        {
+            if (IsValidPageKey(name))
+                entries[name] = config.Read(name, wxString());
+        }
+    }
+    // What waits to be written is what the page last said.
+    if (g_pending)
+    {
+        for (const auto& waiting : g_pending->Entries())
+        {
+            if (!IsPageEntry(waiting.first))
+                continue;
+            const wxString name = waiting.first.Mid(6);
+            if (waiting.second)
+                entries[name] = *waiting.second;
+            else
+                entries.erase(name);
+        }
     }
     return entries;
 }
 
 void SavePageEntry(const wxString& key, const wxString& value)
 {
-    if (!CanStoreText(value))
-    {
-        wxLogWarning("Cannot save the clock page's settings in %s", GetSettingsPath());
-        return;
-    }
-    ChangePageEntries(
-        [&](wxFileConfig& config)
-        {
-            const wxString entry = "/page/" + key;
-            wxString old;
-            if (config.Read(entry, &old) && old == value)
-                return false;
-            return config.Write(entry, value);
-        });
+    if (Storable("/page/" + key, value))
+        Save("/page/" + key, value);
 }
 
 void RemovePageEntry(const wxString& key)
 {
-    ChangePageEntries([&](wxFileConfig& config) { return config.DeleteEntry("/page/" + key, true); });
+    Save("/page/" + key, std::nullopt);
 }

@@ -3,10 +3,13 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
 class FileReplaceWatcher;
+class PendingSaves;
 
 // The executable's directory, without a trailing separator.
 wxString GetExeDir();
@@ -36,6 +39,11 @@ wxString ReadAlarms();
 void SaveTimeZone(const wxString& zone);
 void SaveAlarms(const wxString& list);
 
+// Whether the system starts the clock again for its next alarm after it ended ("/alarms/startclock",
+// a boolean; on when absent).
+bool ReadStartClockForAlarms();
+void SaveStartClockForAlarms(bool on);
+
 // The clock page's own settings (its preferences, timers, stopwatch, world clocks), kept as
 // entries of the [page] group so that they belong to this folder's clock. A name is 1 to 64
 // characters, each a letter, a digit or one of ".", "_", "-".
@@ -46,6 +54,13 @@ std::map<wxString, wxString> ReadPageEntries();
 // room to spare for the largest alarms list, is refused with a warning.
 void SavePageEntry(const wxString& key, const wxString& value);
 void RemovePageEntry(const wxString& key);
+
+// From now on the four saves above wait in pending (see PendingSaves) and are written together,
+// and the reads above return what waits; schedule(ms) asks for WritePendingSaves to be called
+// that many milliseconds from now. nullptr: each save is written at once, as it comes.
+void MergeSaves(PendingSaves* pending, std::function<void(int64_t delayMs)> schedule);
+// Writes what waits, now; nothing when nothing does.
+void WritePendingSaves();
 
 // What the command line and tavrin.ini decide at start-up. A set Given flag means the
 // setting is decided and the file is not read for it.
@@ -67,3 +82,8 @@ std::optional<wxString> MergeSettingsFile(const wxString& path, StartupSettings&
 // The largest tavrin.ini that is read. What the program writes stays far below (the alarms
 // list is at most 32,767 characters); a larger file is not the program's and is left alone.
 constexpr size_t kMaxSettingsFileSize = 1024 * 1024;
+// What the page's entries leave free below kMaxSettingsFileSize: the largest alarms list,
+// 32,767 characters each escaped to two, in a file written as UTF-32.
+constexpr size_t kAlarmsReserve = 256 * 1024;
+// The most the page's own entries may take in the file.
+constexpr size_t kMaxPageEntriesSize = kMaxSettingsFileSize - kAlarmsReserve;

@@ -7,8 +7,11 @@
 #include "file_replace.h"
 #include "settings.h"
 
+#include <wx/filename.h>
+
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -35,8 +38,9 @@ constexpr auto kAnswerWait = std::chrono::seconds(2);
 enum class Lock
 {
     Taken,
-    HeldByWriter, // another open file holds a write lock: a clock
-    HeldByReader, // only read locks are in the way: not a clock, anyone who can read the file may hold one
+    HeldByWriter,  // another open file holds a write lock, of the kind a clock takes
+    HeldByReader,  // only read locks are in the way: not a clock, anyone who can read the file may hold one
+    HeldByProcess, // a lock of a process (lockf, F_SETLK), which no clock takes: not a clock
     Failed
 };
 
@@ -58,8 +62,14 @@ Lock LockWhole(int fd)
     };
     holder.l_type = F_WRLCK;
     holder.l_whence = SEEK_SET;
-    if (fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK)
-        return Lock::HeldByReader;
+    if (fcntl(fd, F_OFD_GETLK, &holder) == 0)
+    {
+        if (holder.l_type == F_RDLCK)
+            return Lock::HeldByReader;
+        // An open file's lock shows no process; a process's lock shows its id.
+        if (holder.l_type == F_WRLCK && holder.l_pid > 0)
+            return Lock::HeldByProcess;
+    }
     return Lock::HeldByWriter;
 }
 
@@ -137,20 +147,48 @@ bool AskClock(const sockaddr_un& address, Clock::time_point deadline)
     return answered;
 }
 
+// A folder that only this user can enter: owned by the user, and no one else may write or search
+// it. A runtime folder that is not (a clock started by su, or by another user's session) would let
+// others take the claim or listen in the clock's place.
+bool IsPrivateFolder(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
+}
+
+// The user's cache folder, where GLib too goes when there is no runtime folder.
+std::string CacheFolder()
+{
+    if (const char* cache = getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        return cache;
+    const char* home = getenv("HOME");
+    if (!home || home[0] != '/')
+    {
+        const passwd* user = getpwuid(geteuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    return home && home[0] == '/' ? std::string(home) + "/.cache" : std::string();
+}
+
 } // anonymous namespace
 
 struct SingleInstance::Impl : FileReplaceWatcher
 {
     wxString realPath;
     std::string name;
-    // $XDG_RUNTIME_DIR/tavrin, checked to be the user's own: nobody else can lock or listen there.
+    // $XDG_RUNTIME_DIR/tavrin, or tavrin-runtime in the user's cache folder when the session has no
+    // usable runtime folder; checked to be the user's own: nobody else can lock or listen there.
     std::string folderPath;
     int folderFd = -1;
     wxString folderProblem;
-    int pathLockFd = -1; // the lock file named after the real path
-    int fileLockFd = -1; // tavrin.ini itself
+    // Every private folder this start could open, its own first (folderFd).
+    std::vector<std::pair<int, std::string>> folders;
+    int pathLockFd = -1;           // the lock file named after the real path
+    std::vector<int> otherLockFds; // the same in the other folders
+    int fileLockFd = -1;           // tavrin.ini itself
     wxString fileProblem;
-    int pendingFd = -1; // the new file of a save, until it took the old one's place
+    int pendingFd = -1;       // the new file of a save, until it took the old one's place
+    bool heldByOther = false; // tavrin.ini has a write lock that may be another user's
     int listenFd = -1;
     bool watching = false;
 
@@ -163,45 +201,92 @@ struct SingleInstance::Impl : FileReplaceWatcher
         Close(listenFd);
         Close(pendingFd);
         Close(fileLockFd);
-        Close(pathLockFd);
-        Close(folderFd);
+        Release();
+        for (auto& folder : folders)
+            Close(folder.first);
+        folderFd = -1;
     }
 
-    void OpenFolder()
+    // Opens base/name, made 0700 if missing, if it is a folder of the user's own that nobody
+    // else may enter; empty when it is, else why not.
+    wxString OpenPrivate(const std::string& base, const char* name, bool makeBase, int& out)
     {
-        const char* runtime = getenv("XDG_RUNTIME_DIR");
-        if (!runtime || runtime[0] != '/')
-        {
-            folderProblem = "XDG_RUNTIME_DIR names no folder";
-            return;
-        }
-        folderPath = std::string(runtime) + "/tavrin";
-        const wxString shown(folderPath.c_str(), wxConvFile);
-        const int base = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (base < 0)
-        {
-            folderProblem = wxString::Format("cannot open %s: %s", wxString(runtime, wxConvFile), SystemError(errno));
-            return;
-        }
-        if (mkdirat(base, "tavrin", 0700) != 0 && errno != EEXIST)
-            folderProblem = wxString::Format("cannot make %s: %s", shown, SystemError(errno));
-        const int fd = openat(base, "tavrin", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(base);
+        out = -1;
+        const wxString shown(base.c_str(), wxConvFile);
+        if (makeBase)
+            wxFileName::Mkdir(shown, 0700, wxPATH_MKDIR_FULL);
+        const int parent = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0)
+            return wxString::Format("cannot open %s: %s", shown, SystemError(errno));
+        const wxString path = shown + "/" + name;
+        wxString problem;
+        if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+            problem = wxString::Format("cannot make %s: %s", path, SystemError(errno));
+        const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(parent);
         if (fd < 0)
-        {
-            if (folderProblem.empty())
-                folderProblem = wxString::Format("cannot open %s: %s", shown, SystemError(errno));
-            return;
-        }
+            return problem.empty() ? wxString::Format("cannot open %s: %s", path, SystemError(errno)) : problem;
         struct stat st;
         if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0))
         {
-            folderProblem = wxString::Format("%s is not a folder of this user's own", shown);
             close(fd);
-            return;
+            return wxString::Format("%s is not a folder of this user's own", path);
         }
-        folderProblem.clear();
-        folderFd = fd;
+        out = fd;
+        return wxString();
+    }
+
+    // The runtime folder of the session when it is usable, else a folder in the user's cache
+    // folder: a start from a system service, su or an X session without logind has none, and a
+    // second start must still find the first clock. The others that a start with another
+    // environment would take (logind's runtime folder, the cache one) are opened too: the claim is
+    // held and asked for in each.
+    void OpenFolders()
+    {
+        std::vector<std::string> runtimes;
+        if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+            runtimes.push_back(runtime);
+        const std::string logind = "/run/user/" + std::to_string(geteuid());
+        if (runtimes.empty() || runtimes[0] != logind)
+            runtimes.push_back(logind);
+        for (const std::string& base : runtimes)
+        {
+            const int parent = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool usable = parent >= 0 && IsPrivateFolder(parent);
+            if (parent >= 0)
+                close(parent);
+            int fd = -1;
+            const wxString problem = usable ? OpenPrivate(base, "tavrin", false, fd) : wxString();
+            if (fd >= 0)
+                folders.emplace_back(fd, base + "/tavrin");
+            else if (folderProblem.empty() && !problem.empty())
+                folderProblem = problem;
+        }
+        if (const std::string cache = CacheFolder(); !cache.empty())
+        {
+            int fd = -1;
+            const wxString problem = OpenPrivate(cache, "tavrin-runtime", true, fd);
+            if (fd >= 0)
+                folders.emplace_back(fd, cache + "/tavrin-runtime");
+            else if (folders.empty())
+                folderProblem = problem;
+        }
+        else if (folders.empty())
+        {
+            folderProblem = "there is no runtime folder and no home folder";
+        }
+        if (!folders.empty())
+        {
+            folderFd = folders[0].first;
+            folderPath = folders[0].second;
+            folderProblem.clear();
+        }
+    }
+
+    static bool OnlyThisUserMayWrite(const wxString& path)
+    {
+        struct stat st;
+        return stat(path.fn_str(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0022) == 0;
     }
 
     enum class Attempt
@@ -213,13 +298,14 @@ struct SingleInstance::Impl : FileReplaceWatcher
 
     Attempt TryClaim()
     {
+        heldByOther = false;
         // The lock file first: every start on the same real path meets there, also while the file
         // itself is missing or read-only. Only this user's processes can reach the folder.
         if (folderFd >= 0)
         {
             pathLockFd = openat(folderFd, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
             const Lock got = pathLockFd < 0 ? Lock::Failed : LockWhole(pathLockFd);
-            if (got == Lock::HeldByWriter || got == Lock::HeldByReader)
+            if (got == Lock::HeldByWriter || got == Lock::HeldByReader || got == Lock::HeldByProcess)
             {
                 Close(pathLockFd);
                 return Attempt::HeldByClock;
@@ -228,6 +314,23 @@ struct SingleInstance::Impl : FileReplaceWatcher
             {
                 folderProblem = wxString::Format("cannot lock a file in %s", wxString(folderPath.c_str(), wxConvFile));
                 Close(pathLockFd);
+            }
+            for (size_t i = 1; i < folders.size() && pathLockFd >= 0; ++i)
+            {
+                int fd =
+                    openat(folders[i].first, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                const Lock other = fd < 0 ? Lock::Failed : LockWhole(fd);
+                if (other == Lock::Taken)
+                {
+                    otherLockFds.push_back(fd);
+                    continue;
+                }
+                Close(fd);
+                if (other != Lock::Failed)
+                {
+                    Release();
+                    return Attempt::HeldByClock;
+                }
             }
         }
 
@@ -266,11 +369,23 @@ struct SingleInstance::Impl : FileReplaceWatcher
                 fd = -1;
                 break;
             case Lock::HeldByWriter:
-                Close(fd);
-                Close(pathLockFd);
-                return Attempt::HeldByClock;
+                // The kind of lock a clock takes. Only a user who may write the file can hold it: when
+                // that is this user alone it is a clock of this user's (reached by another name, or
+                // hung). A file that others may write is theirs to lock too: with the claim in the
+                // private folder held, this start goes on, and a clock of this user that answers
+                // still wins (see Claim).
+                if (pathLockFd < 0 || OnlyThisUserMayWrite(realPath))
+                {
+                    Close(fd);
+                    Release();
+                    return Attempt::HeldByClock;
+                }
+                heldByOther = true;
+                fileProblem = "another program holds a lock on it";
+                break;
             case Lock::HeldByReader:
-                // Someone reads it under a lock: no clock does that. Not a reason to stay away.
+            case Lock::HeldByProcess:
+                // Someone reads it under a lock, or locks it as no clock does. Not a reason to stay away.
                 fileProblem = "another program holds a lock on it";
                 break;
             case Lock::Failed:
@@ -300,6 +415,28 @@ struct SingleInstance::Impl : FileReplaceWatcher
             return;
         }
         listenFd = fd;
+    }
+
+    // Asks a clock of this user on the same file, wherever a start might have put its socket.
+    bool AskAny(Clock::time_point deadline)
+    {
+        bool answered = false;
+        for (const auto& [fd, path] : folders)
+        {
+            sockaddr_un address;
+            if (!answered && AddressIn(fd, path, name + ".sock", address))
+                answered = AskClock(address, deadline);
+        }
+        return answered;
+    }
+
+    void Release()
+    {
+        Close(fileLockFd);
+        Close(pathLockFd);
+        for (int& fd : otherLockFds)
+            Close(fd);
+        otherLockFds.clear();
     }
 
     // A save is about to put a new file in the place of tavrin.ini: hold it before anyone can
@@ -335,7 +472,7 @@ SingleInstance::Role SingleInstance::Claim(const wxString& settingsPath)
     Impl& impl = *m_impl;
     impl.realPath = RealSettingsPath(settingsPath);
     impl.name = static_cast<const char*>(ClaimName(impl.realPath).utf8_str());
-    impl.OpenFolder();
+    impl.OpenFolders();
 
     // The clock that holds the claim may be between taking it and listening, or may just be
     // ending: try again until it answers, the claim is free, or the time is up.
@@ -345,9 +482,19 @@ SingleInstance::Role SingleInstance::Claim(const wxString& settingsPath)
         switch (impl.TryClaim())
         {
         case Impl::Attempt::Claimed:
+            // The file's lock may be a clock of this user's that was started with another runtime
+            // folder: one that answers is the clock, whoever else holds a lock.
+            if (impl.heldByOther && impl.AskAny(deadline))
+            {
+                impl.Release();
+                return Role::Second;
+            }
             impl.Listen();
             SetSettingsReplaceWatcher(&impl);
             impl.watching = true;
+            // No clock saves to this file now: what killed saves left beside it can go.
+            if (impl.fileLockFd >= 0)
+                RemoveSaveLeftovers(impl.realPath);
             return Role::First;
         case Impl::Attempt::Impossible:
             m_problem = wxString::Format("Cannot make sure that only one Tavrin runs on %s: %s; %s", impl.realPath,
@@ -356,9 +503,7 @@ SingleInstance::Role SingleInstance::Claim(const wxString& settingsPath)
         case Impl::Attempt::HeldByClock:
             break;
         }
-        sockaddr_un address;
-        if (impl.folderFd >= 0 && AddressIn(impl.folderFd, impl.folderPath, impl.name + ".sock", address) &&
-            AskClock(address, deadline))
+        if (impl.AskAny(deadline))
             return Role::Second;
         if (Clock::now() >= deadline)
             return Role::NoAnswer;

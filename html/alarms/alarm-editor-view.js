@@ -44,23 +44,42 @@
           h('label', { for: boxId, text: text.weekday(d, 'short') }),
         ]);
       });
-      // An alarm for one day: the field is the engine's date field; the day it holds is written
-      // out beside it by Intl, in the language shown.
+      // An alarm for one day: the day typed as the language writes a short date, or picked;
+      // the day it holds is written out beside it by Intl, in the language shown.
       var dateShown = h('span', { id: 'alarm-date-shown', class: 'day-shown' });
-      var dateInput = h('input', {
+      var dateField = T.dateFieldView.create(doc, {
         id: 'alarm-date',
-        type: 'date',
-        min: T.schedule.dateKey(Date.now()),
-        'aria-describedby': 'alarm-date-shown alarm-date-error',
         value: a && a.date ? a.date : '',
+        min: T.schedule.dateKey(Date.now()),
+        describedBy: 'alarm-date-shown alarm-date-error',
+        locale: function () {
+          return text.settings().locale;
+        },
       });
       var echoDate = function () {
-        var key = T.alarmStore.parseDay(dateInput.value);
-        dateShown.textContent = key ? text.day(key, 'long') : '';
+        var key = dateField.value();
+        dateShown.textContent = key && key !== '?' ? text.day(key, 'long') : '';
       };
-      dateInput.addEventListener('input', echoDate);
-      dateInput.addEventListener('change', echoDate);
+      dateField.input.addEventListener('input', echoDate);
+      dateField.input.addEventListener('change', echoDate);
       echoDate();
+      // A button that ticks exactly these days (and clears the date: the two do not go together).
+      function preset(key, days) {
+        return h('button', {
+          type: 'button',
+          text: t(key),
+          on: {
+            click: function () {
+              dayBoxes.forEach(function (box) {
+                var input = box.firstChild;
+                input.checked = days.indexOf(Number(input.value)) >= 0;
+              });
+              if (dateField.value()) dateField.clear();
+              form.dispatchEvent(new Event('change'));
+            },
+          },
+        });
+      }
       var form = h('form', { class: 'alarm-editor', 'aria-labelledby': 'alarm-editor-title', novalidate: true }, [
         h('h3', { id: 'alarm-editor-title', text: t(a ? 'editor.editTitle' : 'editor.newTitle') }),
         h('div', { class: 'alarm-field' }, [
@@ -84,10 +103,15 @@
         h('fieldset', { class: 'alarm-days' }, [
           h('legend', { text: t('editor.repeat') }),
           h('div', { class: 'alarm-day-row' }, dayBoxes),
+          // The common sets in one press rather than five.
+          h('div', { class: 'alarm-day-presets' }, [
+            preset('alarms.repeat.weekdays', [1, 2, 3, 4, 5]),
+            preset('alarms.repeat.weekends', [0, 6]),
+          ]),
         ]),
         h('div', { class: 'alarm-field alarm-date-field' }, [
           h('label', { for: 'alarm-date', text: t('editor.date') }),
-          dateInput,
+          dateField.element,
           dateShown,
           h('span', { id: 'alarm-date-error', class: 'alarm-error' }),
         ]),
@@ -126,6 +150,12 @@
       return form;
     }
 
+    // A day field's text -> 'YYYY-MM-DD', '' when empty, '?' when it is not a day.
+    function dayOf(typed) {
+      var key = T.dateInput.parse(typed, text.settings().locale);
+      return key === null ? '?' : key;
+    }
+
     // What the user typed, as the store's validateDraft takes it.
     function read(form) {
       var q = function (s) {
@@ -139,8 +169,8 @@
         time: T.timeInput.parse(q('#alarm-time').value, text.settings()) || q('#alarm-time').value,
         label: q('#alarm-label').value,
         days: days,
-        // What the engine could not read as a whole day goes on as something to refuse.
-        date: q('#alarm-date').validity && q('#alarm-date').validity.badInput ? '?' : q('#alarm-date').value,
+        // What cannot be read as a day goes on as something to refuse.
+        date: dayOf(q('#alarm-date').value),
         // The store reads the language's digits as well as Western ones.
         snooze: q('#alarm-snooze').value,
         sound: form.tavrinSound ? form.tavrinSound.read() : null,
@@ -151,7 +181,8 @@
     // (tomorrow's), the snooze range.
     var errorParams = function (key) {
       if (key === 'errors.time') return { example: T.timeInput.format('07:30', text.settings()) };
-      if (key === 'errors.date') return { example: T.schedule.dateKey(Date.now() + 86400000) };
+      if (key === 'errors.date')
+        return { example: T.dateInput.format(T.schedule.dateKey(Date.now() + 86400000), text.settings().locale) };
       return { min: 1, count: T.alarmStore.MAX_SNOOZE };
     };
 

@@ -32,24 +32,26 @@
     // A day field of the holiday's form, with the day it holds written out by Intl beside it.
     function dayField(id, label, value, min) {
       var shown = h('span', { id: id + '-shown', class: 'day-shown' });
-      var input = h('input', {
+      var field = T.dateFieldView.create(doc, {
         id: id,
-        type: 'date',
-        min: min,
-        required: true,
-        'aria-describedby': id + '-shown ' + id + '-error',
         value: value || '',
+        min: min,
+        describedBy: id + '-shown ' + id + '-error',
+        locale: function () {
+          return text.settings().locale;
+        },
       });
+      field.input.required = true;
       var echo = function () {
-        var key = T.alarmStore.parseDay(input.value);
-        shown.textContent = key ? text.day(key, 'long') : '';
+        var key = field.value();
+        shown.textContent = key && key !== '?' ? text.day(key, 'long') : '';
       };
-      input.addEventListener('input', echo);
-      input.addEventListener('change', echo);
+      field.input.addEventListener('input', echo);
+      field.input.addEventListener('change', echo);
       echo();
       return h('div', { class: 'alarm-field' }, [
         h('label', { for: id, text: t(label) }),
-        input,
+        field.element,
         shown,
         h('span', { id: id + '-error', class: 'alarm-error' }),
       ]);
@@ -92,10 +94,10 @@
       form.querySelector('#holiday-first').focus();
     }
 
-    // A date field's day; what an engine could not read as a whole day stays as typed, to be refused.
+    // A day field's day as 'YYYY-MM-DD'; what cannot be read as a day goes on as '?', to be refused.
     function dayValue(form, selector) {
-      var input = form.querySelector(selector);
-      return input.validity && input.validity.badInput ? '?' : input.value;
+      var key = T.dateInput.parse(form.querySelector(selector).value, text.settings().locale);
+      return key === null ? '?' : key;
     }
 
     // errors: {first, last} catalogue keys (missing: fine). Focuses the first field in error.
@@ -186,31 +188,61 @@
           ]),
           // What the computer does for the alarms: shown once the program has told.
           h('div', { class: 'alarms-system' }, [
-            h('p', { class: 'alarms-nowake', role: 'note', hidden: true, text: t('alarms.noWake') }),
-            h('label', { class: 'alarms-autostart', hidden: true }, [
-              h('input', {
-                type: 'checkbox',
-                'data-key': 'autostart',
-                on: {
-                  change: function (ev) {
-                    on.startWithComputer(ev.target.checked);
-                  },
-                },
-              }),
-              h('span', { text: t('alarms.autostart') }),
+            // Said only while there is an alarm it concerns, with what the user can do about it.
+            h('p', { class: 'alarms-nowake', role: 'note', hidden: true }, [
+              h('span', { text: t('alarms.noWake') }),
+              ' ',
+              h('span', { class: 'alarms-nowake-advice', text: t('alarms.noWakeAdvice') }),
             ]),
+            setting('autostart', t('alarms.autostart'), on.startWithComputer),
+            setting('startclock', t('alarms.startClock'), on.startClockForAlarms),
           ]),
         ])
       );
       return sheet;
     }
 
-    // state: {canWake, autostart}, each true, false, or null while the program has not told.
+    // One of the computer's settings for the alarms: its words, and a switch like the alarms' own.
+    function setting(key, words, change) {
+      var id = 'alarms-setting-' + key;
+      return h('div', { class: 'alarms-setting alarms-' + key, hidden: true }, [
+        h('label', { for: id, text: words }),
+        h('input', {
+          type: 'checkbox',
+          role: 'switch',
+          class: 'alarm-switch',
+          id: id,
+          'data-key': key,
+          on: {
+            change: function (ev) {
+              change(ev.target.checked);
+            },
+          },
+        }),
+      ]);
+    }
+
+    // state: {canWake, autostart, startClock, canStartClock}, each true, false, or null while the
+    // program has not told.
+    var systemState = { canWake: null };
+    var anySet = false;
+    function showNoWake() {
+      if (sheet) sheet.querySelector('.alarms-nowake').hidden = !(systemState.canWake === false && anySet);
+    }
     function system(state) {
       if (!sheet) return;
-      sheet.querySelector('.alarms-nowake').hidden = state.canWake !== false;
+      systemState = state;
+      showNoWake();
       sheet.querySelector('.alarms-autostart').hidden = state.autostart === null;
       sheet.querySelector('[data-key="autostart"]').checked = state.autostart === true;
+      // The choice is offered only where the system can start the clock; the line under the list
+      // says what closing the clock does.
+      var comesBack = state.startClock === true && state.canStartClock === true;
+      sheet.querySelector('.alarms-startclock').hidden = state.startClock === null || state.canStartClock !== true;
+      sheet.querySelector('[data-key="startclock"]').checked = state.startClock === true;
+      sheet.querySelector('.alarms-running').textContent = t(
+        comesBack ? 'alarms.comesBack' : 'alarms.onlyWhileRunning'
+      );
     }
 
     function close() {
@@ -257,7 +289,7 @@
         var list = h(
           'ul',
           { class: 'alarms-list', 'aria-label': t('alarms.list') },
-          model.entries.map(function (e, i) {
+          T.alarmStore.byTime(model.entries).map(function (e, i) {
             return renderEntry(e, i, model.now, model.holiday || null);
           })
         );
@@ -265,6 +297,13 @@
         if (!model.entries.length) parts.push(h('p', { class: 'alarms-empty', text: t('alarms.empty') }));
       }
       body.replaceChildren.apply(body, parts);
+      anySet =
+        !!model.loaded &&
+        !model.blocked &&
+        model.entries.some(function (e) {
+          return e.kept === undefined && (e.enabled || T.schedule.nextRing(e, model.now, null).snoozed);
+        });
+      showNoWake();
       // The whole label lies over the rows below only where the row's own line cut it short.
       body.querySelectorAll('.alarm-row').forEach(function (row) {
         var label = row.querySelector('.alarm-label');
@@ -337,7 +376,9 @@
       };
       // As alarm lists are known: the time large, the label on one line (whole on hover or focus),
       // the days and what comes next below it, a switch at the end, the actions underneath.
-      return h('li', { class: 'alarm-row' + (e.enabled ? '' : ' off'), 'data-id': e.id }, [
+      // A snoozed alarm is on until its snooze ends, a one-off one too (its ring turned it off).
+      var isOn = e.enabled || next.snoozed;
+      return h('li', { class: 'alarm-row' + (isOn ? '' : ' off'), 'data-id': e.id }, [
         h('time', { class: 'alarm-time', datetime: e.time, text: text.time(e.time) }),
         h('div', { class: 'alarm-main' }, [
           e.label ? h('span', { class: 'alarm-label', title: e.label, text: e.label }) : null,
@@ -356,7 +397,7 @@
           class: 'alarm-switch',
           id: toggleId,
           'data-key': 'on:' + e.id,
-          checked: e.enabled,
+          checked: isOn,
           'aria-label': t('alarms.switchNamed', { name: name }),
           on: {
             change: function () {
@@ -417,7 +458,7 @@
       if (target) target.focus();
     }
 
-    // After a row is deleted, the focus goes to the row now in its place.
+    // After a row is deleted, the focus goes to the row now in its place (index: in the list's order).
     function focusRow(index) {
       if (!sheet) return;
       var rows = sheet.querySelectorAll('.alarms-list > li');

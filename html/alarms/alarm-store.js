@@ -400,6 +400,16 @@
     return { entries: withChanges(entries, a.id, changes), id: a.id };
   }
 
+  // The alarms as the list shows them: by time of day, the earliest first (alarms of the same
+  // time in the order they were made); entries kept unread first, where they are seen.
+  function byTime(entries) {
+    return entries.slice().sort(function (a, b) {
+      var ka = a.kept === undefined ? a.time : '';
+      var kb = b.kept === undefined ? b.time : '';
+      return ka < kb ? -1 : ka > kb ? 1 : 0;
+    });
+  }
+
   T.alarmStore = {
     VERSION: VERSION,
     LIMIT: LIMIT,
@@ -415,5 +425,6 @@
     edited: edited,
     withChanges: withChanges,
     applyDraft: applyDraft,
+    byTime: byTime,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -107,11 +107,23 @@
       return time(a.time) + (a.label ? ' ' + a.label : '');
     }
 
-    // An instant on the face's next-alarm line: the time alone today, else with its weekday.
+    // An instant on the face's next-alarm line: the time alone today, with its weekday within
+    // the week, and with its date beyond (a holiday can put the next ring a week or more away,
+    // where a weekday alone would read as this week's).
     function soon(ms, now) {
       var s = settings();
       var options = timeOptions(s);
-      if (new Date(ms).toDateString() !== new Date(now).toDateString()) options.weekday = 'short';
+      var a = new Date(ms);
+      var b = new Date(now);
+      if (a.toDateString() !== b.toDateString()) options.weekday = 'short';
+      var days = Math.round(
+        (Date.UTC(a.getFullYear(), a.getMonth(), a.getDate()) - Date.UTC(b.getFullYear(), b.getMonth(), b.getDate())) /
+          86400000
+      );
+      if (days >= 7) {
+        options.month = 'short';
+        options.day = 'numeric';
+      }
       return T.timefmt.formatter(s.locale, options).format(ms);
     }
 
@@ -146,9 +158,13 @@
       return next.at - (Math.ceil(left / 60000) - 1) * 60000;
     }
 
-    // How long until an instant, in hours and minutes as the language writes them.
+    // How long until an instant as the language writes it: hours and minutes within a day, days
+    // and hours beyond ("16 days, 20 hr", not "404 hr").
     function until(ms, now) {
-      return T.timefmt.duration(Math.max(1, Math.ceil((ms - now) / 60000)), settings().locale, false);
+      var total = Math.max(1, Math.ceil((ms - now) / 60000));
+      if (total < 1440) return T.timefmt.duration(total, settings().locale, false);
+      var parts = { days: Math.floor(total / 1440), hours: Math.floor((total % 1440) / 60) };
+      return T.timefmt.span(parts, settings().locale, intl);
     }
 
     return {

@@ -5,6 +5,8 @@
   'use strict';
 
   var LOCAL_KEY = 'tavrin.alarms';
+  // How long the line that tells when a saved alarm rings stays.
+  var SAVED_MS = 10000;
 
   // opts: root (the layer the views live in), ringer (ring/ringer.js, shared with the timers),
   // post(text) to the program, now(), storage() the page's store (where the holiday is kept; none:
@@ -42,8 +44,11 @@
     var message = '';
     var messageIsError = false;
     var undo = null; // {entry, index}: the alarm just deleted, while its message shows
+    var savedTimer = null; // takes away the line that tells when a saved alarm rings
     // What the program told of the computer: can it wake for alarms, does it start the clock.
-    var system = { canWake: null, autostart: null };
+    var system = { canWake: null, autostart: null, startClock: null, canStartClock: null };
+    // A switch the user turned, until the program tells what became of it: confirmed then.
+    var confirming = {};
 
     var text = T.alarmText.create(
       opts.settings ||
@@ -91,7 +96,12 @@
       saveHoliday: saveHoliday,
       clearHoliday: clearHoliday,
       startWithComputer: function (on) {
+        confirming.autostart = true;
         post('autostart:' + (on ? '1' : '0'));
+      },
+      startClockForAlarms: function (on) {
+        confirming.startClock = true;
+        post('startclock:' + (on ? '1' : '0'));
       },
     });
     var editor = T.alarmEditorView.create(doc, text, {
@@ -329,13 +339,14 @@
     function removeEntry(e) {
       var i = entries.indexOf(e);
       if (i < 0) return;
+      var row = Store.byTime(entries).indexOf(e);
       var rest = entries.slice(0, i).concat(entries.slice(i + 1));
       if (editing === e.id) closeEditor();
       if (!commit(rest)) return;
       undo = { entry: e, index: i };
       var what = e.kept === undefined ? text.time(e.time) : T.i18n.t('alarms.untitled');
       say(T.i18n.t('alarms.deleted', { time: what }), false, true);
-      sheet.focusRow(i);
+      sheet.focusRow(row);
     }
 
     function undoRemove() {
@@ -343,7 +354,7 @@
       var back = undo;
       var i = Math.min(back.index, entries.length);
       if (!commit(entries.slice(0, i).concat([back.entry], entries.slice(i)))) return;
-      sheet.focusRow(i);
+      sheet.focusRow(Store.byTime(entries).indexOf(back.entry));
     }
 
     // --- the holiday ---
@@ -423,10 +434,19 @@
       var saved = find(id);
       var now = clock();
       var due = Sched.nextRing(saved, now, holiday).at;
-      say(
+      var line =
         due === null
           ? T.i18n.t('alarms.savedAt', { time: text.time(saved.time) })
-          : T.i18n.t('alarms.savedIn', { time: text.time(saved.time), duration: text.until(due, now) })
+          : T.i18n.t('alarms.savedIn', { time: text.time(saved.time), duration: text.until(due, now) });
+      say(line);
+      // "3 min from now" is true only for a while: the line goes after a few seconds, and at
+      // the latest when the alarm rings.
+      win.clearTimeout(savedTimer);
+      savedTimer = win.setTimeout(
+        function () {
+          if (message === line) say('');
+        },
+        due === null ? SAVED_MS : Math.max(0, Math.min(SAVED_MS, due - now))
       );
       sheet.focusIn('[data-key="edit:' + id + '"]');
     }
@@ -493,12 +513,22 @@
       isOpen: function () {
         return !!sheet.element();
       },
-      // The program's answers: {canWake} after each "wake:", the autostart entry's state.
+      // The program's answers: {canWake} after each "wake:", the autostart entry's state, and
+      // {startClock, canStartClock}: whether the system starts the clock for its next alarm.
       setSystem: function (changes) {
         Object.keys(system).forEach(function (k) {
           if (typeof changes[k] === 'boolean') system[k] = changes[k];
         });
         sheet.system(system);
+        if (confirming.autostart && typeof changes.autostart === 'boolean') {
+          confirming.autostart = false;
+          say(T.i18n.t(system.autostart ? 'alarms.autostartOn' : 'alarms.autostartOff'));
+        }
+        if (confirming.startClock && typeof changes.startClock === 'boolean') {
+          confirming.startClock = false;
+          var back = system.startClock && system.canStartClock;
+          say(T.i18n.t(back ? 'alarms.comesBack' : 'alarms.onlyWhileRunning'));
+        }
       },
       next: next,
       // When the alarms must be looked at next (a ring, a snooze's end, the holiday's end), or null.

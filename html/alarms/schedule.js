@@ -316,13 +316,10 @@
     return { at: at, snoozed: snoozed, skipped: skipped };
   }
 
-  // A snooze ends on a whole minute, as "snoozed until 12:16" reads: the minute the full length
-  // reaches, or the one after when that would cut it by more than half.
+  // A snooze counts from the press, as its button says: "Snooze 1 min" rings again one minute
+  // after it was pressed, to the second (as phone clocks do), whenever in the ring it was pressed.
   function snooze(alarm, now) {
-    var length = (alarm.snooze || 10) * MINUTE;
-    var end = Math.floor((now + length) / MINUTE) * MINUTE;
-    if (end - now < length / 2) end += MINUTE;
-    return { snoozeUntil: end };
+    return { snoozeUntil: Math.floor(now) + (alarm.snooze || 10) * MINUTE };
   }
 
   // Skips the coming occurrence of a repeating alarm; null for a one-time alarm.

@@ -70,6 +70,7 @@
       alarmBtn: $('btn-alarms'),
       faceAlarmBtn: $('face-alarms'),
     };
+    var controls = T.controlsView.create(doc, el.controls, $('btn-more'), $('controls-more'));
 
     // The analog face: marks are drawn once, the hands turn.
     var svg = el.analog.querySelector('svg');
@@ -214,23 +215,19 @@
       root.dataset.ready = '1';
     }
 
-    // The controls keep to one row, clear of the next-alarm line: with their names where they fit
-    // so, as icons alone where they do not (the names stay for screen readers and tooltips).
+    // The controls keep clear of the next-alarm line, each with its name, in one row (two in a
+    // tall window): those that do not fit are listed under "More".
     function fitControls() {
-      var bar = el.controls;
-      bar.classList.remove('compact');
-      var room = bar.clientWidth;
+      el.controls.style.paddingInlineStart = '';
+      var room = el.controls.clientWidth;
       if (!el.nextAlarm.hidden) room -= el.nextAlarm.getBoundingClientRect().width + 16;
-      var gap = parseFloat(getComputedStyle(bar).columnGap) || 0;
-      var need = 0;
-      var shownButtons = 0;
-      for (var b = bar.firstElementChild; b; b = b.nextElementSibling) {
-        if (b.hidden) continue;
-        need += b.getBoundingClientRect().width;
-        shownButtons++;
+      controls.fit(room, root.clientHeight >= 700 ? 2 : 1);
+      // The views beside the clock begin below the controls.
+      var bottom = Math.round(el.controls.getBoundingClientRect().bottom) + 'px';
+      if (shown.controlsBottom !== bottom) {
+        shown.controlsBottom = bottom;
+        root.style.setProperty('--controls-bottom', bottom);
       }
-      need += Math.max(0, shownButtons - 1) * gap;
-      if (need > room) bar.classList.add('compact');
     }
 
     // Scale the face to the window: the digits are measured once per size or mode, never per tick.

@@ -70,7 +70,7 @@
       showLevel: showLevel,
       showError: showError,
       show: function (open) {
-        if (el.dialog.hidden !== !open) el.dialog.hidden = !open;
+        T.dom.setShown(el.dialog, open);
       },
       isOpen: function () {
         return !el.dialog.hidden;

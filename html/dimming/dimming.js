@@ -10,7 +10,6 @@
     var view = opts.view;
     var el = view.el;
     var doc = opts.doc;
-    var returnFocus = null;
 
     function time() {
       var o = opts.timeOptions();
@@ -32,7 +31,6 @@
     function open() {
       if (view.isOpen()) return;
       opts.beforeOpen();
-      returnFocus = doc.activeElement;
       render();
       view.show(true);
       el.on.focus();
@@ -41,9 +39,6 @@
     function close() {
       if (!view.isOpen()) return;
       view.show(false);
-      var back = returnFocus;
-      returnFocus = null;
-      T.dom.restoreFocus(doc, back);
     }
 
     // A time that cannot be read is shown as wrong and nothing is stored.

@@ -73,7 +73,7 @@
       active: active,
       setActive: setActive,
       show: function (open) {
-        if (el.dialog.hidden !== !open) el.dialog.hidden = !open;
+        T.dom.setShown(el.dialog, open);
       },
       isOpen: function () {
         return !el.dialog.hidden;

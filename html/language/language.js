@@ -8,13 +8,11 @@
   // How long typed letters add up to one search before a new one starts.
   var TYPE_AHEAD_MS = 800;
 
-  // opts: view (the language view), doc, beforeOpen() to close other dialogs, chosen() the stored
+  // opts: view (the language view), beforeOpen() to close other dialogs, chosen() the stored
   // choice ('' for the system's language), onChoose(tag) when the user picks another.
   function create(opts) {
     var view = opts.view;
     var el = view.el;
-    var doc = opts.doc;
-    var returnFocus = null;
     var typed = '';
     var typedAt = -Infinity;
 
@@ -42,7 +40,6 @@
     function open() {
       if (view.isOpen()) return;
       opts.beforeOpen();
-      returnFocus = doc.activeElement;
       typed = '';
       view.render(T.i18n.t('language.system'), namesHere(), opts.chosen());
       view.show(true);
@@ -54,9 +51,6 @@
     function close() {
       if (!view.isOpen()) return;
       view.show(false);
-      var back = returnFocus;
-      returnFocus = null;
-      T.dom.restoreFocus(doc, back);
     }
 
     function choose(option) {

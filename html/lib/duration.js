@@ -131,5 +131,38 @@
     return text;
   }
 
-  T.duration = { SECOND: SECOND, MINUTE: MINUTE, HOUR: HOUR, MAX: MAX, parse: parse, parts: parts, clock: clock };
+  // clock()'s text in the digits and decimal sign of a locale's numbering system, as Intl writes
+  // them ("٠:٠٧٫٣" in Arabic); the colons stay.
+  var digitSets = {};
+  function inDigits(text, locale) {
+    var key = locale || '';
+    if (!digitSets[key]) {
+      var set = { digits: [], point: '.' };
+      try {
+        var f = new Intl.NumberFormat(locale || undefined, { useGrouping: false });
+        for (var d = 0; d < 10; d++) set.digits.push(f.format(d));
+        f.formatToParts(1.5).forEach(function (p) {
+          if (p.type === 'decimal') set.point = p.value;
+        });
+      } catch (e) {
+        set.digits = '0123456789'.split('');
+      }
+      digitSets[key] = set;
+    }
+    var s = digitSets[key];
+    return text.replace(/[0-9.]/g, function (c) {
+      return c === '.' ? s.point : s.digits[c.charCodeAt(0) - 48];
+    });
+  }
+
+  T.duration = {
+    SECOND: SECOND,
+    MINUTE: MINUTE,
+    HOUR: HOUR,
+    MAX: MAX,
+    parse: parse,
+    parts: parts,
+    clock: clock,
+    inDigits: inDigits,
+  };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -96,7 +96,7 @@
         el.dialog.classList.toggle('pick-place', on);
       },
       show: function (open) {
-        if (el.dialog.hidden !== !open) el.dialog.hidden = !open;
+        T.dom.setShown(el.dialog, open);
       },
       isOpen: function () {
         return !el.dialog.hidden;

@@ -17,7 +17,6 @@
     var naming = 0;
     var citiesAsked = false;
     var pickFor = null; // while a place for the world clocks is chosen: what to tell
-    var returnFocus = null;
     var regions = null;
 
     function country(cc) {
@@ -104,7 +103,6 @@
         if (state.zone && zones.indexOf(state.zone) < 0) zones.push(state.zone);
       }
       loadCities();
-      returnFocus = doc.activeElement;
       el.search.value = '';
       view.setPickMode(!!pickFor, pickFor && T.i18n ? T.i18n.t('world.add') : '');
       view.show(true);
@@ -123,9 +121,6 @@
       if (!view.isOpen()) return;
       view.show(false);
       pickFor = null;
-      var back = returnFocus;
-      returnFocus = null;
-      T.dom.restoreFocus(doc, back);
     }
 
     function choose(z, name, cc) {

@@ -116,7 +116,7 @@
         return section;
       },
       show: function (open) {
-        section.hidden = !open;
+        T.dom.setShown(section, open);
       },
       relabel: relabel,
       renderDigits: renderDigits,

@@ -123,10 +123,17 @@
       return 'PT' + (ms / 1000).toFixed(1) + 'S';
     }
 
-    // Beside the clock while it has time on it and its view is not the one shown.
+    // Beside the clock while it runs and its view is not the one shown. A stopped one leaves the
+    // face: it was stopped in its own view, where its time was read and still is (S); the face
+    // keeps to what is still going, as with the timers.
     function chipModel(now) {
-      if (open || sw.state === 'idle') return null;
-      return { digits: T.duration.clock(SW.elapsed(sw, now)), state: sw.state };
+      if (open || sw.state !== 'running') return null;
+      return { digits: digits(T.duration.clock(SW.elapsed(sw, now))), state: sw.state };
+    }
+
+    // The digits in the numbering system the face writes (Arabic-Indic in Arabic, say).
+    function digits(text) {
+      return T.duration.inDigits(text, T.i18n.numbersLocale());
     }
 
     function draw(now) {
@@ -134,7 +141,7 @@
       if (!open) return;
       var ms = SW.elapsed(sw, now);
       var tenths = true;
-      view.renderDigits(T.duration.clock(ms, { tenths: tenths }), iso(ms));
+      view.renderDigits(digits(T.duration.clock(ms, { tenths: tenths })), iso(ms));
       view.renderState(sw.state);
       view.renderLaps(
         SW.lapRows(sw)
@@ -142,8 +149,8 @@
           .map(function (r) {
             return {
               n: r.n,
-              split: T.duration.clock(r.split, { tenths: true }),
-              total: T.duration.clock(r.total, { tenths: true }),
+              split: digits(T.duration.clock(r.split, { tenths: true })),
+              total: digits(T.duration.clock(r.total, { tenths: true })),
               best: r.best,
               worst: r.worst,
             };
@@ -164,7 +171,7 @@
       timer = 0;
       var now = opts.now();
       sw = SW.shift(sw, clock.observe(now, opts.mono()));
-      view.renderDigits(T.duration.clock(SW.elapsed(sw, now), { tenths: true }), iso(SW.elapsed(sw, now)));
+      view.renderDigits(digits(T.duration.clock(SW.elapsed(sw, now), { tenths: true })), iso(SW.elapsed(sw, now)));
       schedule(now);
     }
 

@@ -113,8 +113,9 @@
       on[b.dataset.act](id);
     });
 
-    // Texts that change only with the language.
-    function relabel(minuteText) {
+    // Texts that change only with the language, and (comesBack) whether the system starts the
+    // clock again for a running timer once it is closed.
+    function relabel(minuteText, comesBack) {
       setText('title', section.querySelector('#timers-title'), t('timers.title'));
       list.setAttribute('aria-label', t('timers.list'));
       setText('new', form.querySelector('#timer-new-title'), t('timers.new'));
@@ -126,7 +127,11 @@
       setText('dh', form.querySelector('#timer-duration-hint'), t('timers.durationHint'));
       setText('nl', form.querySelector('#timer-name-label'), t('timers.name'));
       setText('add', form.querySelector('.timer-add'), t('timers.start'));
-      setText('running', section.querySelector('.timers-running'), t('timers.onlyWhileRunning'));
+      setText(
+        'running',
+        section.querySelector('.timers-running'),
+        t(comesBack ? 'alarms.comesBack' : 'timers.onlyWhileRunning')
+      );
       chips.setAttribute('aria-label', t('timers.title'));
     }
 
@@ -249,7 +254,7 @@
     }
 
     function show(open) {
-      section.hidden = !open;
+      T.dom.setShown(section, open);
     }
 
     return {

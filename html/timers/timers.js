@@ -356,8 +356,11 @@
       changed(now);
     }
 
+    // Whether the system starts the clock again for a running timer once it is closed.
+    var comesBack = false;
+
     function relabel() {
-      view.relabel(text.minuteText);
+      view.relabel(text.minuteText, comesBack);
       view.showNotice(blocked ? t('timers.storeBroken') : null);
       draw(opts.now());
     }
@@ -408,6 +411,10 @@
       tick: tick,
       relabel: relabel,
       reload: reload,
+      comesBack: function (on) {
+        comesBack = !!on;
+        relabel();
+      },
       running: function () {
         return Tm.anyRunning(live());
       },

@@ -49,10 +49,45 @@
     }
   }
 
-  // Back to what had the focus before a dialog opened; when that is gone, to nothing.
+  // Whether e is on the screen: an element inside something hidden has no boxes.
+  function isShown(e) {
+    return !!e && e.isConnected && e.getClientRects().length > 0;
+  }
+
+  // Back to what had the focus before a dialog opened; when that is gone or hidden, to the page.
   function restoreFocus(doc, target) {
-    if (target && target !== doc.body && doc.contains(target)) target.focus();
+    if (target && target !== doc.body && doc.contains(target) && isShown(target)) target.focus();
     else if (doc.activeElement && doc.activeElement !== doc.body) doc.activeElement.blur();
+  }
+
+  // The one way a view or dialog shows or hides. Opening notes where the focus was; hiding gives
+  // it back there, unless the user has put it somewhere else in sight meanwhile. The engine takes
+  // the focus off a hidden field only at its next style update, and until then keys go to it.
+  var focusBefore = new WeakMap();
+  function setShown(el, open) {
+    if (el.hidden === !open) return;
+    var doc = el.ownerDocument;
+    if (open) {
+      focusBefore.set(el, doc.activeElement);
+      el.hidden = false;
+      return;
+    }
+    var back = focusBefore.get(el);
+    focusBefore.delete(el);
+    el.hidden = true;
+    var active = doc.activeElement;
+    if (active && active !== doc.body && !el.contains(active) && isShown(active)) return;
+    restoreFocus(doc, back);
+  }
+
+  // Calls back whenever something in the page is shown or hidden (its hidden attribute), or put
+  // into or taken out of layer.
+  function onShownChange(doc, layer, callback) {
+    var observer = new MutationObserver(function () {
+      callback();
+    });
+    observer.observe(doc.body, { subtree: true, attributes: true, attributeFilter: ['hidden'] });
+    if (layer) observer.observe(layer, { childList: true });
   }
 
   // Fields where Ctrl+A selects the text and typing goes in: the page's shortcuts keep off them.
@@ -83,9 +118,10 @@
     e.focus();
   }
 
-  // Text being typed keeps the keys; a checkbox, a button or a field only offered does not.
+  // Text being typed keeps the keys; a checkbox, a button, a field only offered or one hidden
+  // with its view (which still holds the focus for a moment) does not.
   function isTyping(e) {
-    return isTextField(e) && !(e.dataset && e.dataset.offered);
+    return isTextField(e) && !(e.dataset && e.dataset.offered) && isShown(e);
   }
 
   // The open dialog's focus comes back inside it when it was lost (a window resized, as on
@@ -141,6 +177,9 @@
     sideArea: sideArea,
     trapFocus: trapFocus,
     restoreFocus: restoreFocus,
+    setShown: setShown,
+    onShownChange: onShownChange,
+    isShown: isShown,
     isTextField: isTextField,
     offerFocus: offerFocus,
     isTyping: isTyping,

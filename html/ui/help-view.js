@@ -60,7 +60,7 @@
       element: sheet,
       render: render,
       show: function (open) {
-        sheet.hidden = !open;
+        T.dom.setShown(sheet, open);
         if (open) close.focus();
       },
       isOpen: function () {

@@ -4,7 +4,8 @@
   'use strict';
 
   var ICONS = {
-    timers: 'M12 5.5a7.5 7.5 0 1 0 0 15 7.5 7.5 0 0 0 0-15zM12 13V9M10 3h4',
+    // An hourglass: a timer counts down, where the stopwatch (a dial with a crown) counts up.
+    timers: 'M6.5 3.5h11M6.5 20.5h11M8 3.5c0 4.5 8 4.5 8 8.5s-8 4-8 8.5M16 3.5c0 4.5-8 4.5-8 8.5s8 4 8 8.5',
     stopwatch: 'M12 6a7 7 0 1 0 0 14 7 7 0 0 0 0-14zM12 13l3-3M10 3h4M12 3v3M18.5 6.5l1.5-1.5',
     world: 'M12 3.5a8.5 8.5 0 1 0 0 17 8.5 8.5 0 0 0 0-17zM12 3.5v17M3.5 12h17M6 7h12M6 17h12',
   };
@@ -20,7 +21,6 @@
     var root = doc.documentElement;
     var panels = opts.panels;
     var current = 'clock';
-    var helpReturn = null;
     var help = T.helpView.create(doc, t, closeHelp);
     var buttons = {};
 
@@ -82,15 +82,12 @@
     }
 
     function openHelp() {
-      helpReturn = doc.activeElement;
       help.render(keyList());
       help.show(true);
     }
 
     function closeHelp() {
       help.show(false);
-      T.dom.restoreFocus(doc, helpReturn);
-      helpReturn = null;
     }
 
     function relabel() {

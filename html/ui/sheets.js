@@ -34,6 +34,19 @@
       });
     }
 
+    // onChange(open) whenever a dialog comes up while none was open, or the last one goes.
+    // Returns check(gone), to call whenever a dialog may have opened or closed; gone: the page
+    // goes away, and no dialog with it.
+    function watch(onChange) {
+      var open = false;
+      return function check(gone) {
+        var now = !gone && anyOpen();
+        if (now === open) return;
+        open = now;
+        onChange(open);
+      };
+    }
+
     function holdsInput() {
       return sheets.some(function (s) {
         return s.holdsInput();
@@ -51,6 +64,7 @@
       closeAll: closeAll,
       anyOpen: anyOpen,
       holdsInput: holdsInput,
+      watch: watch,
     };
   }
 

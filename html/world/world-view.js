@@ -117,7 +117,16 @@
           return h('li', { class: 'world-item' + (x.night ? ' night' : '') + (x.here ? ' here' : '') }, [
             h('span', { class: 'place', text: x.place }),
             h('time', { datetime: x.datetime, text: x.time }),
-            h('span', { class: 'where', text: x.where }),
+            // Each part whole on its line: a narrow card breaks the line between them.
+            h(
+              'span',
+              { class: 'where' },
+              x.where.split(' \u00b7 ').reduce(function (out, part, i) {
+                if (i) out.push(' \u00b7 ');
+                out.push(h('span', { text: part }));
+                return out;
+              }, [])
+            ),
             x.here
               ? ''
               : h('button', {
@@ -155,7 +164,7 @@
 
     return {
       show: function (open) {
-        section.hidden = !open;
+        T.dom.setShown(section, open);
         if (!open) setEditing(false);
         layout();
       },

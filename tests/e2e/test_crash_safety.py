@@ -1,4 +1,5 @@
-"""tavrin.ini survives the program being killed at any moment while the page saves."""
+"""tavrin.ini survives the program being killed at any moment while the page saves, and a kill in
+the middle of a burst of changes loses only the changes of its last moments."""
 
 import configparser
 import os
@@ -10,7 +11,7 @@ import time
 from support.fixtures import E2ETestCase, main
 from support.processes import descendants, kill_pids
 from support.program import Program
-from support.settings_file import parse_settings
+from support.settings_file import parse_settings, stored_alarms
 
 # Each round starts the program afresh; bench/crash_safety.sh runs many more.
 CRASH_ROUNDS = int(os.environ.get("TAVRIN_CRASH_ROUNDS", "300"))
@@ -18,6 +19,17 @@ CRASH_ROUNDS = int(os.environ.get("TAVRIN_CRASH_ROUNDS", "300"))
 # fewer on a busy one), as long as it has enough of them to mean something; the suite has a time limit.
 CRASH_SECONDS = float(os.environ.get("TAVRIN_CRASH_SECONDS", "240"))
 CRASH_MIN_ROUNDS = min(CRASH_ROUNDS, 40)
+# Posts "alarms:" with n counting up as fast as the clock takes them, and "getalarms" every 100 ms,
+# whose answer tells the test which n the clock had taken by then.
+BURST = """(function () {
+  var n = %d;
+  setInterval(function () { for (var i = 0; i < 5; i++) window.tavrin.postMessage('alarms:[{"n":' + (++n) + '}]'); }, 5);
+  setInterval(function () { window.tavrin.postMessage("getalarms"); }, 100);
+  return "bursting";
+})()"""
+# What a kill may lose: the changes of the last quarter second, and those of the write that was going
+# on, on a machine that is busy with other work; anything older must be on disk.
+KILL_SLACK = 3.0
 
 
 class CrashSafetyTest(E2ETestCase):
@@ -90,6 +102,35 @@ class CrashSafetyTest(E2ETestCase):
         print(f"\ncrash safety: {rounds} kills in {elapsed:.0f} s ({60 * rounds / elapsed:.0f}/min); "
               f"{saved_rounds} rounds saved both entries; {len(leftovers)} temporary files left", flush=True)
         self.assertGreater(saved_rounds, rounds // 2, "most rounds must be killed while saving")
+
+    def test_a_kill_in_a_burst_loses_only_its_last_moments(self):
+        program = Program(self.session, ini=self.SEED)
+        rnd = random.Random(11)
+        last = 0
+        for round_no in range(1, 6):
+            base = round_no * 1_000_000
+            program.new_run()
+            program.start()
+            try:
+                program.wait_loaded(timeout=60)
+                self.assertEqual(program.eval(BURST % base), "bursting")
+                program.wait_report("tavrinAlarms", lambda r: '"n":' in r["data"]["list"] and
+                                    int(r["data"]["list"].split(":")[1].rstrip("}]")) > base, timeout=60)
+                time.sleep(KILL_SLACK + rnd.uniform(0, 1.5))
+                killed_at = time.time()
+                below = descendants(program.pid)
+                program.kill(signal.SIGKILL)
+                program.wait_exit(10)
+                kill_pids(below)
+            finally:
+                program.stop()
+            taken = [int(r["data"]["list"].split(":")[1].rstrip("}]")) for r in program.reports("tavrinAlarms")
+                     if r["received"] < killed_at - KILL_SLACK and '"n":' in r["data"]["list"]]
+            on_disk = stored_alarms(program)[0]["n"]
+            self.assertGreaterEqual(on_disk, max(taken), f"round {round_no}: a change older than "
+                                    f"{KILL_SLACK} s before the kill was lost")
+            self.assertGreater(on_disk, max(last, base), f"round {round_no}: an older value came back")
+            last = on_disk
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@ from support.other_window import OtherWindow
 from support.probe_steps import (FULL_SCREEN, alarms_from, keydowns, keys_then_marker, leave, navigate, page_calls,
                                  reload_then_marker, wait_full_screen)
 from support.program import WINDOW_H, WINDOW_W
+from support.real_page import RealPageProgram
 from support.settings_file import read_settings, stored_zone, wait_stored_zone
 from support.waiting import HarnessError, wait_for
 from support.window_watch import PropertyWatcher
@@ -233,6 +234,57 @@ class KeyTest(E2ETestCase):
             # Named: after the reloads above, an old document's poll may still be open.
             page = program.reports("loaded")[-1]["page"]
             wait_full_screen(program, True, "full screen after Esc, x, F11 typed fast", timeout=10, page=page)
+        program.assert_alive()
+
+    def test_esc_in_full_screen_is_the_dialog_s_while_the_page_holds_one(self):
+        program = self.launch_loaded()
+        program.post("dialog:1")
+        got = keys_then_marker(program, "F11")
+        wait_full_screen(program, True, "full screen after F11")
+        got = keys_then_marker(program, "Escape", "Escape")
+        self.assertEqual(keydowns(got), [("Escape", False, False, False)] * 2, "Esc goes to the page's dialog")
+        wait_full_screen(program, True, "still full screen after Esc over a dialog")
+        program.post("dialog:0")
+        # Through the program and back: it has taken the message before the key comes.
+        alarms_from(program)
+        got = keys_then_marker(program, "Escape")
+        wait_full_screen(program, False, "windowed after Esc once the dialog closed")
+        self.assertEqual(keydowns(got), [], "Esc that leaves full screen stays with the window")
+        # A reload starts a page with no dialog, whatever the last one said.
+        program.post("dialog:1")
+        keys_then_marker(program, "F11")
+        wait_full_screen(program, True, "full screen again")
+        reload_then_marker(program, "F5")
+        got = keys_then_marker(program, "Escape")
+        wait_full_screen(program, False, "windowed after Esc in the reloaded page")
+        self.assertEqual(keydowns(got), [])
+
+    def test_esc_closes_the_clock_page_s_dialog_first_then_full_screen(self):
+        program = RealPageProgram(self.session)
+        self.addCleanup(program.stop)
+        program.start()
+        program.wait_page()
+
+        def full_screen(on, what):
+            # The real page answers no "getalarms" round trip: a script through the program does.
+            wait_for(lambda: (FULL_SCREEN in program.state()) == on, 20, what)
+            program.js("1")
+            self.assertEqual(FULL_SCREEN in program.state(), on, f"the window left {what} again")
+        program.keys("F11")
+        full_screen(True, "full screen after F11")
+        open_dialog = "String(!!document.querySelector('.alarms-sheet'))"
+        program.keys("ctrl+a")
+        program.wait_js(open_dialog, "true", what="the alarms dialog open")
+        program.keys("Escape")
+        program.wait_js(open_dialog, "false", what="the alarms dialog closed by Esc")
+        full_screen(True, "still full screen after the Esc that closed the dialog")
+        program.keys("Escape")
+        full_screen(False, "windowed after the second Esc")
+        # With no dialog, Esc leaves full screen at once, as before.
+        program.keys("F11")
+        full_screen(True, "full screen after F11 again")
+        program.keys("Escape")
+        full_screen(False, "windowed after Esc with no dialog")
         program.assert_alive()
 
     def test_page_shortcuts_and_ordinary_keys(self):

@@ -80,13 +80,6 @@ def english_left(texts, en, de):
     return [t for t in texts if any(p.match(t[2]) for p in english)]
 
 
-def page_is_wired():
-    """Whether the clock page loads its catalogues at all (the strings and the page that uses them
-    land separately)."""
-    with open(os.path.join(REPO, "html", "index.html"), encoding="utf-8") as f:
-        return "i18n" in f.read()
-
-
 class LanguageTest(E2ETestCase):
     maxDiff = None
 
@@ -107,8 +100,6 @@ class LanguageTest(E2ETestCase):
         self.assertEqual(program.js("new Intl.DateTimeFormat().resolvedOptions().locale.slice(0, 2)"), "de")
 
     def test_the_page_shows_and_speaks_german(self):
-        if not page_is_wired():
-            self.skipTest("the clock page does not load its language catalogues yet")
         cats = catalogues("en", "de")
         en, de = cats["en"], cats["de"]
         program = self.launch_german()

@@ -1,5 +1,6 @@
 """One clock per settings file, whoever else is on the machine: another user cannot keep the clock
-from starting, a clock that hangs is reported and never joined by a second one, and the same file
+from starting, a session without a usable runtime folder still finds its clock, a clock that hangs
+is reported (by a message that closes itself) and never joined by a second one, and the same file
 reached by another name or from another network namespace is claimed once. A save goes to the
 file that is read, leaves a file it may not change as it is, and keeps each untouched line's bytes."""
 
@@ -25,6 +26,22 @@ def old_claim_name(path, uid):
     for byte in os.path.realpath(path).encode():
         value = ((value ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
     return f"tavrin/{uid}/{value:016x}"
+
+
+# Run as another user on a file all may write (handed open, as the test's folders are closed to
+# others): takes a write lock of one kind on all of it (lockf, a process's; F_OFD_SETLK, an open
+# file's, as a clock takes), then waits to be ended.
+WRITE_HOLDER = """
+import fcntl, os, struct, sys, time
+kind = sys.argv[2]
+fd = int(sys.argv[1])
+if kind == "lockf":
+    fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+else:
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi", fcntl.F_WRLCK, 0, 0, 0, 0))
+print("ready", flush=True)
+time.sleep(3600)
+"""
 
 
 # Run as another user: takes every lock that user can get on the file it was handed (read locks of
@@ -126,6 +143,69 @@ class OneClockTest(E2ETestCase):
         program.wait_loaded()
         self.assertEqual(program.get_alarms(), '["mine"]')
         self.assertEqual(program.dialogs(), [])
+        program.assert_alive()
+
+    def test_a_lock_of_another_user_on_a_file_all_may_write_is_not_a_clock(self):
+        for kind in ("lockf", "ofd"):
+            with self.subTest(kind):
+                program = self.launch(ini='[alarms]\nlist=["mine"]\n', start=False)
+                os.chmod(program.ini_path, 0o666)
+                os.chmod(program.folder, 0o755)
+                fd = os.open(program.ini_path, os.O_RDWR)
+                self.addCleanup(os.close, fd)
+                holder = spawn([sys.executable, "-c", WRITE_HOLDER, str(fd), kind], pass_fds=(fd,),
+                               preexec=as_nobody, stdout=subprocess.PIPE)
+                self.addCleanup(holder.stdout.close)
+                self.addCleanup(stop_process, holder)
+                self.assertEqual(holder.stdout.readline().strip(), b"ready")
+                program.start()
+                program.wait_window()
+                program.wait_loaded()
+                self.assertEqual(program.get_alarms(), '["mine"]')
+                self.assertEqual(program.dialogs(), [])
+                # Still one clock: a second start brings it forward.
+                again = Start(self, program)
+                self.assertEqual(again.wait_exit(), 0, again.stderr())
+                again.assertNoClock()
+                program.stop()
+                stop_process(holder)
+
+    def test_without_a_usable_runtime_folder_a_second_start_finds_the_clock(self):
+        others = tempfile.mkdtemp(dir=self.session.tmp)
+        os.chown(others, NOBODY, NOBODY)
+        open_to_all = tempfile.mkdtemp(dir=self.session.tmp)
+        os.chmod(open_to_all, 0o755)
+        cases = [("unset", ["env", "-u", "XDG_RUNTIME_DIR"]),
+                 ("another user's folder", ["env", f"XDG_RUNTIME_DIR={others}"]),
+                 ("a folder others may enter", ["env", f"XDG_RUNTIME_DIR={open_to_all}"])]
+        for name, prefix in cases:
+            with self.subTest(name):
+                program = self.launch(ini='[alarms]\nlist=["06:30"]\n', start=False)
+                program.start(wrap=lambda argv: [*prefix, *argv])
+                program.wait_window()
+                program.wait_loaded()
+                self.assertEqual(program.dialogs(), [])
+                for starter in (prefix, []):  # the same environment, and the session's own
+                    again = Start(self, program, argv=[*starter, program.exe])
+                    self.assertEqual(again.wait_exit(), 0, again.stderr())
+                    again.assertNoClock()
+                self.assertEqual(self.clocks(), [program.main_wid])
+                self.assertEqual(program.get_alarms(), '["06:30"]')
+                program.stop()
+
+    def test_the_message_that_a_clock_does_not_answer_closes_itself(self):
+        program = self.launch_loaded()
+        os.kill(program.pid, signal.SIGSTOP)
+        self.addCleanup(program.kill, signal.SIGCONT)
+        try:
+            start = Start(self, program)
+            wait_for(lambda: ERROR in start.titles(), 30, "the start's message that the clock does not answer")
+            # Nobody closes it: the start still ends, with a failure.
+            self.assertNotEqual(start.wait_exit(120), 0)
+            start.assertNoClock()
+        finally:
+            os.kill(program.pid, signal.SIGCONT)
+        program.get_alarms()
         program.assert_alive()
 
     def test_a_clock_that_does_not_answer_is_reported_and_never_joined(self):

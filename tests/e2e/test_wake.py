@@ -120,8 +120,8 @@ class WakeTest(E2ETestCase):
         return program.js("(function () { var s = !document.querySelector('.alarms-sheet'); "
                           "if (s) { document.activeElement && document.activeElement.blur(); "
                           "window.tavrinKey('alarms'); } "
-                          "var p = document.querySelector('.alarms-nowake'); "
-                          "var r = p && !p.hidden ? p.textContent : ''; if (s) window.tavrinKey('alarms'); "
+                          "var p = document.querySelector('.alarms-nowake span'); "
+                          "var r = p && !p.parentNode.hidden ? p.textContent : ''; if (s) window.tavrinKey('alarms'); "
                           "return r; })()")
 
     def test_the_alarm_clock_timer_follows_the_alarm_snooze_and_timer_and_the_notice_answers(self):
@@ -145,9 +145,12 @@ class WakeTest(E2ETestCase):
         self.assertEqual(notify["actions"], ["default", "", "stop", "Dismiss", "snooze", "Snooze 10 min"])
         self.assertEqual((notify["app"], notify["timeout"], notify["urgency"]), ("Tavrin", 0, 2))
 
+        answered = time.time()
         desktop.invoke(notify["id"], "snooze")
         snoozed = wait_for(lambda: stored_alarms(program)[0].get("snoozeUntil"), 20, "the alarm snoozed")
-        self.assertEqual(snoozed, (instant + 600) * 1000, "snoozed by its 10 minutes, to the minute")
+        # Its 10 minutes from the answer, as the button says.
+        self.assertGreaterEqual(snoozed, (answered + 600) * 1000 - 1000, "snoozed by its 10 minutes from the answer")
+        self.assertLessEqual(snoozed, (time.time() + 600) * 1000 + 1000, "snoozed by its 10 minutes from the answer")
         self.assertEqual(program.js("String(!!document.querySelector('.alarm-ringing'))"), "false")
         wait_for(lambda: [r for r in desktop.records("CloseNotification") if r["id"] == notify["id"]], 20,
                  "the notification withdrawn once the ring was answered")
@@ -244,7 +247,7 @@ class WakeTest(E2ETestCase):
         entry = os.path.join(self.session.base_env()["XDG_CONFIG_HOME"], "autostart", "tavrin.desktop")
         toggle = "document.querySelector('[data-key=\"autostart\"]')"
         program.js(OPEN_ALARMS + ", 'ok'")
-        program.wait_js(f"String({toggle}.closest('label').hidden)", "false", what="the toggle shown")
+        program.wait_js(f"String({toggle}.closest('.alarms-setting').hidden)", "false", what="the toggle shown")
         program.wait_js(f"String({toggle}.checked)", "false")
         program.js(f"{toggle}.click(), 'ok'")
         program.wait_js(f"String({toggle}.checked)", "true", what="the toggle on")

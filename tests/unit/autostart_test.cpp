@@ -19,8 +19,8 @@ TEST(Autostart, EntryStartsThisExecutableInItsFolder)
 TEST(Autostart, PathsWithTheExecKeysSpecialCharactersComeBackUnchanged)
 {
     const char* paths[] = {
-        "/home/a\"b/tavrin", "/home/$HOME/tavrin", "/home/a`id`/tavrin", "/home/a\\b/tavrin",
-        "/home/100%/tavrin", "/home/%f/tavrin",    "/home/ lead/tavrin", "/home/ü ñ/tavrin",
+        "/home/a\"b/tavrin", "/home/$HOME/tavrin", "/home/a`id`/tavrin", "/home/a\\b/tavrin",    "/home/100%/tavrin",
+        "/home/%f/tavrin",   "/home/ lead/tavrin", "/home/ü ñ/tavrin",   "/home/a=b%c d/tavrin", "/home/%\"$`\\/tavrin",
     };
     for (const char* raw : paths)
     {
@@ -31,7 +31,9 @@ TEST(Autostart, PathsWithTheExecKeysSpecialCharactersComeBackUnchanged)
     }
     // Quoted for the Exec key, then escaped as a string value: one backslash becomes four.
     EXPECT_NE(MakeAutostartEntry("/a\\b/t").Find("Exec=\"/a\\\\\\\\b/t\"\n"), wxNOT_FOUND);
-    EXPECT_NE(MakeAutostartEntry("/a%b/t").Find("Exec=\"/a%%b/t\"\n"), wxNOT_FOUND);
+    // GLib looks for a program with "%%" in its path and refuses the entry: a shell runs it instead.
+    EXPECT_NE(MakeAutostartEntry("/a%b/t").Find("Exec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/a%%b/t\"\n"), wxNOT_FOUND)
+        << MakeAutostartEntry("/a%b/t");
     EXPECT_NE(MakeAutostartEntry("/a$b/t").Find("Exec=\"/a\\\\$b/t\"\n"), wxNOT_FOUND);
 }
 

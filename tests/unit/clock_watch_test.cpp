@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -51,7 +53,7 @@ TEST(ClockWatch, ReadsTellAChangeOfTheClockFromNothingAndFromAFailure)
         EXPECT_EQ(JudgeClockWatchRead(c.result, c.error), c.verdict) << c.result << " errno " << c.error;
 }
 
-TEST(ClockWatch, ArmsAWallClockTimerFarAheadThatASetClockCancels)
+TEST(ClockWatch, ArmsAWallClockTimerFarAheadToBeCancelledWhenTheClockIsSet)
 {
     const int fd = OpenClockWatch();
     ASSERT_GE(fd, 0) << errno;
@@ -68,6 +70,31 @@ TEST(ClockWatch, ArmsAWallClockTimerFarAheadThatASetClockCancels)
     EXPECT_EQ(TimerInfo(fd)["settime flags"], "03");
     close(fd);
     EXPECT_EQ(ReadClockWatch(fd), ClockWatchRead::Broken);
+}
+
+TEST(ClockWatch, HearsTheClockBeingSetAndListensAgain)
+{
+    const int fd = OpenClockWatch();
+    ASSERT_GE(fd, 0) << errno;
+    EXPECT_EQ(ReadClockWatch(fd), ClockWatchRead::Nothing);
+    // Any setting of the clock counts, also to the time it already shows: the machine's clock
+    // loses only the moment between the two calls.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (clock_settime(CLOCK_REALTIME, &now) != 0)
+    {
+        const int error = errno;
+        close(fd);
+        GTEST_SKIP() << "setting the system clock needs CAP_SYS_TIME: " << std::strerror(error);
+    }
+    EXPECT_EQ(ReadClockWatch(fd), ClockWatchRead::ClockSet);
+    // Armed again: the next read has nothing to tell, and a second setting is heard too.
+    EXPECT_EQ(ReadClockWatch(fd), ClockWatchRead::Nothing);
+    EXPECT_EQ(TimerInfo(fd)["settime flags"], "03");
+    clock_gettime(CLOCK_REALTIME, &now);
+    ASSERT_EQ(clock_settime(CLOCK_REALTIME, &now), 0) << std::strerror(errno);
+    EXPECT_EQ(ReadClockWatch(fd), ClockWatchRead::ClockSet);
+    close(fd);
 }
 
 } // anonymous namespace

@@ -13,6 +13,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <locale>
 #include <random>
 
 namespace
@@ -54,7 +56,77 @@ const char* const kSeeds[] = {"fullscreen",
                               "wake:1765843200000",
                               "wake:",
                               "ring:07:00\nWork\nStop\nSnooze",
-                              "autostart:1"};
+                              "autostart:1",
+                              "dialog:1"};
+
+// What the dispatcher must store, worked out here apart from its own checks so that a fault in
+// them shows. The file holds UTF-8 text: a list can be kept when it comes back from UTF-8
+// unchanged and holds no NUL; its length is its count of code points (UTF-8 lead bytes).
+struct ListVerdict
+{
+    size_t length;
+    bool storable;
+};
+
+ListVerdict JudgeList(const wxString& list)
+{
+    const wxScopedCharBuffer utf8 = list.utf8_str();
+    if (list.empty())
+        return {0, true};
+    if (utf8.length() == 0 || wxString::FromUTF8(utf8.data(), utf8.length()) != list)
+        return {list.length(), false};
+    size_t leads = 0;
+    for (size_t i = 0; i < utf8.length(); ++i)
+        leads += (static_cast<unsigned char>(utf8.data()[i]) & 0xC0) != 0x80;
+    return {leads, std::memchr(utf8.data(), 0, utf8.length()) == nullptr};
+}
+
+// A zone: at most 64 characters, each an ASCII letter or digit, one of "+-/_", or a letter or
+// digit of another script (asked of the C++ locale, not of the C library's iswalnum).
+bool JudgeZone(const wxString& zone)
+{
+    static const std::locale utf8("C.UTF-8");
+    size_t count = 0;
+    for (const wxUniChar c : zone)
+    {
+        const auto v = c.GetValue();
+        ++count;
+        const bool ascii = (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9') || v == '+' ||
+                           v == '-' || v == '/' || v == '_';
+        if (!ascii && (v < 0x80 || !std::isalnum(static_cast<wchar_t>(v), utf8)))
+            return false;
+    }
+    return count <= 64;
+}
+
+// Zones whose answer is known, tried among the random ones, and checked against JudgeZone too.
+struct KnownZone
+{
+    const wchar_t* zone;
+    bool valid;
+};
+const KnownZone kKnownZones[] = {
+    {L"Europe/Paris", true},
+    {L"America/Argentina/Buenos_Aires", true},
+    {L"Etc/GMT+5", true},
+    {L"Etc/GMT-14", true},
+    {L"", true},
+    {L"Stra\u00dfe/Z\u00fcrich", true},
+    {L"\u65e5\u672c/\u6771\u4eac", true},
+    {L"Asia/\u0663\u0664", true},
+    {L"0123456789012345678901234567890123456789012345678901234567890123", true},
+    {L"01234567890123456789012345678901234567890123456789012345678901234", false},
+    {L"Europe/Paris ", false},
+    {L" Europe/Paris", false},
+    {L"Europe.Paris", false},
+    {L"Europe\\Paris", false},
+    {L"Europe/Par\u00a0is", false},
+    {L"Europe/Paris\u2028", false},
+    {L"Europe/Paris\u00b7", false},
+    {L"Europe/Paris\n", false},
+    {L"UTC:", false},
+    {L"\U0001F600", false},
+};
 
 wxString RandomText(std::mt19937& random, size_t maxLength)
 {
@@ -133,17 +205,33 @@ int main(int argc, char** argv)
         // Now and then a list near the size limit.
         if (i % 5000 == 0)
             message = "alarms:[" + RandomText(random, 0) + wxString('x', 32766 + (i / 5000) % 3 - 1);
+        const KnownZone* known = nullptr;
+        if (i % 97 == 0)
+        {
+            known = &kKnownZones[(i / 97) % std::size(kKnownZones)];
+            message = "timezone:" + wxString(known->zone);
+            if (JudgeZone(known->zone) != known->valid)
+            {
+                std::fprintf(stderr, "the reference gets the known zone [%s] wrong\n",
+                             static_cast<const char*>(wxString(known->zone).utf8_str()));
+                return 1;
+            }
+        }
 
         DispatchPageMessage(message, actions);
         wxString payload;
-        if (message.StartsWith("alarms:", &payload) && payload.StartsWith("[") && payload.length() <= 32767)
+        if (message.StartsWith("alarms:", &payload) && payload.StartsWith("["))
         {
-            if (CanStoreText(payload))
-                lastList = payload, ++saves;
-            else
-                ++refusedNul;
+            const ListVerdict verdict = JudgeList(payload);
+            if (verdict.length <= 32767)
+            {
+                if (verdict.storable)
+                    lastList = payload, ++saves;
+                else
+                    ++refusedNul;
+            }
         }
-        else if (message.StartsWith("timezone:", &payload) && IsValidTimeZone(payload))
+        else if (message.StartsWith("timezone:", &payload) && (known ? known->valid : JudgeZone(payload)))
             lastZone = payload, ++saves;
 
         // Reading the file back is what costs: do it often early on, then now and then.

@@ -27,6 +27,9 @@ struct Recorder : PageActions
     }
     void SetStartWithComputer(bool on) override { calls += on ? "autostart:on;" : "autostart:off;"; }
     void ReportStartWithComputer() override { calls += "autostart?;"; }
+    void PageDialogShown(bool open) override { calls += open ? "dialog:open;" : "dialog:none;"; }
+    void SetStartClockForAlarms(bool on) override { calls += on ? "startclock:on;" : "startclock:off;"; }
+    void ReportStartClockForAlarms() override { calls += "startclock?;"; }
 };
 
 struct DispatchCase
@@ -120,6 +123,21 @@ TEST(Dispatch, MessagesAndTheirEffects)
         {"autostart:10", "", "-", "-"},
         {"getautostart", "autostart?;", "-", "-"},
         {"getautostart ", "", "-", "-"},
+        // A dialog of the page opened or closed.
+        {"dialog:1", "dialog:open;", "-", "-"},
+        {"dialog:0", "dialog:none;", "-", "-"},
+        {"dialog:", "", "-", "-"},
+        {"dialog:2", "", "-", "-"},
+        {"dialog:1 ", "", "-", "-"},
+        {"Dialog:1", "", "-", "-"},
+        {"dialog", "", "-", "-"},
+        {"startclock:1", "startclock:on;", "-", "-"},
+        {"startclock:0", "startclock:off;", "-", "-"},
+        {"startclock:", "", "-", "-"},
+        {"startclock:01", "", "-", "-"},
+        {"Startclock:1", "", "-", "-"},
+        {"getstartclock", "startclock?;", "-", "-"},
+        {"getstartclock:", "", "-", "-"},
         {"", "", "-", "-"},
         {"anything else", "", "-", "-"},
     };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -34,26 +35,6 @@ wxArrayString FilesIn(const wxString& dir)
     return files;
 }
 
-// Reads the whole file through a handle that lets others write, delete and rename it.
-// Returns false, with the system's error in *error, when the file cannot be opened.
-bool ReadShared(const wxString& path, std::string& bytes, DWORD* error)
-{
-    HANDLE file = CreateFileW(path.wc_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-    {
-        *error = GetLastError();
-        return false;
-    }
-    bytes.clear();
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    CloseHandle(file);
-    return true;
-}
-
 TEST(WindowsSave, ReplacesTheFileInOneStep)
 {
     TempDir dir;
@@ -63,30 +44,42 @@ TEST(WindowsSave, ReplacesTheFileInOneStep)
     WriteBytes(GetSettingsPath(), head + shortList + "\r\n");
     LogCapture log;
 
-    // A reader that keeps reading while the file is saved over and over must only ever see
-    // the whole old file or the whole new one: never no file, never a part of one.
+    // A reader that keeps the file open for a while, again and again, while it is saved over and
+    // over must only ever see the whole old file or the whole new one: never no file, never a
+    // part of one. Windows (and wine) refuse to replace a file that is open; every save must
+    // get through once the reader lets go, as a sync tool or a virus scanner does.
     std::atomic<bool> done{false};
     std::vector<std::string> seen;
     long missing = 0;
     std::thread reader(
         [&]
         {
-            std::string bytes;
-            DWORD error = 0;
             while (!done)
             {
-                if (ReadShared(GetSettingsPath(), bytes, &error))
+                HANDLE file = CreateFileW(GetSettingsPath().wc_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (file == INVALID_HANDLE_VALUE)
                 {
-                    if (bytes != head + shortList + "\r\n" && bytes != head + longList + "\r\n")
-                        seen.push_back(bytes);
+                    if (GetLastError() == ERROR_FILE_NOT_FOUND)
+                        ++missing;
+                    continue;
                 }
-                else if (error == ERROR_FILE_NOT_FOUND)
-                    ++missing;
-                std::this_thread::yield();
+                std::string bytes;
+                char buffer[4096];
+                DWORD n = 0;
+                while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
+                    bytes.append(buffer, n);
+                if (bytes != head + shortList + "\r\n" && bytes != head + longList + "\r\n")
+                    seen.push_back(bytes);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                CloseHandle(file);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
             }
         });
+    const int saves = 40;
     int saved = 0;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < saves; ++i)
     {
         const size_t warnings = log.messages.size();
         SaveAlarms(i % 2 ? shortList : longList);
@@ -95,9 +88,7 @@ TEST(WindowsSave, ReplacesTheFileInOneStep)
     done = true;
     reader.join();
 
-    // Windows refuses to replace a file that is open, so some saves fail while the reader
-    // holds it; the rest must have replaced it under the reader's eyes.
-    EXPECT_GT(saved, 0);
+    EXPECT_EQ(saved, saves);
     EXPECT_EQ(missing, 0);
     EXPECT_TRUE(seen.empty()) << seen.size() << " reads saw a file that was neither, such as \""
                               << seen.front().substr(0, 200) << "\"";

@@ -136,7 +136,7 @@ test('an alarm on a date: chosen in the editor, shown with its day, refused in t
     assert.match(await row.innerText(), /Next: Thu 20 Jun, 07:15/);
     const due = at('07:15:00', '20');
     assert.equal(await lastWake(clock), due, 'the computer wakes for it');
-    assert.equal(await faceLine(page).innerText(), 'Alarm Thu 07:15');
+    assert.equal(await faceLine(page).innerText(), 'Alarm Thu 20 Jun, 07:15', 'a date beyond the week');
     await ui.close(page).click();
   } finally {
     await clock.close();

@@ -27,6 +27,22 @@ const alarmsUi = {
   enabled: (page, name) => dialog(page).getByRole('switch', { name: `Alarm ${name}`, exact: true }),
   cancelSnooze: (page, name) => dialog(page).getByRole('button', { name: `Cancel snooze of ${name}`, exact: true }),
   undo: (page) => dialog(page).getByRole('button', { name: 'Undo', exact: true }),
+  // A day field (by its label), its calendar button and its calendar; the holiday's form.
+  dayField: (page, label) => dialog(page).getByLabel(label, { exact: true }),
+  dayShown: (page, id) => dialog(page).locator(`#${id}-shown`),
+  datePick: (page, id) =>
+    dialog(page).locator(`#${id}`).locator('xpath=..').getByRole('button', { name: 'Pick a date' }),
+  calendar: (page, id) =>
+    dialog(page)
+      .getByRole('group', { name: 'Calendar' })
+      .and(page.locator(`#${id}-calendar`)),
+  calendarDay: (page, id, name) => page.locator(`#${id}-calendar`).getByRole('button', { name, exact: true }),
+  setHoliday: (page) => dialog(page).getByRole('button', { name: 'Set a holiday' }),
+  saveHoliday: (page) => dialog(page).getByRole('button', { name: 'Save holiday' }),
+  holidayStatus: (page) => dialog(page).locator('.holiday-status'),
+  holidayForm: (page) => dialog(page).locator('.holiday-form'),
+  preset: (page, name) => dialog(page).getByRole('button', { name, exact: true }),
+  noWake: (page) => dialog(page).locator('.alarms-nowake'),
   nextAlarm: (page) => page.locator('#next-alarm'),
   // The next alarm's own words, without the countdown and holiday beside them.
   nextAlarmText: (page) => page.locator('#next-alarm-text'),

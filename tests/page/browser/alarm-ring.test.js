@@ -98,8 +98,8 @@ test("S, Space or the button snooze for the alarm's own length; Enter or the but
         else await page.keyboard.press(how);
         await ui.ringing(page).waitFor({ state: 'detached' });
         const stored = (await lastStored(clock))[0];
-        // Snoozed until the whole minute that 7 minutes reach.
-        assert.equal(stored.snoozeUntil, effect === 'snooze' ? Math.floor((now + 7 * MIN) / MIN) * MIN : null);
+        // Snoozed for 7 minutes from the press, as its button says.
+        assert.equal(stored.snoozeUntil, effect === 'snooze' ? now + 7 * MIN : null);
         assert.equal(stored.enabled, true, 'a weekly alarm stays on');
       } finally {
         await clock.close();

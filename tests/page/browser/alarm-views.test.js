@@ -61,7 +61,7 @@ test("the ringing view: the time now large and ticking, the alarm's own time sma
 });
 
 test("a snoozed alarm is on screen within a second of the snooze's end", async (t) => {
-  // Snoozed 4 and 31 seconds into the ring at 12:06: both end at 12:16:00, as the list says.
+  // Snoozed 4 and 31 seconds into the ring at 12:06: ten minutes from the press, as its button says.
   for (const wait of [4, 31]) {
     await t.test(`snoozed ${wait} s into the ring`, async () => {
       const clock = await open([storedAlarm({ time: '12:06', handled: at('11:00:00') })], at('12:05:58'));
@@ -70,13 +70,15 @@ test("a snoozed alarm is on screen within a second of the snooze's end", async (
         await page.clock.runFor(2500);
         await ui.ringing(page).waitFor();
         await page.clock.runFor(wait * 1000);
+        const pressed = await page.evaluate(() => Date.now());
         await page.keyboard.press('s');
         await ui.ringing(page).waitFor({ state: 'detached' });
-        assert.equal((await lastStored(clock))[0].snoozeUntil, at('12:16:00'));
-        await page.clock.runFor(at('12:15:59.500') - (await page.evaluate(() => Date.now())));
+        const end = (await lastStored(clock))[0].snoozeUntil;
+        assert.equal(end, pressed + 10 * MIN);
+        await page.clock.runFor(end - 500 - (await page.evaluate(() => Date.now())));
         assert.equal(await ui.ringing(page).count(), 0, 'not before the snooze ends');
         await page.clock.runFor(1400);
-        assert.equal(await ui.ringing(page).count(), 1, 'on screen by 12:16:00.9');
+        assert.equal(await ui.ringing(page).count(), 1, 'on screen within a second of its end');
         assert.equal(await ui.ringNow(page).textContent(), '12:16');
       } finally {
         await clock.close();
@@ -273,5 +275,88 @@ test('the time field follows the 12- or 24-hour choice', async (t) => {
         await clock.close();
       }
     });
+  }
+});
+
+test('the list goes by time of day; a snoozed one-off alarm is on beside its snooze', async () => {
+  const alarms = [
+    storedAlarm({ id: 'a1', time: '21:15', label: 'Late', days: [] }),
+    // A one-off alarm that rang at 07:30 and was snoozed: its ring turned it off, the snooze runs.
+    storedAlarm({
+      id: 'a2',
+      time: '07:30',
+      label: 'Nap',
+      days: [],
+      enabled: false,
+      snoozeUntil: at('07:41:00'),
+      handled: at('07:30:00'),
+    }),
+    storedAlarm({ id: 'a3', time: '06:05', label: 'Early', days: [1, 2, 3, 4, 5] }),
+  ];
+  const clock = await openList(alarms, at('07:31:00'));
+  const { page } = clock;
+  try {
+    const times = await ui.rows(page).locator('time.alarm-time').allInnerTexts();
+    assert.deepEqual(times, ['06:05', '07:30', '21:15'], 'by time');
+    const nap = ui.enabled(page, '07:30 Nap');
+    assert.equal(await nap.isChecked(), true, 'on while its snooze runs');
+    assert.match(await ui.rows(page).nth(1).innerText(), /Snoozed until .*07:41/);
+    // Switched off, the snooze goes with it.
+    await nap.uncheck();
+    const stored = (await lastStored(clock)).find((a) => a.id === 'a2');
+    assert.equal(stored.snoozeUntil, null);
+    assert.equal(await nap.isChecked(), false);
+    // A delete can be undone, and the row comes back in its place by time.
+    await ui.remove(page, '06:05 Early').click();
+    assert.equal(await ui.message(page).innerText(), 'Alarm 06:05 deleted.');
+    await ui.undo(page).click();
+    assert.deepEqual(await ui.rows(page).locator('time.alarm-time').allInnerTexts(), ['06:05', '07:30', '21:15']);
+    assert.deepEqual(clock.errors, []);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('"Alarm set for …" goes after a few seconds, at the latest when the alarm rings; days for a far date', async () => {
+  const clock = await openList([], at('07:27:00'));
+  const { page } = clock;
+  try {
+    await ui.add(page).click();
+    await ui.time(page).fill('07:28');
+    await ui.save(page).click();
+    assert.equal(await ui.message(page).innerText(), 'Alarm set for 07:28, 1 min from now.');
+    await page.clock.runFor(10 * 1000);
+    assert.equal(await ui.message(page).innerText(), '', 'gone after a few seconds');
+    // A date 16 days away says days, not hundreds of hours.
+    await ui.add(page).click();
+    await ui.time(page).fill('06:45');
+    await page.locator('#alarm-date').fill('2024-06-27');
+    await ui.save(page).click();
+    assert.match(await ui.message(page).innerText(), /^Alarm set for 06:45, 16 days,? 23 hrs? from now\.$/);
+    assert.deepEqual(clock.errors, []);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('the editor ticks the weekdays or the weekend in one press', async () => {
+  const clock = await openList([], at('12:00:00'));
+  const { page } = clock;
+  try {
+    await ui.add(page).click();
+    await ui.time(page).fill('06:45');
+    await ui.preset(page, 'Weekdays').click();
+    const ticked = async () =>
+      page.locator('.alarm-day input').evaluateAll((es) => es.filter((e) => e.checked).map((e) => Number(e.value)));
+    assert.deepEqual((await ticked()).sort(), [1, 2, 3, 4, 5]);
+    await ui.preset(page, 'Weekends').click();
+    assert.deepEqual((await ticked()).sort(), [0, 6]);
+    await ui.save(page).click();
+    await clock.waitForPost(/^alarms:\[\{/);
+    assert.deepEqual((await lastStored(clock))[0].days, [0, 6]);
+    assert.match(await ui.rows(page).first().innerText(), /Weekends/);
+    assert.deepEqual(clock.errors, []);
+  } finally {
+    await clock.close();
   }
 });

@@ -192,16 +192,10 @@ test('the controls always have an Alarms entry; ab=1 adds a button on the face t
   }
 });
 
-test('the alarms part is wired in: one "getalarms", the button and tavrinKey open it', async (t) => {
-  const probe = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
-  const present = await probe.page.evaluate(() => !!(window.Tavrin && window.Tavrin.alarms));
-  await probe.close();
-  if (!present) {
-    t.skip('no alarms part in this page');
-    return;
-  }
+test('the alarms part is wired in: one "getalarms", the button and tavrinKey open it', async () => {
   const c = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
   const { page } = c;
+  assert.equal(await page.evaluate(() => !!(window.Tavrin && window.Tavrin.alarms)), true, 'the alarms part loaded');
   const shown = () =>
     ui.alarmsLayer(page).evaluate((layer) =>
       [...layer.querySelectorAll('*')].some(

@@ -1,6 +1,6 @@
 'use strict';
-// The page's shortcuts against text fields and unsaved input, and closing every dialog without
-// Esc (which the program keeps for itself in full screen).
+// The page's shortcuts against text fields and unsaved input, closing every dialog without Esc, and
+// telling the program while a dialog is open (its Esc in full screen is then the dialog's).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
@@ -173,5 +173,58 @@ test('leaving full screen under an open dialog keeps it whole, its Close in view
         await clock.close();
       }
     });
+  }
+});
+
+test('the page tells the program while a dialog is open, so that Esc closes it before full screen', async () => {
+  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
+  const { page } = c;
+  const told = async () => (await c.posted()).filter((m) => m.startsWith('dialog:'));
+  // The page's messages arrive after the change that caused them: wait for the expected count.
+  const expect = async (list, what) => {
+    await page.waitForFunction(
+      (n) => window.__tavrinPosted.filter((m) => m.startsWith('dialog:')).length >= n,
+      list.length
+    );
+    assert.deepEqual(await told(), list, what);
+  };
+  try {
+    assert.deepEqual(await told(), [], 'nothing while none is open');
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    await expect(['dialog:1'], 'the alarms');
+    // One dialog in place of another: still one open.
+    await page.evaluate(() => window.tavrinKey('timezone'));
+    await ui.picker(page).waitFor();
+    await page.keyboard.press('Escape');
+    await expect(['dialog:1', 'dialog:0'], 'the picker in its place, then closed');
+    await page.keyboard.press('?');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('F2');
+    await page.keyboard.press('Escape');
+    await expect(
+      ['dialog:1', 'dialog:0', 'dialog:1', 'dialog:0', 'dialog:1', 'dialog:0'],
+      'the key help, the language'
+    );
+    // A view is not a dialog: Esc there is full screen's.
+    await page.keyboard.press('t');
+    await page.locator('#timers-view').waitFor();
+    await page.keyboard.press('Escape');
+    await page.locator('#timers-view').waitFor({ state: 'hidden' });
+    assert.equal((await told()).length, 6, 'the timers view');
+    // A page that goes away with a dialog open leaves none behind.
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    await expect(['dialog:1', 'dialog:0', 'dialog:1', 'dialog:0', 'dialog:1', 'dialog:0', 'dialog:1']);
+    await page.evaluate(() => {
+      const post = window.tavrin.postMessage;
+      window.tavrin.postMessage = (m) => {
+        sessionStorage.setItem('__lastPosted', m);
+        post(m);
+      };
+    });
+    await page.reload();
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('__lastPosted')), 'dialog:0');
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
   }
 });

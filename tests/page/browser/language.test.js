@@ -5,7 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { sharedBrowser, openClock, htmlDir } = require('./helpers/page.js');
+const { sharedBrowser, openClock, htmlDir, control } = require('./helpers/page.js');
 const { storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 require(path.join(htmlDir(), 'lib', 'i18n.js'));
@@ -119,24 +119,24 @@ test('the pseudo-language at 640 × 480 and 1920 × 1080: no English text left, 
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en-XA');
     await page.mouse.move(width / 2, height / 2);
     await look('face');
-    await page.click('#btn-zone');
+    await (await control(page, 'btn-zone')).click();
     await page.fill('#picker-search', 'ar');
     await look('picker');
     await page.keyboard.press('Escape');
-    await page.click('#btn-dim');
+    await (await control(page, 'btn-dim')).click();
     await page.check('#dim-on');
     await look('dimming');
     await page.keyboard.press('Escape');
-    await page.click('#btn-lang');
+    await (await control(page, 'btn-lang')).click();
     await look('language');
     await page.keyboard.press('Escape');
     for (const view of ['timers', 'stopwatch', 'world']) {
-      await page.click(`#btn-${view}`);
+      await (await control(page, `btn-${view}`)).click();
       assert.equal(await page.getAttribute(`#btn-${view}`, 'aria-pressed'), 'true', view);
       await look(view);
     }
-    await page.click('#btn-world');
-    await page.click('#btn-alarms');
+    await (await control(page, 'btn-world')).click();
+    await (await control(page, 'btn-alarms')).click();
     await look('alarms');
     await page.click('.alarms-add');
     await page.fill('#alarm-time', '99');
@@ -149,7 +149,7 @@ test('the pseudo-language at 640 × 480 and 1920 × 1080: no English text left, 
     await page.waitForSelector('.alarm-ringing');
     await look('ringing');
     await page.keyboard.press('Enter');
-    await page.click('#btn-alarms');
+    await (await control(page, 'btn-alarms')).click();
     await page.fill('#alarm-time', '').catch(() => {});
     await look('after ringing');
 
@@ -173,7 +173,7 @@ test('the language chosen in the preferences wins over the system; "same as the 
   // 24 hours, as German writes times.
   assert.equal(await page.locator('#clock-hh').textContent(), '08');
 
-  await page.click('#btn-lang');
+  await (await control(page, 'btn-lang')).click();
   const choice = page.locator('#lang-choice');
   assert.equal(await page.getAttribute('#lang-opt-system', 'aria-selected'), 'true', 'the system language is chosen');
   const names = await choice.locator('[role="option"] .own').allTextContents();
@@ -186,7 +186,7 @@ test('the language chosen in the preferences wins over the system; "same as the 
   // The date is English as German systems write it, or as English has it; never German.
   assert.doesNotMatch(await page.locator('#date-line').textContent(), /Donnerstag|Juni/);
 
-  await page.click('#btn-lang');
+  await (await control(page, 'btn-lang')).click();
   await Promise.all([page.waitForEvent('load'), page.click('#lang-opt-system')]);
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
   assert.equal(await zoneLabel(), catalogs.de['controls.zone']);
@@ -222,7 +222,7 @@ test('right to left: the controls, the dialogs and the zone panel mirror; the di
     const [place, offset] = [await box('#zone-place'), await box('#zone-offset')];
     assert.ok(place.left > offset.left, `${lang}: zone panel from the right`);
     // In a dialog, the labels stand at the right and the buttons at the left.
-    await page.click('#btn-dim');
+    await (await control(page, 'btn-dim')).click();
     const [card, label, close] = [
       await box('#dimming .card'),
       await box('label[for="dim-on"]'),

@@ -3,7 +3,7 @@
 // 640 × 480, and the keys and words stay plain wherever the focus is.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -81,37 +81,114 @@ test('the alarms and the timers say that they ring only while the clock runs', a
   }
 });
 
+// Where the focus is as each key arrives and once the page has handled it, written down in the
+// page itself: a look taken afterwards races with the engine, which takes the focus off a hidden
+// field only at its next style update. Returns what was written since the last call.
+async function focusLog(page) {
+  await page.evaluate(() => {
+    if (window.__focusLog) return;
+    const where = () => {
+      const a = document.activeElement;
+      if (!a || a === document.body) return 'body';
+      return (a.id || a.className || a.tagName.toLowerCase()) + (a.getClientRects().length ? '' : ' (hidden)');
+    };
+    window.__focusLog = [];
+    window.addEventListener('keydown', (ev) => window.__focusLog.push({ key: ev.key, before: where() }), true);
+    window.addEventListener('keydown', () => {
+      window.__focusLog[window.__focusLog.length - 1].after = where();
+    });
+  });
+  return page.evaluate(() => window.__focusLog.splice(0));
+}
+
 test('view keys work wherever the focus is, except in text being typed', async () => {
   const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
   const { page } = c;
   const inMode = () => page.evaluate(() => document.documentElement.classList.contains('in-mode'));
   const duration = page.getByLabel('Duration', { exact: true });
+  const timers = page.locator('#timers-view');
+  const world = page.locator('#world-view');
+  const help = page.getByRole('dialog', { name: 'Keys', exact: true });
+  const box = page.getByLabel('Show under the clock');
+  // Each key with the focus it met and left: [key, before, after].
+  const keys = async () => (await focusLog(page)).map((k) => [k.key, k.before, k.after]);
   try {
+    await focusLog(page);
     // T opens the timers with the Duration field ready; C still goes back to the clock.
     await page.keyboard.press('t');
-    await page.locator('#timers-view').waitFor();
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'timer-duration');
+    await timers.waitFor();
     await page.keyboard.press('c');
+    await timers.waitFor({ state: 'hidden' });
     assert.equal(await inMode(), false, 'C from the offered field goes back to the clock');
     await page.keyboard.press('t');
+    await timers.waitFor();
     assert.equal(await duration.inputValue(), '');
+    assert.deepEqual(await keys(), [
+      ['t', 'body', 'timer-duration'],
+      ['c', 'timer-duration', 'body'],
+      ['t', 'body', 'timer-duration'],
+    ]);
     // Once typing has begun, letters are text.
     await page.keyboard.type('1h 3');
     await page.keyboard.press('s');
     assert.equal(await duration.inputValue(), '1h 3s');
     assert.equal(await inMode(), true);
+    await focusLog(page);
+    // Esc closes the view and takes the focus out of it: W, pressed at once, opens the world clocks.
     await page.keyboard.press('Escape');
-    // A checkbox is not typing: C and ? act from it.
     await page.keyboard.press('w');
-    await page.getByLabel('Show under the clock').focus();
+    await world.waitFor({ timeout: 10000 });
+    assert.deepEqual(await keys(), [
+      ['Escape', 'timer-duration', 'body'],
+      ['w', 'body', 'world-add'],
+    ]);
+    // A checkbox is not typing: ? and C act from it, and the key help gives the focus back to it.
+    await box.focus();
     await page.keyboard.press('?');
-    const help = page.getByRole('dialog', { name: 'Keys', exact: true });
     await help.waitFor();
     await page.keyboard.press('Escape');
     await help.waitFor({ state: 'hidden' });
-    await page.getByLabel('Show under the clock').focus();
     await page.keyboard.press('c');
+    await world.waitFor({ state: 'hidden' });
     assert.equal(await inMode(), false, 'C from a checkbox goes back to the clock');
+    assert.deepEqual(await keys(), [
+      ['?', 'world-row-on', 'help-close'],
+      ['Escape', 'help-close', 'world-row-on'],
+      ['c', 'world-row-on', 'body'],
+    ]);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('every view and dialog that Esc closes gives the focus back to where it was', async () => {
+  const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
+  const { page } = c;
+  // [what, the focus before it opens ('body' or a control's id), how it opens, what shows then]
+  const cases = [
+    ['timers', 'body', (p) => p.keyboard.press('t'), '#timers-view'],
+    ['stopwatch', 'body', (p) => p.keyboard.press('s'), '#stopwatch-view'],
+    ['world clocks', 'btn-world', (p) => p.keyboard.press('Enter'), '#world-view'],
+    ['key help', 'body', (p) => p.keyboard.press('?'), '#help'],
+    ['language', 'btn-zone', (p) => p.keyboard.press('F2'), '#language'],
+    ['zone picker', 'btn-zone', (p) => p.keyboard.press('Enter'), '#picker'],
+    ['night dimming', 'btn-dim', (p) => p.keyboard.press('Enter'), '#dimming'],
+    ['alarms', 'btn-help', (p) => p.evaluate(() => window.tavrinKey('alarms')), '.alarms-sheet'],
+  ];
+  try {
+    for (const [what, from, opening, shown] of cases) {
+      if (from !== 'body') await page.locator('#' + from).focus();
+      await opening(page);
+      await page.locator(shown).first().waitFor();
+      await focusLog(page);
+      await page.keyboard.press('Escape');
+      await page.locator(shown).first().waitFor({ state: 'hidden' });
+      const [esc] = await focusLog(page);
+      assert.equal(esc.after, from, `${what}: the focus after Esc`);
+      assert.notEqual(esc.before, from, `${what}: the focus was inside it`);
+      if (from !== 'body') await page.evaluate(() => document.activeElement.blur());
+    }
     assert.deepEqual(c.errors, []);
   } finally {
     await c.close();
@@ -239,7 +316,25 @@ const boxesOf = (page, sel) =>
       })
   );
 
-test('at 1100 px the controls keep to one row, clear of the next-alarm line and of the timers', async (t) => {
+// Every control of the row with the name it shows; where it sits (the row or the "More" list).
+const namedControls = (page) =>
+  page.evaluate(() => {
+    const shown = (e) => e.getClientRects().length > 0;
+    const named = (b) => {
+      const span = b.querySelector('span');
+      return span && shown(span) && span.getBoundingClientRect().width > 8 ? span.textContent.trim() : '';
+    };
+    const out = [];
+    for (const b of document.querySelectorAll('#controls > button')) {
+      if (b.id !== 'btn-more' && shown(b)) out.push({ id: b.id, where: 'row', name: named(b) });
+    }
+    for (const b of document.querySelectorAll('#controls-more > button')) {
+      if (shown(b)) out.push({ id: b.dataset.for, where: 'more', name: named(b) });
+    }
+    return out;
+  });
+
+test('the controls name themselves: two rows at most in the window, one with "More" at 640 px, each icon its own', async (t) => {
   const weekdays = {
     v: 1,
     id: 'a1',
@@ -256,8 +351,9 @@ test('at 1100 px the controls keep to one row, clear of the next-alarm line and 
   const timers = [
     { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
   ];
+  const ALL = 12;
   for (const locale of ['en-GB', 'he', 'de']) {
-    await t.test(locale, async () => {
+    await t.test(`1100 × 820, ${locale}`, async () => {
       const c = await open({
         locale,
         alarms: JSON.stringify([weekdays]),
@@ -266,8 +362,15 @@ test('at 1100 px the controls keep to one row, clear of the next-alarm line and 
       const { page } = c;
       try {
         await page.mouse.move(500, 300);
+        const controls = await namedControls(page);
+        assert.equal(controls.length, ALL, 'every control in the row');
+        assert.deepEqual(
+          controls.filter((x) => !x.name),
+          [],
+          'each shows its name'
+        );
         const buttons = await boxesOf(page, '#controls > button');
-        assert.equal(new Set(buttons.map((b) => Math.round(b.y))).size, 1, 'one row');
+        assert.ok(new Set(buttons.map((b) => Math.round(b.y))).size <= 2, 'two rows at most');
         const [line] = await boxesOf(page, '#next-alarm');
         assert.ok(line, 'the next alarm is shown');
         assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
@@ -283,6 +386,62 @@ test('at 1100 px the controls keep to one row, clear of the next-alarm line and 
       }
     });
   }
+  await t.test('640 × 480: one row, the rest named under "More"', async () => {
+    const c = await open({ viewport: { width: 640, height: 480 }, alarms: JSON.stringify([weekdays]) });
+    const { page } = c;
+    try {
+      await page.mouse.move(300, 300);
+      const buttons = await boxesOf(page, '#controls > button');
+      assert.equal(new Set(buttons.map((b) => Math.round(b.y))).size, 1, 'one row');
+      const [line] = await boxesOf(page, '#next-alarm');
+      assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
+      await ui.moreButton(page).click();
+      assert.equal(await ui.moreButton(page).getAttribute('aria-expanded'), 'true');
+      const controls = await namedControls(page);
+      assert.deepEqual(
+        controls.map((x) => x.id).sort(),
+        [
+          'btn-24h',
+          'btn-alarms',
+          'btn-analog',
+          'btn-dim',
+          'btn-full',
+          'btn-help',
+          'btn-lang',
+          'btn-seconds',
+          'btn-stopwatch',
+          'btn-timers',
+          'btn-world',
+          'btn-zone',
+        ],
+        'each control once, in the row or the list'
+      );
+      assert.deepEqual(
+        controls.filter((x) => !x.name),
+        [],
+        'each shows its name'
+      );
+      assert.ok(controls.some((x) => x.where === 'more'));
+      // A press in the list is the control's own, and closes the list.
+      const was = await page.locator('#btn-24h').getAttribute('aria-pressed');
+      await ui.moreList(page).getByRole('button', { name: '24-hour clock' }).click();
+      assert.equal(await ui.moreList(page).isVisible(), false, 'the list closes');
+      assert.equal(await page.locator('#btn-24h').getAttribute('aria-pressed'), String(was !== 'true'));
+      // Esc closes the list and leaves the focus on "More".
+      await ui.moreButton(page).click();
+      await page.keyboard.press('Escape');
+      assert.equal(await ui.moreList(page).isVisible(), false);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-more');
+      // Each control its own icon.
+      const icons = await page
+        .locator('#controls > button:not(#btn-more) svg')
+        .evaluateAll((es) => es.map((e) => e.innerHTML));
+      assert.equal(new Set(icons).size, icons.length, 'no two controls share an icon');
+      assert.deepEqual(c.errors, []);
+    } finally {
+      await c.close();
+    }
+  });
 });
 
 test('the key help: Close below its list, and one column of keys across the groups', async (t) => {

@@ -4,7 +4,7 @@
 // language leaves a way back to that list that can be drawn and read.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser } = require('./helpers/page.js');
+const { sharedBrowser, control } = require('./helpers/page.js');
 const { lastStored, openPausedAt } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -207,8 +207,11 @@ test('whatever the language, the way back to the Language list can be drawn and 
       // letters and each language in its own script.
       await page.addStyleTag({ content: ':root, body, * { font-family: "No Such Face" !important; }' });
       await page.mouse.move(320, 240);
-      const icon = await page.locator('#btn-lang svg').boundingBox();
+      // At this size the Language button is listed under "More", with its sign too.
+      const button = await control(page, 'btn-lang');
+      const icon = await button.locator('svg').boundingBox();
       if (!icon || icon.width < 12 || icon.height < 12) missing.push(`${lang}: Language button without its sign`);
+      await page.keyboard.press('Escape');
       await page.keyboard.press('F2');
       await page.getByRole('listbox').waitFor();
       const list = await entries(page);

@@ -58,7 +58,7 @@ test('stopwatch: Space, L and R; tenths while it runs; best and worst laps; its 
   }
 });
 
-test("stopwatch beside the clock: whole seconds on the clock's tick, opens its view by click or Enter, goes on reset", async () => {
+test("stopwatch beside the clock: whole seconds on the clock's tick, opens its view by click, goes once stopped", async () => {
   const c = await open();
   const { page } = c;
   const chip = page.locator('#sw-chip button');
@@ -93,18 +93,21 @@ test("stopwatch beside the clock: whole seconds on the clock's tick, opens its v
     await view.waitFor();
     assert.equal(await page.locator('#btn-stopwatch').getAttribute('aria-pressed'), 'true');
     assert.equal(await page.locator('.sw-digits').innerText(), '0:06.2', 'tenths again in its view');
+    // Stopped in its view, where its time was read: the face keeps to what still runs, and
+    // the stopwatch keeps its time in its view.
     await page.keyboard.press(' ');
     await page.keyboard.press('Escape');
-    assert.equal(await page.locator('#sw-chip').getAttribute('class'), 'sw-chip state-stopped');
+    await view.waitFor({ state: 'hidden' });
+    assert.equal(await chip.isVisible(), false, 'stopped: the chip goes');
     await page.clock.runFor(3000);
-    assert.equal(await chip.innerText(), 'Stopwatch\n0:06', 'stopped: it keeps its time');
-    await chip.focus();
-    await page.keyboard.press('Enter');
+    assert.equal(await chip.isVisible(), false);
+    await page.keyboard.press('s');
     await view.waitFor();
-    await page.keyboard.press('r');
+    assert.equal(await page.locator('.sw-digits').innerText(), '0:06.2', 'its time kept in its view');
+    await page.keyboard.press(' ');
     await page.keyboard.press('Escape');
     await view.waitFor({ state: 'hidden' });
-    assert.equal(await chip.isVisible(), false, 'reset: the chip goes');
+    assert.equal(await chip.isVisible(), true, 'started again: beside the clock again');
     assert.deepEqual(c.errors, []);
   } finally {
     await c.close();
@@ -217,6 +220,89 @@ test('the picker keeps its size as the list changes; ? lists the keys and Esc cl
     for (const key of ['Timers', 'Stopwatch', 'World clocks', 'Back to the clock']) assert.ok(text.includes(key), key);
     await page.keyboard.press('Escape');
     await help.waitFor({ state: 'hidden' });
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('stopwatch in Arabic: its digits as the face writes them, the key hints apart from the names', async () => {
+  const c = await open({ locale: 'ar-EG', storage: { 'tavrin.clock.prefs': JSON.stringify({ lang: 'ar' }) } });
+  const { page } = c;
+  try {
+    // The face's numbering system, from Intl.
+    const faceDigits = await page.evaluate(() =>
+      new Intl.NumberFormat(globalThis.Tavrin.i18n.numbersLocale()).format(7)
+    );
+    assert.equal(faceDigits, '٧');
+    await page.keyboard.press('s');
+    await page.locator('#stopwatch-view').waitFor();
+    assert.equal(await page.locator('.sw-digits').innerText(), '٠:٠٠٫٠');
+    await page.keyboard.press(' ');
+    await page.clock.runFor(7350);
+    assert.match(await page.locator('.sw-digits').innerText(), /^٠:٠٧٫[٣٤]$/);
+    await page.keyboard.press('l');
+    assert.match(await page.locator('.sw-laps tbody').innerText(), /٠:٠٧٫[٣٤]/);
+    // Each key hint keeps a gap from its button's name, on the reading side.
+    const gaps = await page.locator('.sw-buttons button').evaluateAll((buttons) =>
+      buttons
+        .filter((b) => b.querySelector('small').textContent)
+        .map((b) => {
+          const name = b.querySelector('span').getBoundingClientRect();
+          const hint = b.querySelector('small').getBoundingClientRect();
+          return { name: b.querySelector('span').textContent, gap: name.left - hint.right };
+        })
+    );
+    assert.ok(gaps.length >= 3);
+    for (const g of gaps) assert.ok(g.gap >= 6, `${g.name}: the hint ${g.gap}px from the name`);
+    // Beside the clock too, in the same digits.
+    await page.keyboard.press('Escape');
+    await page.clock.runFor(1000);
+    assert.match(await page.locator('#sw-chip').innerText(), /٠:٠٨/);
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test("world clocks at 640 × 480: a place's line is whole, on two lines where one is too narrow", async () => {
+  const places = [
+    ['Pacific/Honolulu', 'Honolulu', 'US'],
+    ['Asia/Tokyo', 'Tokyo', 'JP'],
+    ['America/Argentina/Buenos_Aires', 'Buenos Aires', 'AR'],
+    ['Europe/London', 'London', 'GB'],
+    ['Australia/Sydney', 'Sydney', 'AU'],
+  ].map(([zone, name, cc], i) => ({ v: 1, id: 'w' + (i + 1), zone, name, cc }));
+  const c = await open({
+    viewport: { width: 640, height: 480 },
+    locale: 'en-US',
+    storage: { 'tavrin.worldclocks': JSON.stringify(places) },
+  });
+  const { page } = c;
+  try {
+    await page.keyboard.press('w');
+    await page.locator('#world-view').waitFor();
+    const lines = await page.locator('.world-item .where').evaluateAll((es) =>
+      es.map((e) => {
+        const card = e.closest('.world-item').getBoundingClientRect();
+        const r = e.getBoundingClientRect();
+        return {
+          text: e.textContent,
+          cut:
+            e.scrollWidth > e.clientWidth + 1 ||
+            r.bottom > card.bottom ||
+            r.left < card.left - 1 ||
+            r.right > card.right + 1,
+        };
+      })
+    );
+    const honolulu = lines.find((l) => l.text.startsWith('United States'));
+    assert.match(honolulu.text, /^United States · −12 hr/);
+    assert.deepEqual(
+      lines.filter((l) => l.cut),
+      [],
+      'no line cut'
+    );
     assert.deepEqual(c.errors, []);
   } finally {
     await c.close();

@@ -1,6 +1,7 @@
 'use strict';
 // What the page tells the program about the computer: the instant to wake it for, the ring for a
-// notification and its answers, and what the program tells back (no wake-up, autostart).
+// notification and its answers, and what the program tells back (no wake-up, autostart, whether the
+// system starts the clock for its alarms).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { sharedBrowser } = require('./helpers/page.js');
@@ -30,10 +31,11 @@ test('the program is told to wake for the next alarm, its snooze, and nothing on
     const posted = await clock.posted();
     assert.ok(posted.indexOf('ring:07:30\nWake up\nDismiss\nSnooze 10 min') < posted.lastIndexOf('alarm'));
 
-    // The notification's Snooze, as the program passes it on.
+    // The notification's Snooze, as the program passes it on: ten minutes from the answer.
+    const answered = await page.evaluate(() => Date.now());
     await page.evaluate(() => window.tavrinAnswer('snooze'));
     await ui.ringing(page).waitFor({ state: 'detached' });
-    await clock.waitForPost(`wake:${at('07:40:00')}`);
+    await clock.waitForPost(`wake:${answered + 10 * 60 * 1000}`);
     assert.deepEqual((await rings(clock)).slice(-1), ['ring:'], 'the notice is withdrawn');
 
     await page.evaluate(() => window.tavrinKey('alarms'));
@@ -68,10 +70,12 @@ test('a running timer that ends first is the instant; Stop from the notification
 });
 
 test('the alarms view says when the computer cannot wake, and offers to start with it once the program told', async () => {
-  const clock = await openPausedAt(shared.browser, shared.server, at('07:00:00'));
+  const clock = await openPausedAt(shared.browser, shared.server, at('07:00:00'), {
+    alarms: JSON.stringify([storedAlarm({ id: 'a1', time: '07:30', label: 'Wake up' })]),
+  });
   const { page } = clock;
   const notice = () => ui.dialog(page).getByText('This computer will not wake for alarms while it sleeps');
-  const toggle = () => ui.dialog(page).getByRole('checkbox', { name: 'Start with the computer' });
+  const toggle = () => ui.dialog(page).getByRole('switch', { name: 'Start with the computer' });
   try {
     await clock.waitForPost('getautostart');
     await page.evaluate(() => window.tavrinKey('alarms'));
@@ -84,11 +88,18 @@ test('the alarms view says when the computer cannot wake, and offers to start wi
       window.tavrinAutostart(false);
     });
     await notice().waitFor();
+    // With what to do about it, and only while an alarm is set.
+    assert.match(await ui.dialog(page).locator('.alarms-nowake').innerText(), /turn off automatic sleep/);
+    await ui.enabled(page, '07:30 Wake up').uncheck();
+    await notice().waitFor({ state: 'hidden' });
+    await ui.enabled(page, '07:30 Wake up').check();
+    await notice().waitFor();
     assert.equal(await toggle().isChecked(), false);
     await toggle().click();
     await clock.waitForPost('autostart:1');
     await page.evaluate(() => window.tavrinAutostart(true));
     assert.equal(await toggle().isChecked(), true);
+    assert.equal(await ui.dialog(page).getByRole('status').textContent(), 'The clock will start when you log in.');
 
     await page.evaluate(() => window.tavrinWake({ canWake: true }));
     await notice().waitFor({ state: 'hidden' });
@@ -98,6 +109,52 @@ test('the alarms view says when the computer cannot wake, and offers to start wi
     assert.equal(await toggle().isChecked(), true);
     await toggle().click();
     await clock.waitForPost('autostart:0');
+    assert.deepEqual(clock.errors, []);
+  } finally {
+    await clock.close();
+  }
+});
+
+test('the choice to have the clock started for its alarms shows only where the system can, and is confirmed', async () => {
+  const clock = await openPausedAt(shared.browser, shared.server, at('07:00:00'), {
+    alarms: JSON.stringify([storedAlarm({ handled: at('07:00:00') })]),
+  });
+  const { page } = clock;
+  const choice = () => ui.dialog(page).getByRole('switch', { name: 'Start the clock for its alarms' });
+  const line = () => page.locator('.alarms-running').textContent();
+  const timersLine = () => page.locator('.timers-running').textContent();
+  const status = () => ui.dialog(page).getByRole('status').textContent();
+  const onlyWhileRunning = 'Alarms ring only while the clock is running: closing it silences them.';
+  const comesBack = 'When it is closed, the clock starts again a minute before its next alarm or timer.';
+  try {
+    await clock.waitForPost('getstartclock');
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    await ui.dialog(page).waitFor();
+    assert.equal(await choice().isVisible(), false, 'nothing offered before the program answers');
+    assert.equal(await line(), onlyWhileRunning);
+
+    // Nothing can be scheduled: no choice, and the view says what closing the clock does.
+    await page.evaluate(() => window.tavrinStartClock({ on: true, can: false }));
+    assert.equal(await choice().isVisible(), false);
+    assert.equal(await line(), onlyWhileRunning);
+
+    await page.evaluate(() => window.tavrinStartClock({ on: true, can: true }));
+    await choice().waitFor();
+    assert.equal(await choice().isChecked(), true, 'on by default');
+    assert.equal(await line(), comesBack);
+    assert.equal(await timersLine(), comesBack, 'the timers view says the same of a running timer');
+
+    await choice().click();
+    await clock.waitForPost('startclock:0');
+    await page.evaluate(() => window.tavrinStartClock({ on: false, can: true }));
+    assert.equal(await status(), onlyWhileRunning, 'turning it off is confirmed');
+    assert.equal(await line(), onlyWhileRunning);
+    assert.equal(await timersLine(), 'Timers ring only while the clock is running: closing it silences them.');
+    await choice().click();
+    await clock.waitForPost('startclock:1');
+    await page.evaluate(() => window.tavrinStartClock({ on: true, can: true }));
+    assert.equal(await status(), comesBack);
+    assert.equal(await line(), comesBack);
     assert.deepEqual(clock.errors, []);
   } finally {
     await clock.close();

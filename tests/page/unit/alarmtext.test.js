@@ -138,3 +138,18 @@ test('dated alarms and holidays: days and ranges of days from Intl', (t) => {
   const de = wording('de', 'de-DE', false);
   assert.equal(de.day('2031-12-24', 'long'), 'Mittwoch, 24. Dezember 2031');
 });
+
+test('how long until a ring: hours and minutes within a day, days beyond; a date beyond the week', (t) => {
+  t.after(() => T.i18n.use('en'));
+  const text = wording('en', 'en-GB', false);
+  const now = new Date(2027, 0, 4, 10, 29).getTime(); // a Monday
+  const min = 60000;
+  assert.equal(text.until(now + 3 * min, now), '3 mins');
+  // Intl writes it: "16 days, 20 hr" or "16 days 20 hrs" as the engine's data has it.
+  assert.match(text.until(now + (16 * 1440 + 20 * 60 + 44) * min, now), /^16 days,? 20 hrs?$/);
+  const face = (ms) => text.nextLine({ at: ms, snoozed: false }, now);
+  assert.equal(face(new Date(2027, 0, 4, 18, 0).getTime()), 'Alarm 18:00');
+  assert.equal(face(new Date(2027, 0, 10, 6, 45).getTime()), 'Alarm Sun 06:45');
+  // A holiday to the end of the week: next Monday's ring says its date.
+  assert.equal(face(new Date(2027, 0, 11, 6, 45).getTime()), 'Alarm Mon 11 Jan, 06:45');
+});

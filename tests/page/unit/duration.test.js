@@ -93,3 +93,10 @@ test('a countdown rounds a part second up, a stopwatch rounds down and may show 
   ];
   for (const [ms, opts, text] of cases) assert.equal(D.clock(ms, opts), text, `${ms} ${JSON.stringify(opts)}`);
 });
+
+test("a stopwatch's digits in the numbering system of the locale", () => {
+  assert.equal(D.inDigits('1:02:07.3', 'en'), '1:02:07.3');
+  assert.equal(D.inDigits('0:07.3', 'ar-EG'), '٠:٠٧٫٣');
+  assert.equal(D.inDigits('12:59', 'ar-EG'), '١٢:٥٩');
+  assert.equal(D.inDigits('12:59', 'hi-IN-u-nu-deva'), '१२:५९');
+});

@@ -50,6 +50,9 @@ const SAME_AS_ENGLISH = {
     ['f11', 'esc', 'f5', 'ctrlA', 'ctrlT', 'ctrlC', 'tab', 'list', 'enter', 'delete'].map((k) => 'help.key.' + k)
   ),
   nl: [
+    // A date field's pattern is "dd-mm-jjjj".
+    'date.dayLetters',
+    'date.monthLetters',
     'alarms.repeatSnooze',
     'editor.label',
     'ring.snooze',
@@ -67,10 +70,14 @@ const SAME_AS_ENGLISH = {
   ],
   // German writes "in 5 Std." as English writes "in 5 hrs".
   de: ['face.in'],
-  // French says "notification" too.
-  fr: ['help.key.notice'],
-  pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
-  tr: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
+  // French says "notification" too; a date field's pattern is "jj/mm/aaaa".
+  fr: ['help.key.notice', 'date.monthLetters'],
+  pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed', 'date.dayLetters', 'date.monthLetters'],
+  tr: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed', 'date.yearLetters'],
+  // A date field's pattern: "dd/mm/aaaa", "gg/mm/aaaa", "dd-mm-jjjj".
+  es: ['date.dayLetters', 'date.monthLetters'],
+  'pt-BR': ['date.dayLetters', 'date.monthLetters'],
+  it: ['date.monthLetters'],
 };
 
 test('no catalogue keeps an English text it should translate', () => {

@@ -459,25 +459,24 @@ test('one-time alarms switch themselves off; a snooze still rings after that', (
   );
   assert.equal(a.enabled, false);
   Object.assign(a, S.snooze(a, ms('2024-06-10T23:55:30+01:00')));
-  assert.equal(iso(a.snoozeUntil), iso(ms('2024-06-11T00:05:00+01:00')), 'snooze across midnight, to the minute');
+  assert.equal(iso(a.snoozeUntil), iso(ms('2024-06-11T00:05:30+01:00')), 'snooze across midnight, from the press');
   assert.equal(S.nextRing(a, ms('2024-06-10T23:56:00+01:00')).at, a.snoozeUntil);
   events = run(a, '2024-06-11T00:04:58+01:00', '2024-06-12T00:00:00+01:00', { step: 500 });
   assert.deepEqual(
     events.map((e) => [e.event, e.source, e.at]),
-    [['ring', 'snooze', iso(ms('2024-06-11T00:05:00+01:00'))]]
+    [['ring', 'snooze', iso(ms('2024-06-11T00:05:30+01:00'))]]
   );
   assert.equal(a.snoozeUntil, null);
 });
 
-test('a snooze ends on a whole minute, never cut by more than half its length', () => {
+test('a snooze counts from the press, its whole length, to the second', () => {
   const cases = [
     // [snooze minutes, pressed at, ends at]
-    [10, '2024-06-10T12:06:04Z', '2024-06-10T12:16:00Z'],
-    [10, '2024-06-10T12:06:31Z', '2024-06-10T12:16:00Z'],
+    [10, '2024-06-10T12:06:04Z', '2024-06-10T12:16:04Z'],
     [10, '2024-06-10T12:06:00Z', '2024-06-10T12:16:00Z'],
-    [1, '2024-06-10T12:06:59Z', '2024-06-10T12:08:00Z'],
-    [1, '2024-06-10T12:06:20Z', '2024-06-10T12:07:00Z'],
-    [5, '2024-06-10T12:06:59.900Z', '2024-06-10T12:11:00Z'],
+    [1, '2024-06-10T11:13:16Z', '2024-06-10T11:14:16Z'],
+    [1, '2024-06-10T12:06:59Z', '2024-06-10T12:07:59Z'],
+    [5, '2024-06-10T12:06:59.900Z', '2024-06-10T12:11:59.900Z'],
   ];
   for (const [snooze, pressed, end] of cases)
     assert.equal(

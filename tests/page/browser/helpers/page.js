@@ -246,6 +246,8 @@ const ui = {
   fullScreenButton: (page) => page.getByRole('button', { name: 'Full screen', exact: true }),
   alarmButton: (page) => page.getByRole('button', { name: 'Alarms', exact: true }),
   controls: (page) => page.locator('#controls'),
+  moreButton: (page) => page.getByRole('button', { name: 'More', exact: true }),
+  moreList: (page) => page.locator('#controls-more'),
   picker: (page) => page.getByRole('dialog', { name: 'Time zone' }),
   pickerSearch: (page) => page.getByLabel('Find a time zone'),
   pickerList: (page) => page.getByRole('listbox', { name: 'Time zones' }),
@@ -262,6 +264,16 @@ const ui = {
   help: (page) => page.getByRole('dialog', { name: 'Keys', exact: true }),
   helpClose: (page) => ui.help(page).getByRole('button', { name: 'Close', exact: true }),
 };
+
+// A control of the row by its id ('btn-zone'): the button itself, or, where the row is short of
+// room, its named copy under "More" (the list is opened for it).
+async function control(page, id) {
+  const own = page.locator(`#${id}`);
+  if (await own.isVisible()) return own;
+  const copy = page.locator(`#controls-more [data-for="${id}"]`);
+  if (!(await copy.isVisible())) await page.locator('#btn-more').click();
+  return copy;
+}
 
 // A page server and a browser shared by a whole test file: started before its first test, closed
 // after its last; its tests read them from the returned object. setUp(shared), when given, runs
@@ -288,6 +300,7 @@ module.exports = {
   openClock,
   programStub,
   storedValue,
+  control,
   ui,
   CHROMIUM,
   CHROMIUM_ARGS,
