@@ -47,18 +47,19 @@ configured_archive() {
     for f in /etc/apt/sources.list.d/*.sources; do
         [ -f "$f" ] || continue
         awk -v want="/$name/?\$" '
+            /^Types:/ { for (i = 2; i <= NF; i++) if ($i == "deb") binary = 1 }
             /^URIs:/ { uri = $2 }
-            /^$/ { if (uri ~ want) { print uri; exit } uri = "" }
-            END { if (uri ~ want) print uri }
+            /^$/ { if (binary && uri ~ want) { print uri; exit } uri = ""; binary = 0 }
+            END { if (binary && uri ~ want) print uri }
         ' "$f"
     done
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    { cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true; } |
         awk -v want="/$name/?\$" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/) { if ($i ~ want) print $i; break } }'
 }
 
-mirror="${TAVRIN_DEBIAN_MIRROR:-$(configured_archive debian | head -n 1)}"
+mirror="${TAVRIN_DEBIAN_MIRROR:-$(configured_archive debian | head -n 1 || true)}"
 # Debian's fixes to WebKitGTK, among others, come through its security archive: a Debian 13 user has them.
-security="${TAVRIN_DEBIAN_SECURITY:-$(configured_archive debian-security | head -n 1)}"
+security="${TAVRIN_DEBIAN_SECURITY:-$(configured_archive debian-security | head -n 1 || true)}"
 
 sources() {
     printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite"
@@ -112,6 +113,20 @@ fi
 [ -f /etc/npmrc ] && cp /etc/npmrc "$root/etc/npmrc"
 [ -f "$HOME/.npmrc" ] && mkdir -p "$root/root" && cp "$HOME/.npmrc" "$root/root/.npmrc"
 
+# What runs first inside: the certificate authorities taken up, and the upgrade when one is due.
+mkdir -p "$root/usr/local/sbin"
+cat >"$root/usr/local/sbin/tavrin-enter" <<'EOF'
+update-ca-certificates >/dev/null 2>&1 || true
+if [ -e /var/lib/tavrin-upgrade ]; then
+    echo "debian13: bringing the root up to date"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq &&
+        apt-get -y -qq -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold upgrade >/dev/null &&
+        rm -f /var/lib/tavrin-upgrade && touch /var/lib/tavrin-upgraded
+fi
+cd "$1" && shift && exec "$@"
+EOF
+
 # The project, copied afresh: nothing built outside leaks in.
 rm -rf --one-file-system "$root$inside"
 mkdir -p "$root$inside"
@@ -152,12 +167,5 @@ exec unshare --mount --propagation private -- /bin/sh -eu -c '
     exec chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}" \
         ${CI:+CI=$CI} ${DISPLAY:+DISPLAY=$DISPLAY} ${JOBS:+JOBS=$JOBS} \
-        /bin/sh -c "update-ca-certificates >/dev/null 2>&1 || true; \
-            if [ -e /var/lib/tavrin-upgrade ]; then \
-                echo 'debian13: bringing the root up to date'; \
-                DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
-                DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Options::=--force-confold upgrade >/dev/null && \
-                rm -f /var/lib/tavrin-upgrade && touch /var/lib/tavrin-upgraded; \
-            fi; \
-            cd \"\$0\" && exec \"\$@\"" "$inside" "$@"
+        /bin/sh /usr/local/sbin/tavrin-enter "$inside" "$@"
 ' sh "$root" "$inside" "$results" "${command[@]}"
