@@ -287,7 +287,13 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
     }
     if (!analog) {
       // From 9:59 to 10:00 the digits stay the same size, and still fit.
-      await page.setViewportSize({ width: 320, height: 240 });
+      // Each resize is measured only once the face has been fitted to it: under load the refit
+      // can come after the next line runs.
+      const resize = async (width, height) => {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction((size) => document.documentElement.dataset.fit === size, `${width}x${height}`);
+      };
+      await resize(320, 240);
       await page.clock.setSystemTime(new Date('2025-12-17T09:59:58+01:00'));
       await page.clock.runFor(1000);
       const sizeAt = async () =>
@@ -301,7 +307,7 @@ test('digits fill the window without overflow, from 320 × 240 to 3840 × 2160',
       const atTen = await sizeAt();
       assert.equal(atTen.fs, atNine.fs);
       assert.ok(atTen.right <= 320, `10:00 fits: ${atTen.right}`);
-      await page.setViewportSize({ width: sizes.at(-1)[0], height: sizes.at(-1)[1] });
+      await resize(sizes.at(-1)[0], sizes.at(-1)[1]);
       await page.clock.setSystemTime(new Date('2025-12-17T10:58:57+01:00'));
       await page.clock.runFor(1000);
       // From 10:58:59 to 11:00:00 nothing moves: the digits keep their places.
