@@ -16,9 +16,10 @@
 // from the end of the last write. No more than a few writes a second, whatever the page posts,
 // and the event loop stays free between them.
 //
-// What a kill can lose: the changes that came in the last interval before it (and during the
-// write that was going on), never an older value, since each write holds every change made
-// before it began. Closing the window writes what is pending and loses nothing.
+// What a kill can lose, exactly: the changes that came in after the last write that finished
+// began; that is at most the last interval and the length of one write (a quarter second and a
+// few milliseconds), never an older value, since each write holds every change made before it
+// began. Closing the window writes what waits and loses nothing.
 class PendingSaves
 {
 public:

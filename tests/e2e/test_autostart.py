@@ -12,7 +12,7 @@ from gi.repository import Gio  # noqa: E402
 
 from support.fixtures import E2ETestCase, main  # noqa: E402
 from support.processes import descendants, kill_pids  # noqa: E402
-from support.program import Program  # noqa: E402
+from support.program import Program, windows_of  # noqa: E402
 from support.waiting import wait_for  # noqa: E402
 
 
@@ -66,6 +66,8 @@ class AutostartTest(E2ETestCase):
                 pids = wait_for(lambda: processes_of(program.exe), 30, "the program started by the entry")
                 try:
                     self.assertEqual(os.readlink(f"/proc/{pids[0]}/cwd"), program.folder)
+                    # Up and running, with its engine's processes: then they are all ended together.
+                    wait_for(lambda: windows_of(self.session, pids[0]), 60, "the started program's window")
                 finally:
                     for pid in pids:
                         below = descendants(pid)

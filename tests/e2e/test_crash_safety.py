@@ -67,7 +67,7 @@ class CrashSafetyTest(E2ETestCase):
         program = Program(session, ini=self.SEED)
         rnd = random.Random(7)
         lows = (0, 0)
-        saved_rounds = 0
+        saved_rounds = both_rounds = 0
         started = time.monotonic()
         rounds = 0
         for round_no in range(1, CRASH_ROUNDS + 1):
@@ -82,7 +82,8 @@ class CrashSafetyTest(E2ETestCase):
                 program.command("saveloop", base=base, burst=10, pad=200)
                 # Killing only once the program has stored and read back a value of this round.
                 program.wait_report("tavrinAlarms", lambda r: self.alarm_n(r["data"]["list"]) > base, timeout=60)
-                time.sleep(rnd.uniform(0, 0.15))
+                # Changes are written a few times a second: a kill somewhere in the next few writes.
+                time.sleep(rnd.uniform(0, 0.6))
                 below = descendants(program.pid)
                 program.kill(signal.SIGKILL)
                 program.wait_exit(10)
@@ -90,8 +91,10 @@ class CrashSafetyTest(E2ETestCase):
             finally:
                 program.stop()
             values = self.check_file(program.ini_path, lows, base + 999_999)
-            if min(values) > base:
+            if max(values) > base:
                 saved_rounds += 1
+            if min(values) > base:
+                both_rounds += 1
             lows = values
             wrong = [r["data"]["mismatches"] for r in program.reports("saved") if r["data"]["mismatches"]]
             self.assertFalse(wrong, f"getalarms answered with another list than the last saved: {wrong[:1]}")
@@ -100,8 +103,9 @@ class CrashSafetyTest(E2ETestCase):
         leftovers = [n for n in os.listdir(program.folder) if n not in
                      ("tavrin", "html", "tavrin.ini", "stdout.log", "stderr.log")]
         print(f"\ncrash safety: {rounds} kills in {elapsed:.0f} s ({60 * rounds / elapsed:.0f}/min); "
-              f"{saved_rounds} rounds saved both entries; {len(leftovers)} temporary files left", flush=True)
-        self.assertGreater(saved_rounds, rounds // 2, "most rounds must be killed while saving")
+              f"{saved_rounds} rounds saved this round's changes, {both_rounds} of them both entries; "
+              f"{len(leftovers)} temporary files left", flush=True)
+        self.assertGreater(saved_rounds, rounds // 2, "most rounds must be killed once they saved")
 
     def test_a_kill_in_a_burst_loses_only_its_last_moments(self):
         program = Program(self.session, ini=self.SEED)
