@@ -69,8 +69,8 @@ const SAME_AS_ENGLISH = {
   de: ['face.in'],
   // French says "notification" too.
   fr: ['help.key.notice'],
-  pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
-  tr: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed'],
+  pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed', 'ring.announce', 'ring.announceUntitled'],
+  tr: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed', 'ring.announce', 'ring.announceUntitled'],
 };
 
 test('no catalogue keeps an English text it should translate', () => {
