@@ -348,7 +348,21 @@
       idle: idle,
       openAlarms: openAlarms,
       toggleSeconds: toggleSeconds,
+      readOut: readOut,
     });
+
+    // The time and the next alarm in words, when the user asks for them.
+    var readOutView = T.readOutView.create(document, document.getElementById('alarms-layer'));
+    function readOut() {
+      var now = Date.now();
+      var time = T.timefmt.shortTime(now, timeOptions());
+      var lines = alarms ? alarms.faceLines(now) : null;
+      readOutView.say(
+        lines && lines.line
+          ? T.i18n.t('readOut.alarm', { time: time, alarm: lines.line, countdown: lines.countdown })
+          : T.i18n.t('readOut.noAlarm', { time: time })
+      );
+    }
 
     // What the user was typing when the program reloads the page on its own (the system's zone
     // changed): kept for the session and put back after the load, then forgotten.

@@ -41,6 +41,8 @@
     var lastOffset = null;
     var editing = null; // null, 'new' or an alarm id
     var sheetFocus = null;
+    // The editor came up with the view, untouched so far: Esc closes the view, not only the editor.
+    var editorOffered = false;
     var message = '';
     var messageIsError = false;
     var undo = null; // {entry, index}: the alarm just deleted, while its message shows
@@ -284,7 +286,14 @@
       sheet.system(system);
       renderAll();
       say(message);
-      if (!ringing.element()) sheet.focusIn(null);
+      if (ringing.element()) return;
+      // Where the user types next: a new alarm's time when there is none yet, else the first
+      // alarm, whose Edit Enter presses.
+      if (loaded && !blocked && !entries.length) {
+        edit('new');
+        editorOffered = editing === 'new';
+        if (editorOffered) T.dom.offerFocus(sheet.element().querySelector('#alarm-time'));
+      } else sheet.focusIn('.alarms-list [data-key^="edit:"]');
     }
 
     function close() {
@@ -397,6 +406,7 @@
 
     // --- the editor ---
     function edit(id) {
+      editorOffered = false;
       if (!sheet.element() || !loaded || blocked) return;
       var a = id === 'new' ? null : find(id);
       if (id !== 'new' && !a) return;
@@ -458,7 +468,7 @@
       var plain = !ev.ctrlKey && !ev.altKey && !ev.metaKey;
       if (ev.key === 'Escape' && plain) {
         ev.preventDefault();
-        if (editing) cancelEditor();
+        if (editing && !(editorOffered && !editor.changed(sheet.element()))) cancelEditor();
         else if (sheet.holidayFormOpen()) {
           sheet.holidayForm(null);
           sheet.focusIn('[data-key="holiday-edit"]');

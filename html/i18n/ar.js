@@ -181,6 +181,8 @@
       other: '{count} منبّه',
     },
     'ring.setFor': 'مضبوط على {time}',
+    'ring.announce': 'منبّه {time}: {label}',
+    'ring.announceUntitled': 'منبّه {time}',
     'ring.timerCount': {
       zero: 'لا مؤقتات',
       one: 'مؤقت واحد',
@@ -312,6 +314,9 @@
     'help.help': 'إظهار هذه القائمة أو إخفاؤها',
     'help.clock': 'العودة إلى الساعة',
     'help.seconds': 'الساعة: إظهار الثواني أو إخفاؤها',
+    'help.readOut': 'قراءة الوقت والمنبّه التالي بصوت عالٍ',
+    'readOut.alarm': 'الساعة الآن {time}. {alarm}، {countdown}',
+    'readOut.noAlarm': 'الساعة الآن {time}. لا يوجد منبّه مضبوط.',
     'help.timers': 'المؤقتات',
     'help.stopwatch': 'ساعة الإيقاف',
     'help.world': 'ساعات العالم',

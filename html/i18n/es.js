@@ -172,6 +172,8 @@
     'ring.alarms': 'Alarmas',
     'ring.count': { one: '{count} alarma', many: '{count} de alarmas', other: '{count} alarmas' },
     'ring.setFor': 'hora programada: {time}',
+    'ring.announce': 'Alarma {time}: {label}',
+    'ring.announceUntitled': 'Alarma {time}',
     'ring.timerCount': {
       one: '{count} temporizador',
       many: '{count} de temporizadores',
@@ -284,6 +286,9 @@
     'help.help': 'Mostrar u ocultar esta lista',
     'help.clock': 'Volver al reloj',
     'help.seconds': 'Reloj: mostrar u ocultar los segundos',
+    'help.readOut': 'Leer en voz alta la hora y la próxima alarma',
+    'readOut.alarm': 'Hora: {time}. {alarm}, {countdown}',
+    'readOut.noAlarm': 'Hora: {time}. No hay ninguna alarma puesta.',
     'help.timers': 'Temporizadores',
     'help.stopwatch': 'Cronómetro',
     'help.world': 'Relojes del mundo',

@@ -172,6 +172,8 @@
     'ring.alarms': 'Alarmy',
     'ring.count': { one: '{count} alarm', few: '{count} alarmy', many: '{count} alarmów', other: '{count} alarmu' },
     'ring.setFor': 'ustawiony na {time}',
+    'ring.announce': 'Alarm {time}: {label}',
+    'ring.announceUntitled': 'Alarm {time}',
     'ring.timerCount': {
       one: '{count} minutnik',
       few: '{count} minutniki',
@@ -295,6 +297,9 @@
     'help.help': 'Pokaż lub ukryj tę listę',
     'help.clock': 'Powrót do zegara',
     'help.seconds': 'Zegar: pokaż lub ukryj sekundy',
+    'help.readOut': 'Odczytaj godzinę i najbliższy alarm',
+    'readOut.alarm': 'Jest {time}. {alarm}, {countdown}',
+    'readOut.noAlarm': 'Jest {time}. Nie ustawiono alarmu.',
     'help.timers': 'Minutniki',
     'help.stopwatch': 'Stoper',
     'help.world': 'Zegary świata',

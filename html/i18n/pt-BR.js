@@ -172,6 +172,8 @@
     'ring.alarms': 'Alarmes',
     'ring.count': { one: '{count} alarme', many: '{count} de alarmes', other: '{count} alarmes' },
     'ring.setFor': 'programado para {time}',
+    'ring.announce': 'Alarme {time}: {label}',
+    'ring.announceUntitled': 'Alarme {time}',
     'ring.timerCount': {
       one: '{count} temporizador',
       many: '{count} de temporizadores',
@@ -283,6 +285,9 @@
     'help.help': 'Mostrar ou ocultar esta lista',
     'help.clock': 'Voltar ao relógio',
     'help.seconds': 'Relógio: mostrar ou ocultar os segundos',
+    'help.readOut': 'Ler em voz alta a hora e o próximo alarme',
+    'readOut.alarm': 'Hora: {time}. {alarm}, {countdown}',
+    'readOut.noAlarm': 'Hora: {time}. Nenhum alarme definido.',
     'help.timers': 'Temporizadores',
     'help.stopwatch': 'Cronômetro',
     'help.world': 'Relógios mundiais',

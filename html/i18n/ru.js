@@ -177,6 +177,8 @@
       other: '{count} будильника',
     },
     'ring.setFor': 'установлен на {time}',
+    'ring.announce': 'Будильник {time}: {label}',
+    'ring.announceUntitled': 'Будильник {time}',
     'ring.timerCount': {
       one: '{count} таймер',
       few: '{count} таймера',
@@ -300,6 +302,9 @@
     'help.help': 'Показать или скрыть этот список',
     'help.clock': 'Вернуться к часам',
     'help.seconds': 'Часы: показать или скрыть секунды',
+    'help.readOut': 'Прочитать вслух время и ближайший будильник',
+    'readOut.alarm': 'Сейчас {time}. {alarm}, {countdown}',
+    'readOut.noAlarm': 'Сейчас {time}. Будильник не установлен.',
     'help.timers': 'Таймеры',
     'help.stopwatch': 'Секундомер',
     'help.world': 'Мировое время',

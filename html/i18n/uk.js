@@ -177,6 +177,8 @@
       other: '{count} будильника',
     },
     'ring.setFor': 'встановлено на {time}',
+    'ring.announce': 'Будильник {time}: {label}',
+    'ring.announceUntitled': 'Будильник {time}',
     'ring.timerCount': {
       one: '{count} таймер',
       few: '{count} таймери',
@@ -300,6 +302,9 @@
     'help.help': 'Показати або сховати цей список',
     'help.clock': 'Повернутися до годинника',
     'help.seconds': 'Годинник: показати або сховати секунди',
+    'help.readOut': 'Прочитати вголос час і найближчий будильник',
+    'readOut.alarm': 'Зараз {time}. {alarm}, {countdown}',
+    'readOut.noAlarm': 'Зараз {time}. Будильник не встановлено.',
     'help.timers': 'Таймери',
     'help.stopwatch': 'Секундомір',
     'help.world': 'Світовий час',

@@ -15,6 +15,10 @@
     var t = function (key, params) {
       return T.i18n.t(key, params);
     };
+    // What begins to ring, read out at once by a screen reader: only the ring writes here, and
+    // the region is there before its first words, as screen readers need.
+    var announcer = h('p', { id: 'ring-announce', class: 'visually-hidden', 'aria-live': 'assertive' });
+    root.appendChild(announcer);
 
     // ringing: [{id, label, time, late, source}] (a timer's: {kind: 'timer', label, length, at,
     // started, words: {detail}}); snoozeMin: the one alarm's snooze, or null; buttons: the buttons' words
@@ -138,10 +142,17 @@
       view = null;
     }
 
+    // A new text node each time, so that the same words for a later ring are read again.
+    function announce(words) {
+      if (words) announcer.replaceChildren(doc.createTextNode(words));
+      else announcer.replaceChildren();
+    }
+
     return {
       render: render,
       setNow: setNow,
       remove: remove,
+      announce: announce,
       element: function () {
         return view;
       },

@@ -34,6 +34,7 @@
     var alarms = NO_ALARMS;
     var text = T.alarmText.create(opts.settings);
     var ringing = []; // {id, label, time, at, late, source, started, timer, kind, timerId}
+    var fresh = []; // what began to ring since the last announcement
     var timers = opts.timers || null;
     var ringFocus = null;
     var view = T.ringView.create(doc, root, text, { snooze: snoozeAll, dismiss: dismissAll });
@@ -133,6 +134,21 @@
         Math.max(0, limit(entry) - Math.max(0, clock() - entry.started))
       );
       ringing.push(entry);
+      fresh.push(entry);
+    }
+
+    // The time and label of each alarm that begins to ring; a timer's own words.
+    function announcement(entries) {
+      var t = T.i18n.t;
+      return entries
+        .map(function (g) {
+          if (g.kind === 'timer') return g.words.announce || g.label;
+          var time = text.time(g.time);
+          return g.label
+            ? t('ring.announce', { time: time, label: g.label })
+            : t('ring.announceUntitled', { time: time });
+        })
+        .join(' ');
     }
 
     function begin(first) {
@@ -146,6 +162,8 @@
         tone.start(ringing[0].sound);
       }
       render();
+      view.announce(announcement(fresh));
+      fresh = [];
       if (first) view.element().querySelector('.alarm-snooze').focus();
     }
 
@@ -183,6 +201,7 @@
       opts.post(T.wake.ringMessage(null));
       tone.stop();
       view.remove();
+      view.announce('');
       opts.onRingingChange(false);
       var back = ringFocus;
       ringFocus = null;

@@ -1,6 +1,6 @@
 // The timers' view: the timer in view in large digits inside its progress ring, the list of
-// timers with their buttons, the form for a new one, the small timers beside the clock and the
-// spoken notice when one ends. It writes the DOM and nothing else: timers.js decides.
+// timers with their buttons, the form for a new one and the small timers beside the clock. It
+// writes the DOM and nothing else: timers.js decides; the ring reads out a timer's end.
 (function (T) {
   'use strict';
   var SVG = 'http://www.w3.org/2000/svg';
@@ -99,12 +99,8 @@
       var b = ev.target.closest('button[data-id]');
       if (b) on.chip(b.dataset.id);
     });
-    // Read out once when a timer ends; nothing else ever goes in here.
-    var announce = h('p', { id: 'timer-announce', class: 'visually-hidden', 'aria-live': 'assertive' });
     stage.appendChild(section);
     T.dom.sideArea(doc, stage).appendChild(chips);
-    // With the alarms' notices: the one place of the page that speaks up by itself.
-    (doc.getElementById('alarms-layer') || doc.body).appendChild(announce);
 
     list.addEventListener('click', function (ev) {
       var b = ev.target.closest('button[data-act]');
@@ -249,10 +245,6 @@
       showError(null);
     }
 
-    function say(text) {
-      announce.textContent = text;
-    }
-
     function show(open) {
       T.dom.setShown(section, open);
     }
@@ -273,7 +265,6 @@
       showError: showError,
       showNotice: showNotice,
       clearForm: clearForm,
-      say: say,
       show: show,
       // The sound of every timer's ring (ring/sound-view.js), below the form.
       setSound: function (el) {

@@ -174,14 +174,18 @@
     function ring(timer, now, started) {
       var name = label(timer);
       var length = T.duration.clock(timer.total, { up: true });
-      view.say(t('timers.announce', { name: name, duration: length }));
       opts.ring({
         id: timer.id,
         name: name,
         length: length,
         at: timer.endedAt,
         late: (started === null ? now : started) - timer.endedAt,
-        words: { detail: t('timers.ringing'), snooze: t('timers.addMinute'), dismiss: t('timers.stop') },
+        words: {
+          detail: t('timers.ringing'),
+          snooze: t('timers.addMinute'),
+          dismiss: t('timers.stop'),
+          announce: t('timers.announce', { name: name, duration: length }),
+        },
         sound: soundView.read(),
         started: started,
       });
@@ -300,16 +304,14 @@
       draw(now);
       schedule(now);
       if (opts.onOpenChange) opts.onOpenChange(on);
-      if (on) {
-        if (inView) view.focusItem(inView);
-        else T.dom.offerFocus(view.durationInput);
-      }
+      // A duration is what one comes here to type; the timer in view still takes its keys.
+      if (on) T.dom.offerFocus(view.durationInput);
     }
 
     // Keys while the view is open; true when the key was the view's.
     function handleKey(ev) {
       if (!open || ev.ctrlKey || ev.altKey || ev.metaKey) return false;
-      var typing = ev.target && /^(INPUT|TEXTAREA|SELECT)$/.test(ev.target.tagName);
+      var typing = T.dom.isTyping(ev.target) || (ev.target && ev.target.tagName === 'SELECT');
       if (ev.key === 'Escape') {
         ev.preventDefault();
         show(false);

@@ -23,6 +23,7 @@
         ['?', 'help.help'],
         ['C', 'help.clock'],
         [':', 'help.seconds'],
+        ['I', 'help.readOut'],
         ['T', 'help.timers'],
         ['S', 'help.stopwatch'],
         ['W', 'help.world'],

@@ -6,7 +6,8 @@
 
   // opts: doc, hasProgram(), ringer, alarms (or null), sheets, picker, language (the language
   // dialog), dialogs (the dialogs that take keys while open: picker, dimming, language), modes
-  // (the views' switch), idle, openAlarms(), toggleSeconds().
+  // (the views' switch), idle, openAlarms(), toggleSeconds(), readOut() (the time and the next
+  // alarm, for a screen reader).
   function create(opts) {
     var doc = opts.doc;
     var alarms = opts.alarms;
@@ -14,10 +15,11 @@
 
     // A shortcut typed in a text field, or over a dialog that holds unsaved input, belongs to the
     // field (Ctrl+A selects its text): the page ignores it, though the program calls tavrinKey too.
-    // The picker's own key still closes it from its empty search field.
+    // A field only offered, not typed in yet, does not hold it; the picker's own key still closes
+    // it from its empty search field.
     function shortcutBlocked(name) {
       if (opts.sheets.holdsInput()) return true;
-      if (!T.dom.isTextField(doc.activeElement)) return false;
+      if (!T.dom.isTyping(doc.activeElement)) return false;
       return !(name === 'timezone' && picker.isOpen());
     }
 
@@ -60,8 +62,28 @@
       }
       for (var i = 0; i < opts.dialogs.length; i++) if (opts.dialogs[i].handleKey(ev)) return;
       if (opts.modes.handleKey(ev)) return;
-      // ':' shows or hides the seconds, on the clock and its views, not while typing or over a dialog.
-      if (ev.key === ':' && !ev.ctrlKey && !ev.altKey && !ev.metaKey && !T.dom.isTyping(ev.target)) {
+      // I reads out the time and the next alarm: not over a dialog, a ring or text being typed.
+      if (
+        (ev.code ? ev.code === 'KeyI' : /^i$/i.test(ev.key || '')) &&
+        !ev.ctrlKey &&
+        !ev.altKey &&
+        !ev.metaKey &&
+        !T.dom.isTyping(ev.target)
+      ) {
+        if (opts.sheets.anyOpen() || opts.ringer.isRinging() || ev.repeat) return;
+        ev.preventDefault();
+        opts.readOut();
+        return;
+      }
+      // ':' shows or hides the seconds, on the clock and its views, not over a dialog nor in a text
+      // field, even one only offered: a time or a duration is typed with it.
+      if (
+        ev.key === ':' &&
+        !ev.ctrlKey &&
+        !ev.altKey &&
+        !ev.metaKey &&
+        !(T.dom.isTextField(ev.target) && T.dom.isShown(ev.target))
+      ) {
         if (opts.sheets.anyOpen() || opts.ringer.isRinging()) return;
         ev.preventDefault();
         if (!ev.repeat) opts.toggleSeconds();

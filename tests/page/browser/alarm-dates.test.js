@@ -113,7 +113,7 @@ test('an alarm on a date: chosen in the editor, shown with its day, refused in t
   const clock = await openList([], at('12:00:00'), { query: 'ab=1' });
   const { page } = clock;
   try {
-    await ui.add(page).click();
+    await ui.newAlarm(page);
     assert.equal(await holiday.set(page).isVisible(), false, 'one form at a time');
     await ui.time(page).fill('07:15');
     await dateField(page).fill('2024-06-10');

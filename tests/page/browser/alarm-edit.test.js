@@ -24,12 +24,7 @@ test('keyboard alone: add a weekly alarm, and Esc closes the view', async () => 
   const clock = await openAlarms();
   const { page } = clock;
   try {
-    await assert.doesNotReject(
-      ui.add(page).evaluate((b) => {
-        if (document.activeElement !== b) throw new Error('focus is not on Add alarm');
-      })
-    );
-    await page.keyboard.press('Enter');
+    // With no alarm yet the view opens on a new one, its time ready for typing.
     await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'alarm-time');
     await page.keyboard.type('6:45 am');
     await page.keyboard.press('Tab');
@@ -129,7 +124,7 @@ test('wrong input is explained and nothing is stored', async () => {
   const clock = await openAlarms();
   const { page } = clock;
   try {
-    await ui.add(page).click();
+    await ui.newAlarm(page);
     for (const [time, snooze, field, text] of [
       ['25:00', '10', 'time', /Enter a time/],
       ['', '10', 'time', /Enter a time/],
@@ -198,7 +193,7 @@ test('an edit that would make the list too long is refused with a message; nothi
   const clock = await openAlarms({ alarms: JSON.stringify([{ ...base, label }]) });
   const { page } = clock;
   try {
-    await ui.add(page).click();
+    await ui.newAlarm(page);
     await ui.time(page).fill('08:00');
     await ui.label(page).fill('A label long enough to pass the limit of the stored list');
     await ui.save(page).click();
@@ -276,7 +271,7 @@ test('without the program the list lives in the browser and survives a reload', 
   const clock = await openAlarms({ program: false });
   const { page } = clock;
   try {
-    await ui.add(page).click();
+    await ui.newAlarm(page);
     await ui.time(page).fill('21:30');
     await ui.label(page).fill('Read');
     await ui.save(page).click();

@@ -9,6 +9,10 @@ const ringing = (page) => page.getByRole('alertdialog');
 const alarmsUi = {
   dialog,
   add: (page) => dialog(page).getByRole('button', { name: 'Add alarm' }),
+  // A new alarm's editor: the view opens on one while the list is empty, else Add alarm makes one.
+  newAlarm: async (page) => {
+    if (!(await alarmsUi.editor(page).isVisible())) await alarmsUi.add(page).click();
+  },
   close: (page) => dialog(page).getByRole('button', { name: 'Close' }),
   list: (page) => dialog(page).getByRole('list', { name: 'Alarms list' }),
   rows: (page) => alarmsUi.list(page).getByRole('listitem'),

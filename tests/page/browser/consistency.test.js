@@ -30,8 +30,8 @@ async function openAlarms(options = {}) {
   const clock = await openPausedAt(shared.browser, shared.server, MORNING, options);
   await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
   await clock.page.evaluate(() => window.tavrinKey('alarms'));
-  // By its button, which every language has.
-  await clock.page.locator('.alarms-add').waitFor();
+  // With no alarm yet it opens on a new one, in every language.
+  await clock.page.locator('.alarms-sheet #alarm-time').waitFor();
   return clock;
 }
 
@@ -43,13 +43,13 @@ test('an alarm time is typed as freely as a timer: a bare hour, three or four di
     const clock = await openAlarms({ locale });
     const { page } = clock;
     try {
-      await ui.add(page).click();
+      await ui.newAlarm(page);
       await ui.time(page).fill('7');
       await ui.save(page).click();
       await page.waitForFunction(() => !document.querySelector('.alarm-editor'));
       assert.equal((await lastStored(clock))[0].time, '07:00', `${locale}: "7" is 7:00`);
 
-      await ui.add(page).click();
+      await ui.newAlarm(page);
       const parse = (typed) =>
         page.evaluate(
           ([s, h12]) => window.Tavrin.timeInput.parse(s, { locale: document.documentElement.lang, hour12: h12 }),
@@ -132,7 +132,6 @@ test('a sentence ends in one full stop when its last value ends in one (German "
   const clock = await openAlarms({ locale: 'de-DE' });
   const { page } = clock;
   try {
-    await page.locator('.alarms-add').click();
     await page.fill('#alarm-time', '07:30');
     await page.keyboard.press('Enter');
     const message = page.locator('.alarms-message');
@@ -246,7 +245,6 @@ test('at 640 × 480 the alarm editor’s Save and Cancel are in sight without sc
     });
     const { page } = clock;
     try {
-      await page.locator('.alarms-add').click();
       await page.locator('.alarm-editor').waitFor();
       // The buttons themselves, not something over them, are under their centre, inside the window.
       const seen = await page.$$eval('.alarm-editor-buttons button', (buttons) =>

@@ -97,7 +97,7 @@ test('nothing typed: nothing kept, nothing opened', async () => {
   const { page } = c;
   try {
     await page.evaluate(() => window.tavrinKey('alarms'));
-    await alarmsUi.add(page).click();
+    await alarmsUi.newAlarm(page);
     assert.equal(await reloadAsTheProgramDoes(page), false);
     assert.equal(await alarmsUi.dialog(page).count(), 0);
   } finally {

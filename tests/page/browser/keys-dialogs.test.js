@@ -3,8 +3,8 @@
 // telling the program while a dialog is open (its Esc in full screen is then the dialog's).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
-const { alarmsUi } = require('./alarm-helpers.js');
+const { sharedBrowser, openClock, ui, storedValue } = require('./helpers/page.js');
+const { alarmsUi, storedAlarm } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
 
@@ -28,7 +28,7 @@ test('Ctrl+A and Ctrl+T in a text field, or over unsaved input, are left to the 
       name: 'Ctrl+A in the alarm editor time field',
       letter: 'a',
       setup: async (page) => {
-        await alarmsUi.add(page).click();
+        await alarmsUi.newAlarm(page);
         await alarmsUi.time(page).fill('07:3');
       },
       field: 'alarm-time',
@@ -37,7 +37,7 @@ test('Ctrl+A and Ctrl+T in a text field, or over unsaved input, are left to the 
       name: 'Ctrl+T in the alarm editor label field',
       letter: 't',
       setup: async (page) => {
-        await alarmsUi.add(page).click();
+        await alarmsUi.newAlarm(page);
         await alarmsUi.label(page).fill('Dentist');
       },
       field: 'alarm-label',
@@ -46,7 +46,7 @@ test('Ctrl+A and Ctrl+T in a text field, or over unsaved input, are left to the 
       name: 'Ctrl+A on a ticked day of an unsaved alarm',
       letter: 'a',
       setup: async (page) => {
-        await alarmsUi.add(page).click();
+        await alarmsUi.newAlarm(page);
         await alarmsUi.day(page, 'Tuesday').check();
       },
       field: null,
@@ -92,7 +92,8 @@ test('a shortcut still acts outside text fields, and closes what it opened', asy
   try {
     await shortcut(page, 'a');
     await alarmsUi.dialog(page).waitFor();
-    await alarmsUi.add(page).focus();
+    // On a button, not in the new alarm's time it opened on.
+    await alarmsUi.close(page).focus();
     await shortcut(page, 'a');
     assert.equal(await alarmsUi.dialog(page).count(), 0, 'Ctrl+A closes the alarms view it opened');
     await shortcut(page, 't');
@@ -193,18 +194,17 @@ test('the page tells the program while a dialog is open, so that Esc closes it b
     await page.evaluate(() => window.tavrinKey('alarms'));
     await expect(['dialog:1'], 'the alarms');
     // One dialog in place of another: still one open.
+    await alarmsUi.time(page).waitFor();
+    await page.keyboard.press('F2');
+    await page.locator('#language').waitFor();
+    await page.keyboard.press('Escape');
+    await expect(['dialog:1', 'dialog:0'], 'the language in its place, then closed');
+    await page.keyboard.press('?');
+    await page.keyboard.press('Escape');
     await page.evaluate(() => window.tavrinKey('timezone'));
     await ui.picker(page).waitFor();
     await page.keyboard.press('Escape');
-    await expect(['dialog:1', 'dialog:0'], 'the picker in its place, then closed');
-    await page.keyboard.press('?');
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('F2');
-    await page.keyboard.press('Escape');
-    await expect(
-      ['dialog:1', 'dialog:0', 'dialog:1', 'dialog:0', 'dialog:1', 'dialog:0'],
-      'the key help, the language'
-    );
+    await expect(['dialog:1', 'dialog:0', 'dialog:1', 'dialog:0', 'dialog:1', 'dialog:0'], 'the key help, the picker');
     // A view is not a dialog: Esc there is full screen's.
     await page.keyboard.press('t');
     await page.locator('#timers-view').waitFor();
@@ -223,6 +223,102 @@ test('the page tells the program while a dialog is open, so that Esc closes it b
     });
     await page.reload();
     assert.equal(await page.evaluate(() => sessionStorage.getItem('__lastPosted')), 'dialog:0');
+    assert.deepEqual(c.errors, []);
+  } finally {
+    await c.close();
+  }
+});
+
+test('opening alarms or timers puts the focus where one types next, and what is typed there stays text', async (t) => {
+  const paused = {
+    v: 1,
+    id: 't1',
+    name: 'Tea',
+    duration: 5 * 60000,
+    state: 'paused',
+    total: 5 * 60000,
+    left: 3 * 60000,
+  };
+  const cases = [
+    {
+      name: 'alarms, none yet: the new alarm’s time',
+      options: {},
+      opening: (page) => page.evaluate(() => window.tavrinKey('alarms')),
+      focus: 'alarm-time',
+      keys: ['1', '1', ':', '1', '7', 'Enter'],
+      done: async (c) => (await lastAlarms(c)).map((a) => a.time),
+      result: ['11:17'],
+    },
+    {
+      name: 'alarms, one set: its Edit, which Enter presses',
+      options: { alarms: JSON.stringify([storedAlarm({})]) },
+      opening: (page) => page.evaluate(() => window.tavrinKey('alarms')),
+      focus: 'edit:a1',
+      keys: ['Enter', 'Control+a', '1', '1', ':', '1', '7', 'Enter'],
+      done: async (c) => (await lastAlarms(c)).map((a) => a.time),
+      result: ['11:17'],
+    },
+    {
+      name: 'timers at 640 × 480, one there already: the duration',
+      options: { viewport: { width: 640, height: 480 }, storage: { 'tavrin.timers': JSON.stringify([paused]) } },
+      opening: (page) => page.keyboard.press('t'),
+      focus: 'timer-duration',
+      keys: ['0', ':', '3', '0', 'Enter'],
+      done: async (c) => JSON.parse(await storedValue(c.page, 'tavrin.timers')).map((x) => x.duration),
+      result: [5 * 60000, 30000],
+    },
+  ];
+  async function lastAlarms(c) {
+    const lists = (await c.posted()).filter((m) => m.startsWith('alarms:'));
+    return lists.length ? JSON.parse(lists[lists.length - 1].slice(7)) : [];
+  }
+  for (const k of cases) {
+    await t.test(k.name, async () => {
+      const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true, ...k.options });
+      const { page } = c;
+      try {
+        // Shown or hidden by ':', whether a view covers the clock or not.
+        const seconds = () => page.evaluate(() => !document.getElementById('clock-ss').parentNode.hidden);
+        const secondsShown = await seconds();
+        await k.opening(page);
+        await page.waitForFunction(
+          (want) => {
+            const a = document.activeElement;
+            return a && (a.id === want || a.dataset.key === want);
+          },
+          k.focus,
+          { timeout: 10000 }
+        );
+        // Ctrl+A in a text field selects its text; the program calls tavrinKey too, which the page
+        // leaves to the field.
+        for (const key of k.keys) {
+          if (key === 'Control+a') await page.evaluate(() => window.tavrinKey('alarms'));
+          await page.keyboard.press(key);
+        }
+        await page.waitForFunction(() => !document.querySelector('.alarm-editor'));
+        assert.deepEqual(await k.done(c), k.result);
+        assert.equal(await seconds(), secondsShown, '":" typed as text left the seconds alone');
+        assert.deepEqual(c.errors, []);
+      } finally {
+        await c.close();
+      }
+    });
+  }
+});
+
+test('Esc closes the alarms view that opened on a new alarm, unless something was typed in it', async () => {
+  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
+  const { page } = c;
+  try {
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    await alarmsUi.time(page).waitFor();
+    await page.keyboard.press('Escape');
+    await alarmsUi.dialog(page).waitFor({ state: 'hidden' });
+    await page.evaluate(() => window.tavrinKey('alarms'));
+    await page.keyboard.type('7');
+    await page.keyboard.press('Escape');
+    await alarmsUi.add(page).waitFor();
+    assert.equal(await alarmsUi.dialog(page).isVisible(), true, 'Esc gave up the typing and kept the view');
     assert.deepEqual(c.errors, []);
   } finally {
     await c.close();

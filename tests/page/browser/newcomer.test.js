@@ -69,6 +69,8 @@ test('the alarms and the timers say that they ring only while the clock runs', a
   try {
     await page.evaluate(() => window.tavrinKey('alarms'));
     const alarms = page.getByRole('dialog', { name: 'Alarms' });
+    // With no alarm yet it opens on a new one; the list and its notes are behind Cancel.
+    await alarms.getByRole('button', { name: 'Cancel' }).click();
     assert.match(await alarms.innerText(), /ring only while the clock is running/);
     await page.keyboard.press('Escape');
     await page.keyboard.press('t');

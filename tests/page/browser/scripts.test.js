@@ -17,7 +17,8 @@ async function openAlarms(options) {
   const clock = await openPausedAt(shared.browser, shared.server, MORNING, options);
   await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
   await clock.page.evaluate(() => window.tavrinKey('alarms'));
-  await clock.page.locator('.alarms-add').waitFor();
+  // With no alarm yet it opens on a new one.
+  await clock.page.locator('.alarm-editor').waitFor();
   return clock;
 }
 
@@ -25,7 +26,6 @@ test('the snooze field writes the digits the page writes and takes them, or West
   const clock = await openAlarms({ locale: 'ar-EG', storage: prefs({ lang: 'ar' }) });
   const { page } = clock;
   try {
-    await page.locator('.alarms-add').click();
     const snooze = page.locator('#alarm-snooze');
     // The page writes Arabic-Indic digits here (the list's snooze, the times): so does the field.
     assert.equal(await page.evaluate(() => window.Tavrin.i18n.number(10)), '١٠');

@@ -125,14 +125,14 @@ test('an end rings as an alarm does: the program is told, the name is spoken onc
     const alarmPosts = async () => (await c.posted()).filter((m) => m === 'alarm').length;
     await page.clock.runFor(59 * 1000);
     assert.equal(await ringing(page).count(), 0);
-    assert.equal(await page.locator('#timer-announce').innerText(), '', 'no ticking read out');
+    assert.equal(await page.locator('#ring-announce').innerText(), '', 'no ticking read out');
     await page.clock.runFor(1500);
     await ringing(page).waitFor();
     assert.equal(await alarmPosts(), 1);
     assert.equal(await ringing(page).getByRole('heading').innerText(), 'Tea');
     assert.match(await ringing(page).innerText(), /Time is up/);
-    assert.equal(await page.locator('#timer-announce').innerText(), 'Tea: time is up.');
-    assert.equal(await page.locator('#timer-announce').getAttribute('aria-live'), 'assertive');
+    assert.equal(await page.locator('#ring-announce').innerText(), 'Tea: time is up.');
+    assert.equal(await page.locator('#ring-announce').getAttribute('aria-live'), 'assertive');
 
     await page.keyboard.press('s');
     await ringing(page).waitFor({ state: 'detached' });
@@ -284,7 +284,7 @@ test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is an
         assert.match(await ringing(page).innerText(), /Time is up/);
         assert.equal(await alarmPosts(c), 1, 'the program is told again, so the window shows it');
         assert.notEqual(await audio(page), 'none', 'its tone started');
-        assert.equal(await page.locator('#timer-announce').innerText(), 'Tea: time is up.');
+        assert.equal(await page.locator('#ring-announce').innerText(), 'Tea: time is up.');
 
         if (how === 'stop') {
           await page.keyboard.press('Enter');

@@ -72,8 +72,23 @@ const SAME_AS_ENGLISH = {
   de: ['face.in'],
   // French says "notification" too; a date field's pattern is "jj/mm/aaaa".
   fr: ['help.key.notice', 'date.monthLetters'],
-  pl: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed', 'date.dayLetters', 'date.monthLetters'],
-  tr: ['alarms.untitled', 'face.nextAlarm', 'alarms.switchNamed', 'date.yearLetters'],
+  pl: [
+    'alarms.untitled',
+    'face.nextAlarm',
+    'alarms.switchNamed',
+    'ring.announce',
+    'ring.announceUntitled',
+    'date.dayLetters',
+    'date.monthLetters',
+  ],
+  tr: [
+    'alarms.untitled',
+    'face.nextAlarm',
+    'alarms.switchNamed',
+    'ring.announce',
+    'ring.announceUntitled',
+    'date.yearLetters',
+  ],
   // A date field's pattern: "dd/mm/aaaa", "gg/mm/aaaa", "dd-mm-jjjj".
   es: ['date.dayLetters', 'date.monthLetters'],
   'pt-BR': ['date.dayLetters', 'date.monthLetters'],
