@@ -319,6 +319,28 @@ sys.exit(0 if all(d.find(t.encode("utf-16-le")) > 0 for t in ("ProductVersion", 
             installer_failed "the clock did not close its window for the update"
     fi
     wineserver -w
+    # A program file still in use after the clock was asked to close (a clock that does not end):
+    # the update stops with a message and exit code 2, and the old program stays as it was.
+    wine "$desktop_check" hold "$(winepath -w "$folder/tavrin.exe")" 45 >"$scratch/hold.out" 2>/dev/null &
+    hold_pid=$!
+    for i in $(seq 300); do
+        if grep -q holding "$scratch/hold.out" 2>/dev/null || ! kill -0 "$hold_pid" 2>/dev/null; then break; fi
+        sleep 0.2
+    done
+    if ! grep -q holding "$scratch/hold.out"; then
+        installer_failed "could not hold tavrin.exe open: $(cat "$scratch/hold.out")"
+    else
+        touch -d '2001-01-01 00:00:00' "$folder/tavrin.exe"
+        old_time="$(stat -c %Y "$folder/tavrin.exe")"
+        held_status=0
+        timeout 300 wine "$setup" /S 2>/dev/null || held_status=$?
+        [ "$held_status" -eq 2 ] ||
+            installer_failed "with tavrin.exe in use the update ended with status $held_status, not 2"
+        [ "$(stat -c %Y "$folder/tavrin.exe")" = "$old_time" ] ||
+            installer_failed "with tavrin.exe in use the update still wrote it"
+    fi
+    wait "$hold_pid" 2>/dev/null || true
+    wineserver -w
     if ! start_installed_clock; then
         installer_failed "the updated clock did not start"
     else
