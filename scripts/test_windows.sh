@@ -261,6 +261,13 @@ else
     [ -f "$link" ] || installer_failed "no Start menu entry"
     wine reg query "$uninstall_key" /v UninstallString >/dev/null 2>&1 ||
         installer_failed "no uninstaller registered for the user"
+    wine reg query "$uninstall_key" /v Publisher 2>/dev/null | grep -q 'Tavrin' ||
+        installer_failed "no publisher in the uninstaller's entry"
+    # The program's version resource, as Explorer and Apps & features read it.
+    python3 -c 'import sys; d = open(sys.argv[1], "rb").read()
+sys.exit(0 if all(d.find(t.encode("utf-16-le")) > 0 for t in ("ProductVersion", "FileVersion", sys.argv[2])) else 1)' \
+        "$folder/tavrin.exe" "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ||
+        installer_failed "tavrin.exe has no version resource"
     wine reg query "$run_key" /v Tavrin 2>/dev/null | grep -qi 'tavrin.exe' ||
         installer_failed "not started with Windows, though asked"
     if run_wine "$scratch/shortcut.log" "$desktop_check" shortcut "$(winepath -w "$link")" >"$scratch/shortcut.out"; then
@@ -272,6 +279,10 @@ else
     wineserver -w
     printf '[clock]\r\nfullscreen=0\r\n' >"$folder/tavrin.ini"
     cp "$folder/tavrin.ini" "$scratch/settings"
+    # What the engine keeps for the page, as WebView2 makes it in the user data folder.
+    engine_data="$(windows_folder LOCALAPPDATA)/Tavrin"
+    mkdir -p "$engine_data/EBWebView"
+    touch "$engine_data/EBWebView/Local State"
 
     run_wine "$scratch/uninstall.log" "$folder/uninstall.exe" /S || installer_failed "the uninstaller did not end cleanly"
     # The uninstaller runs from a copy of itself and returns at once: wait for the copy.
@@ -282,6 +293,7 @@ else
     [ ! -e "$link" ] || installer_failed "the Start menu entry is still there"
     if wine reg query "$uninstall_key" >/dev/null 2>&1; then installer_failed "the uninstaller is still registered"; fi
     if wine reg query "$run_key" /v Tavrin >/dev/null 2>&1; then installer_failed "still started with Windows"; fi
+    [ -e "$engine_data/EBWebView/Local State" ] || installer_failed "uninstalling removed the engine's data, though not asked"
 
     # Asked to, uninstalling removes the settings and the folder with them.
     run_wine "$scratch/setup2.log" "$setup" /S || installer_failed "the second install did not end cleanly"
@@ -293,6 +305,86 @@ else
         installer_failed "the second uninstall did not end cleanly"
     wineserver -w
     [ ! -e "$folder" ] || installer_failed "asked to remove the settings, uninstalling left $(ls -A "$folder")"
+    [ ! -e "$engine_data" ] || installer_failed "asked to remove the settings, uninstalling left the engine's data"
+
+    # An update and an uninstall while the installed clock runs (as it does when it starts with
+    # Windows): the clock is asked to close, closes as when its window is closed, and ends; then
+    # the new program is in place (its file time changed), or nothing is left of the old one.
+    running_log="$scratch/running.log"
+    clock_pid=""
+    start_installed_clock() {
+        cp "$build/tests/standin/WebView2Loader.dll" "$folder/WebView2Loader.dll"
+        rm -f "$running_log"
+        TAVRIN_STANDIN_LOG="$(winepath -w "$running_log")" wine "$folder/tavrin.exe" 2>/dev/null &
+        clock_pid=$!
+        local i
+        for i in $(seq 1500); do
+            if grep -q '^navigation to .*index.html loaded' "$running_log" 2>/dev/null; then return 0; fi
+            sleep 0.2
+        done
+        return 1
+    }
+    # Waits up to 2 minutes for the clock to end; stops it and says so if it does not.
+    clock_ended() {
+        local i
+        for i in $(seq 600); do
+            if ! kill -0 "$clock_pid" 2>/dev/null; then
+                wait "$clock_pid" 2>/dev/null || true
+                return 0
+            fi
+            sleep 0.2
+        done
+        kill "$clock_pid" 2>/dev/null || true
+        wait "$clock_pid" 2>/dev/null || true
+        return 1
+    }
+    run_wine "$scratch/setup3.log" "$setup" /S || installer_failed "the third install did not end cleanly"
+    wineserver -w
+    if ! start_installed_clock; then
+        installer_failed "the installed clock did not start"
+    else
+        touch -d '2001-01-01 00:00:00' "$folder/tavrin.exe"
+        old_time="$(stat -c %Y "$folder/tavrin.exe")"
+        run_wine "$scratch/update.log" "$setup" /S || installer_failed "the update while the clock ran did not end cleanly"
+        [ "$(stat -c %Y "$folder/tavrin.exe")" != "$old_time" ] ||
+            installer_failed "the update while the clock ran left the old tavrin.exe in place"
+        clock_ended || installer_failed "the clock did not end for the update"
+        grep -q '^remove_WebMessageReceived' "$running_log" ||
+            installer_failed "the clock did not close its window for the update"
+    fi
+    wineserver -w
+    # A program file still in use after the clock was asked to close (a clock that does not end):
+    # the update stops with a message and exit code 2, and the old program stays as it was.
+    wine "$desktop_check" hold "$(winepath -w "$folder/tavrin.exe")" 45 >"$scratch/hold.out" 2>/dev/null &
+    hold_pid=$!
+    for i in $(seq 300); do
+        if grep -q holding "$scratch/hold.out" 2>/dev/null || ! kill -0 "$hold_pid" 2>/dev/null; then break; fi
+        sleep 0.2
+    done
+    if ! grep -q holding "$scratch/hold.out"; then
+        installer_failed "could not hold tavrin.exe open: $(cat "$scratch/hold.out")"
+    else
+        touch -d '2001-01-01 00:00:00' "$folder/tavrin.exe"
+        old_time="$(stat -c %Y "$folder/tavrin.exe")"
+        held_status=0
+        timeout 300 wine "$setup" /S 2>/dev/null || held_status=$?
+        [ "$held_status" -eq 2 ] ||
+            installer_failed "with tavrin.exe in use the update ended with status $held_status, not 2"
+        [ "$(stat -c %Y "$folder/tavrin.exe")" = "$old_time" ] ||
+            installer_failed "with tavrin.exe in use the update still wrote it"
+    fi
+    wait "$hold_pid" 2>/dev/null || true
+    wineserver -w
+    if ! start_installed_clock; then
+        installer_failed "the updated clock did not start"
+    else
+        run_wine "$scratch/uninstall3.log" "$folder/uninstall.exe" /S ||
+            installer_failed "the uninstall while the clock ran did not end cleanly"
+        clock_ended || installer_failed "the clock did not end for the uninstall"
+        timeout 300 wineserver -w || true
+        [ ! -e "$folder/tavrin.exe" ] || installer_failed "the uninstall while the clock ran left tavrin.exe"
+    fi
+    wineserver -w
     if [ $installer_status -eq 0 ]; then echo "  passed"; fi
 fi
 

@@ -2,7 +2,9 @@
 
 #include <wx/notifmsg.h>
 
-// The toolkit's notification: on Windows a toast where the system has them, a balloon otherwise.
+// The toolkit's notification. On Windows, built with MinGW (no Windows Runtime toasts), that is a
+// balloon from a temporary tray icon: the actions cannot be shown (AddAction fails) and it goes
+// after about 30 s; a click on it brings the window forward, where the ring is answered.
 struct RingNotifier::Impl
 {
     std::function<void(const wxString&)> onAction;

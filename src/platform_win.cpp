@@ -101,9 +101,16 @@ private:
     std::function<void(COREWEBVIEW2_PROCESS_FAILED_KIND)> m_onFailed;
 };
 
+bool IsEdge(wxWebView* view)
+{
+    return view && wxString(view->GetClassInfo()->GetClassName()) == "wxWebViewEdge";
+}
+
+// The Edge engine's own view once the library has made it; null before, and for the older
+// engine Windows falls back to (whose native view is another interface altogether).
 ICoreWebView2* EngineOf(wxWebView* view)
 {
-    return view ? static_cast<ICoreWebView2*>(view->GetNativeBackend()) : nullptr;
+    return IsEdge(view) ? static_cast<ICoreWebView2*>(view->GetNativeBackend()) : nullptr;
 }
 
 } // anonymous namespace
@@ -138,6 +145,9 @@ void AllowSoundOnPage(wxWebView*, const wxString&) {}
 
 void KeepClockPage(wxWebView* view, const wxString& pageUrl, std::function<void(const wxString&)> openInBrowser)
 {
+    // The older engine cannot run the clock page anyway: it shows the page's own message.
+    if (!IsEdge(view))
+        return;
     view->Bind(wxEVT_WEBVIEW_NAVIGATING,
                [pageUrl, openInBrowser](wxWebViewEvent& event)
                {
@@ -161,6 +171,8 @@ void KeepClockPage(wxWebView* view, const wxString& pageUrl, std::function<void(
 
 void WatchEngine(wxWebView* view, std::function<void()> onEnded)
 {
+    if (!IsEdge(view))
+        return;
     // The engine's view exists only once the library has made it, asynchronously; its first
     // navigation (the page's) comes after that.
     auto watched = std::make_shared<bool>(false);

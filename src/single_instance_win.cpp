@@ -12,6 +12,9 @@ namespace
 {
 
 const wchar_t kWindowClass[] = L"TavrinClaim";
+// A hidden window named after the program's own file, by which its installer and uninstaller
+// find the clock that runs from their folder and ask it to close.
+const wchar_t kProgramClass[] = L"TavrinProgram";
 const UINT kComeForward = WM_APP + 1;
 
 // The settings file as the file system knows it, whatever path reached it (links, junctions,
@@ -39,6 +42,17 @@ wxString FileIdentity(const wxString& settingsPath)
            file;
 }
 
+wxString ProgramFile()
+{
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    if (length == 0 || length >= MAX_PATH * 4)
+        return wxString();
+    wchar_t longPath[MAX_PATH * 4];
+    const DWORD longLength = GetLongPathNameW(path, longPath, MAX_PATH * 4);
+    return longLength > 0 && longLength < MAX_PATH * 4 ? wxString(longPath) : wxString(path);
+}
+
 // The one visible top-level window of this thread that has a caption: the clock's.
 BOOL CALLBACK FindClockWindow(HWND window, LPARAM found)
 {
@@ -57,10 +71,13 @@ struct SingleInstance::Impl
     SingleInstance* owner = nullptr;
     HANDLE mutex = nullptr;
     HWND window = nullptr;
+    HWND programWindow = nullptr;
     bool asked = false;
 
     ~Impl()
     {
+        if (programWindow)
+            DestroyWindow(programWindow);
         if (window)
             DestroyWindow(window);
         if (mutex)
@@ -93,6 +110,21 @@ struct SingleInstance::Impl
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
+
+    // Asked to close (by an update or an uninstall of this folder): the clock closes as when its
+    // own window is closed, saving first, and the program ends.
+    static LRESULT CALLBACK ProgramProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_CLOSE)
+        {
+            HWND clock = nullptr;
+            EnumThreadWindows(GetCurrentThreadId(), FindClockWindow, reinterpret_cast<LPARAM>(&clock));
+            if (clock)
+                PostMessageW(clock, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
 };
 
 SingleInstance::SingleInstance() : m_impl(std::make_unique<Impl>())
@@ -114,6 +146,11 @@ SingleInstance::Role SingleInstance::Claim(const wxString& settingsPath)
     windowClass.hInstance = module;
     windowClass.lpszClassName = kWindowClass;
     RegisterClassW(&windowClass);
+    WNDCLASSW programClass = {};
+    programClass.lpfnWndProc = Impl::ProgramProc;
+    programClass.hInstance = module;
+    programClass.lpszClassName = kProgramClass;
+    RegisterClassW(&programClass);
 
     // The clock that holds the claim may not have its window yet, or may just be ending: try
     // again until it answers, the claim is free, or the time is up.
@@ -133,6 +170,9 @@ SingleInstance::Role SingleInstance::Claim(const wxString& settingsPath)
             // Message-only: never shown, and found only by its name.
             m_impl->window = CreateWindowExW(0, kWindowClass, name.wc_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                              module, m_impl.get());
+            // Top-level (never shown), so that a plain FindWindow finds it.
+            m_impl->programWindow = CreateWindowExW(WS_EX_TOOLWINDOW, kProgramClass, ProgramFile().wc_str(), WS_POPUP,
+                                                    0, 0, 0, 0, nullptr, nullptr, module, nullptr);
             return Role::First;
         }
         CloseHandle(mutex);

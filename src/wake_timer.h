@@ -40,4 +40,10 @@ struct WaitableTimerCalls
     bool (*cancel)(void* timer);
 };
 void SetWaitableTimerCallsForTesting(WaitableTimerCalls calls);
+
+// Whether the power plan lets this program's timer wake the computer, from the plan's "Allow wake
+// timers" values on mains and on battery (0 off, 1 on, 2 only the system's important ones, which
+// this is not) and the power source now. A value that could not be read does not count against.
+bool PlanAllowsWakeTimers(std::optional<unsigned long> onMains, std::optional<unsigned long> onBattery,
+                          bool onBatteryNow);
 #endif

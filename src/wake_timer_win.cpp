@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <powrprof.h>
+
 // A waitable timer set with resume wakes the computer from sleep where the power settings allow
 // wake timers; no administrator rights needed. It is set as an absolute UTC time, and set again
 // after every resume and every change of the system clock, as the system tells a hidden
@@ -38,12 +40,43 @@ void SetWaitableTimerCallsForTesting(WaitableTimerCalls calls)
     g_calls = calls;
 }
 
+bool PlanAllowsWakeTimers(std::optional<unsigned long> onMains, std::optional<unsigned long> onBattery,
+                          bool onBatteryNow)
+{
+    const std::optional<unsigned long> value = onBatteryNow ? onBattery : onMains;
+    return !value || *value == 1;
+}
+
+namespace
+{
+
+// The active power plan's "Allow wake timers", for the power source the computer is on now.
+bool PowerPlanAllowsWake()
+{
+    GUID* scheme = nullptr;
+    if (PowerGetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS || !scheme)
+        return true;
+    std::optional<unsigned long> onMains, onBattery;
+    DWORD value = 0;
+    if (PowerReadACValueIndex(nullptr, scheme, &GUID_SLEEP_SUBGROUP, &GUID_ALLOW_RTC_WAKE, &value) == ERROR_SUCCESS)
+        onMains = value;
+    if (PowerReadDCValueIndex(nullptr, scheme, &GUID_SLEEP_SUBGROUP, &GUID_ALLOW_RTC_WAKE, &value) == ERROR_SUCCESS)
+        onBattery = value;
+    LocalFree(scheme);
+    SYSTEM_POWER_STATUS status{};
+    const bool onBatteryNow = GetSystemPowerStatus(&status) && status.ACLineStatus == 0;
+    return PlanAllowsWakeTimers(onMains, onBattery, onBatteryNow);
+}
+
+} // anonymous namespace
+
 struct WakeTimer::Impl
 {
     HANDLE timer = nullptr;
     HWND window = nullptr;
     bool canWake = false;
     std::optional<int64_t> instant;
+    std::function<void(bool)> onAbilityChanged;
     std::function<void()> onClockJumped;
 
     void Apply();
@@ -62,8 +95,9 @@ void WakeTimer::Impl::Apply()
     // A positive due time is absolute: 100 ns steps since 1601-01-01 UTC.
     const int64_t due = *instant * 10000 + 116444736000000000LL;
     SetLastError(ERROR_SUCCESS);
-    // Set, but with ERROR_NOT_SUPPORTED: this computer cannot be woken by it.
-    canWake = SetTimerAt(timer, due) && GetLastError() != ERROR_NOT_SUPPORTED;
+    // Set, but with ERROR_NOT_SUPPORTED: this computer cannot be woken by it. Set, but the power
+    // plan turns wake timers off (or keeps them for the system's own): it will not wake either.
+    canWake = SetTimerAt(timer, due) && GetLastError() != ERROR_NOT_SUPPORTED && PowerPlanAllowsWake();
 }
 
 void WakeTimer::Impl::OnClockJumped()
@@ -90,6 +124,17 @@ LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         // system's handling of it disturbed is right again.
         if (impl && (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND))
             impl->OnClockJumped();
+        // On battery or on mains, the plan's other value holds.
+        if (impl && wParam == PBT_APMPOWERSTATUSCHANGE && impl->timer)
+        {
+            const bool before = impl->canWake;
+            if (impl->instant)
+                impl->Apply();
+            else
+                impl->canWake = PowerPlanAllowsWake();
+            if (impl->canWake != before && impl->onAbilityChanged)
+                impl->onAbilityChanged(impl->canWake);
+        }
         break;
     case WM_TIMECHANGE:
         if (impl)
@@ -103,12 +148,14 @@ LRESULT CALLBACK WakeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // anonymous namespace
 
-WakeTimer::WakeTimer(std::function<void(bool)>, std::function<void()> onClockJumped) : m_impl(std::make_unique<Impl>())
+WakeTimer::WakeTimer(std::function<void(bool)> onAbilityChanged, std::function<void()> onClockJumped)
+    : m_impl(std::make_unique<Impl>())
 {
     Impl& impl = *m_impl;
+    impl.onAbilityChanged = std::move(onAbilityChanged);
     impl.onClockJumped = std::move(onClockJumped);
     impl.timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    impl.canWake = impl.timer != nullptr;
+    impl.canWake = impl.timer != nullptr && PowerPlanAllowsWake();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = WakeProc;

@@ -11,6 +11,7 @@ RequestExecutionLevel user
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WinMessages.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrin"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -21,6 +22,8 @@ InstallDir "$LOCALAPPDATA\Programs\Tavrin"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+; A file that cannot be written ends the install with an error; it is never skipped.
+AllowSkipFiles off
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -41,8 +44,43 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" ""
 
+; A clock running from this folder is asked to close, as when its own window is closed (it
+; saves first), and waited for: its program file can be neither replaced nor removed while it
+; runs. One that does not end in time stops the install or uninstall with a message and exit
+; code 2, so that the old program is never left in place behind a success.
+!macro CLOSE_RUNNING_CLOCK UN
+Function ${UN}CloseRunningClock
+    FindWindow $0 "TavrinProgram" "$INSTDIR\tavrin.exe"
+    ${If} $0 != 0
+        SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+    ${EndIf}
+    StrCpy $1 0
+    ${Do}
+        ${IfNot} ${FileExists} "$INSTDIR\tavrin.exe"
+            ${Break}
+        ${EndIf}
+        ClearErrors
+        FileOpen $2 "$INSTDIR\tavrin.exe" a
+        ${IfNot} ${Errors}
+            FileClose $2
+            ${Break}
+        ${EndIf}
+        IntOp $1 $1 + 1
+        ${If} $1 >= 150
+            MessageBox MB_OK|MB_ICONSTOP "Tavrin is still running from $INSTDIR and did not close.$\r$\n$\r$\nClose it (Alt+F4 in its window) and run this again." /SD IDOK
+            SetErrorLevel 2
+            Quit
+        ${EndIf}
+        Sleep 200
+    ${Loop}
+FunctionEnd
+!macroend
+!insertmacro CLOSE_RUNNING_CLOCK ""
+!insertmacro CLOSE_RUNNING_CLOCK "un."
+
 Section "Tavrin" SecProgram
     SectionIn RO
+    Call CloseRunningClock
     SetOutPath "$INSTDIR"
     File "${STAGE}\tavrin.exe"
     File "${STAGE}\WebView2Loader.dll"
@@ -55,6 +93,7 @@ Section "Tavrin" SecProgram
     ; Apps & features, for this user only.
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Tavrin"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "The Tavrin developers"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tavrin.exe"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -83,6 +122,7 @@ FunctionEnd
 
 Section "un.Tavrin" UnSecProgram
     SectionIn RO
+    Call un.CloseRunningClock
     Delete "$INSTDIR\tavrin.exe"
     Delete "$INSTDIR\WebView2Loader.dll"
     RMDir /r "$INSTDIR\html"
@@ -95,6 +135,8 @@ SectionEnd
 ; The settings and alarms are the user's: kept unless asked for.
 Section /o "un.Remove settings and alarms (tavrin.ini)" UnSecSettings
     Delete "$INSTDIR\tavrin.ini"
+    ; The web engine's data for the clock page (its storage, its caches).
+    RMDir /r "$LOCALAPPDATA\Tavrin"
 SectionEnd
 
 Section "-un.Folder"

@@ -199,6 +199,22 @@ class ReloadsKeepTest(PageStateCase):
         program.assert_alive()
 
 
+class StoredTextTest(PageStateCase):
+    def test_every_character_the_page_stores_comes_back_unchanged(self):
+        # "<" and the two separators are what a JSON reader may escape and decode wrongly on the
+        # way; the rest leave the Basic Multilingual Plane or ASCII.
+        text = "a<b\u2028c\u2029d \u00e9\u4e2d\U0001F600 \\n \"q\""
+        alarms = json.dumps([{"label": text}], ensure_ascii=False)
+        program = self.launch_real()
+        program.start()
+        program.wait_page()
+        program.js("window.tavrin.postMessage(" + json.dumps("store:tavrin.test.text=" + text) + "), "
+                   "window.tavrin.postMessage(" + json.dumps("alarms:" + alarms) + "), 'ok'")
+        wait_for(lambda: page_entry(program, "tavrin.test.text") == text, 20, "the text in tavrin.ini")
+        wait_for(lambda: stored(program, "alarms", "list") == alarms, 20, "the alarms list in tavrin.ini")
+        program.assert_alive()
+
+
 class EngineVariablesTest(PageStateCase):
     PAGES = ("html/index.html", "pages/named.html")
 

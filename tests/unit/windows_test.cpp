@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +197,30 @@ TEST(WindowsPower, TheThreadHoldsTheRequestUntilWithdrawn)
               static_cast<EXECUTION_STATE>(0x80000003));
     PowerRequestOff();
     EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(0x80000000));
+}
+
+TEST(WindowsWakeTimer, CanWakeOnlyWhereThePowerPlanAllowsWakeTimers)
+{
+    struct Case
+    {
+        std::optional<unsigned long> onMains, onBattery;
+        bool onBatteryNow, allowed;
+    };
+    const Case cases[] = {
+        {1, 1, false, true},
+        {1, 1, true, true},
+        {0, 1, false, false},
+        {1, 0, true, false},
+        // "Important wake timers only", the battery default: the system's, not this program's.
+        {1, 2, true, false},
+        {2, 1, false, false},
+        // Unreadable: only the timer's own answer counts.
+        {std::nullopt, std::nullopt, false, true},
+        {0, std::nullopt, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlanAllowsWakeTimers(c.onMains, c.onBattery, c.onBatteryNow), c.allowed)
+            << c.onMains.value_or(99) << " " << c.onBattery.value_or(99) << " " << c.onBatteryNow;
 }
 
 // The zone the watch reads, and how often it has read it.

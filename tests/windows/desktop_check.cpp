@@ -4,6 +4,8 @@
 //   desktop_check instance PROGRAM OTHER  starts PROGRAM, starts it again (that start must
 //                                         bring the first forward and end), then starts OTHER
 //                                         (a copy in another folder), which must run beside it
+//   desktop_check hold FILE SECONDS       keeps FILE open, as a running program keeps its own
+//                                         file, for SECONDS; prints "holding" once it does
 // Exits 0 when every step held; each step prints one line.
 #include <windows.h>
 
@@ -266,12 +268,30 @@ int Instance(const wchar_t* program, const wchar_t* other)
 
 } // anonymous namespace
 
+int Hold(const wchar_t* path, int seconds)
+{
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        std::fprintf(stderr, "cannot open the file: %lu\n", GetLastError());
+        return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(seconds) * 1000);
+    CloseHandle(file);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 4 && std::wstring(argv[1]) == L"hold")
+        return Hold(argv[2], _wtoi(argv[3]));
     if (argc == 3 && std::wstring(argv[1]) == L"shortcut")
         return Shortcut(argv[2]);
     if (argc == 4 && std::wstring(argv[1]) == L"instance")
         return Instance(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: desktop_check shortcut LINK | instance PROGRAM OTHER\n");
+    std::fprintf(stderr, "usage: desktop_check shortcut LINK | instance PROGRAM OTHER | hold FILE SECONDS\n");
     return 2;
 }
