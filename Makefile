@@ -72,5 +72,11 @@ test-debian13:
 bench-debian13:
 	@scripts/debian13.sh bench
 
+# A real suspend to RAM in a virtual machine that the alarm wakes (not part of test; needs root).
+# CASES picks some of the cases (tests/suspend/README.md).
+.PHONY: test-suspend
+test-suspend: build
+	@tests/suspend/run.sh $(BUILD) $(CASES)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
