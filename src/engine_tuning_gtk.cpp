@@ -60,6 +60,12 @@ void PrepareEngineEnvironment(bool ownPage)
     // 0.07 % of a core a second: a third of all it costs with the seconds hidden. Each web process
     // still watches its own memory.
     SetForEngine("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
+
+    // From WebKitGTK 2.52 on, the web process paints through the GL driver into DMA-BUF buffers
+    // whatever the acceleration policy says. For two digits a second that costs WebKitGTK 2.54 four
+    // times the wake-ups (70 a second against 18), 40 % more CPU and twice the memory (the driver
+    // and its compiler in the web process) of its shared-memory path; engines before 2.52 ignore it.
+    SetForEngine("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 }
 
 const std::vector<std::string>& EngineVariables()

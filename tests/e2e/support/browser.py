@@ -8,7 +8,8 @@ class FakeBrowser:
     address it is asked to open to a file, and the engine settings it was started with to another."""
 
     # What the clock sets for its own engine only.
-    ENGINE_VARIABLES = ("Malloc", "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR")
+    ENGINE_VARIABLES = ("Malloc", "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR",
+                        "WEBKIT_DISABLE_DMABUF_RENDERER")
 
     def __init__(self, session):
         self.log = os.path.join(session.tmp, "browser.log")
