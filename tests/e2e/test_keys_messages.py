@@ -256,7 +256,7 @@ class KeyTest(E2ETestCase):
         wait_full_screen(program, True, "full screen again")
         reload_then_marker(program, "F5")
         got = keys_then_marker(program, "Escape")
-        # Named: the old document's last poll may still be open at the probe server.
+        # Named: the old document's poll may still be open.
         page = program.reports("loaded")[-1]["page"]
         wait_full_screen(program, False, "windowed after Esc in the reloaded page", page=page)
         self.assertEqual(keydowns(got), [])

@@ -174,7 +174,7 @@ class ClockPageTest(RealPageCase):
         # It rings as an alarm does, and the name is read out once.
         program.wait_js("!!document.querySelector('.alarm-ringing')", "true", what="the ringing view")
         self.assertIn("Time is up", program.js("document.querySelector('.alarm-ringing').textContent"))
-        self.assertRegex(program.js("document.getElementById('timer-announce').textContent"),
+        self.assertRegex(program.js("document.getElementById('ring-announce').textContent"),
                          r"^1 min timer: time is up\.$")
         self.shot(program, "timer-ringing")
 
