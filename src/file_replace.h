@@ -31,8 +31,8 @@ FileBytes ReadFileBytes(const wxString& path, size_t maxSize);
 
 // Told about each replace that puts a new file in the place of another, so that what holds on to
 // the file (the one-clock claim) can follow it. BeforeReplace gets the new file, written and open
-// for writing, before it takes the old one's place; AfterReplace says whether it did. Only where
-// the new file has a descriptor (not on Windows).
+// for writing, before it takes the old one's place, only where the new file has a descriptor (not
+// on Windows); AfterReplace says whether it did, everywhere.
 class FileReplaceWatcher
 {
 public:

@@ -56,7 +56,7 @@ FileBytes ReadFileBytes(const wxString& path, size_t maxSize)
     return result;
 }
 
-bool ReplaceFileAtomically(const wxString& target, const std::string& content, FileReplaceWatcher*)
+bool ReplaceFileAtomically(const wxString& target, const std::string& content, FileReplaceWatcher* watcher)
 {
     // The user marked the file read-only: Windows refuses to replace it, and so do we, whatever
     // the layer underneath would do.
@@ -82,5 +82,7 @@ bool ReplaceFileAtomically(const wxString& target, const std::string& content, F
         ok = MoveIntoPlace(tempPath, target);
     if (!ok)
         DeleteFileW(tempPath.wc_str());
+    if (watcher)
+        watcher->AfterReplace(ok);
     return ok;
 }

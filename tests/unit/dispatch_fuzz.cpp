@@ -16,6 +16,7 @@
 #include <cstring>
 #include <locale>
 #include <random>
+#include <stdexcept>
 
 namespace
 {
@@ -85,7 +86,19 @@ ListVerdict JudgeList(const wxString& list)
 // digit of another script (asked of the C++ locale, not of the C library's iswalnum).
 bool JudgeZone(const wxString& zone)
 {
-    static const std::locale utf8("C.UTF-8");
+    // MinGW's library knows no named locale; its classic one still asks the C runtime, which
+    // classifies every wide character.
+    static const std::locale utf8 = []
+    {
+        try
+        {
+            return std::locale("C.UTF-8");
+        }
+        catch (const std::runtime_error&)
+        {
+            return std::locale::classic();
+        }
+    }();
     size_t count = 0;
     for (const wxUniChar c : zone)
     {

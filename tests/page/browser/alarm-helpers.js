@@ -13,6 +13,10 @@ const alarmsUi = {
   newAlarm: async (page) => {
     if (!(await alarmsUi.editor(page).isVisible())) await alarmsUi.add(page).click();
   },
+  // The list itself, with its holiday and settings: a view opened on a new alarm puts it away.
+  toList: async (page) => {
+    if (await alarmsUi.editor(page).isVisible()) await alarmsUi.cancel(page).click();
+  },
   close: (page) => dialog(page).getByRole('button', { name: 'Close' }),
   list: (page) => dialog(page).getByRole('list', { name: 'Alarms list' }),
   rows: (page) => alarmsUi.list(page).getByRole('listitem'),

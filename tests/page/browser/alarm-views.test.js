@@ -321,7 +321,7 @@ test('"Alarm set for …" goes after a few seconds, at the latest when the alarm
   const clock = await openList([], at('07:27:00'));
   const { page } = clock;
   try {
-    await ui.add(page).click();
+    await ui.newAlarm(page);
     await ui.time(page).fill('07:28');
     await ui.save(page).click();
     assert.equal(await ui.message(page).innerText(), 'Alarm set for 07:28, 1 min from now.');
@@ -343,7 +343,7 @@ test('the editor ticks the weekdays or the weekend in one press', async () => {
   const clock = await openList([], at('12:00:00'));
   const { page } = clock;
   try {
-    await ui.add(page).click();
+    await ui.newAlarm(page);
     await ui.time(page).fill('06:45');
     await ui.preset(page, 'Weekdays').click();
     const ticked = async () =>

@@ -53,7 +53,9 @@ test("a typed day: the language's order or ISO, read alike in the holiday form a
       });
       const { page } = clock;
       try {
-        await ui.setHoliday(page).click();
+        await ui.toList(page);
+        await ui.toList(page);
+    await ui.setHoliday(page).click();
         const firstField = page.locator('#holiday-first');
         const lastField = page.locator('#holiday-last');
         // Empty: the pattern it takes, dimmed; no day in it.
@@ -75,7 +77,7 @@ test("a typed day: the language's order or ISO, read alike in the holiday form a
         assert.match(await ui.holidayStatus(page).innerText(), status);
 
         // The editor reads the same typing the same way.
-        await ui.add(page).click();
+        await ui.newAlarm(page);
         await page.locator('#alarm-time').fill('07:15');
         const dateField = page.locator('#alarm-date');
         assert.equal(await dateField.inputValue(), '');
@@ -97,7 +99,7 @@ test("what is not a day is refused with the field's own example", async () => {
   const clock = await openAlarmList(shared, [], NOW, { locale: 'en-US' });
   const { page } = clock;
   try {
-    await ui.add(page).click();
+    await ui.newAlarm(page);
     await page.locator('#alarm-time').fill('07:15');
     await page.locator('#alarm-date').fill('13/45/2027');
     await ui.save(page).click();
@@ -113,6 +115,7 @@ test('a pick in the calendar fills the field, closes the calendar and moves noth
   const clock = await openAlarmList(shared, [], NOW, { locale: 'en-US' });
   const { page } = clock;
   try {
+    await ui.toList(page);
     await ui.setHoliday(page).click();
     await page.locator('#holiday-first').fill('01/05/2027');
     const form = ui.holidayForm(page);

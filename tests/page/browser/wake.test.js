@@ -80,8 +80,7 @@ test('the alarms view says when the computer cannot wake, and offers to start wi
     await clock.waitForPost('getautostart');
     await page.evaluate(() => window.tavrinKey('alarms'));
     await ui.dialog(page).waitFor();
-    // With no alarm yet the view opens on a new one: the list and its rows are behind Cancel.
-    await ui.cancel(page).click();
+    // With an alarm the view opens on its list (with none, on a new alarm).
     assert.equal(await notice().isVisible(), false, 'nothing said before the program answers');
     assert.equal(await toggle().isVisible(), false);
 
@@ -108,7 +107,6 @@ test('the alarms view says when the computer cannot wake, and offers to start wi
     // Reopened, the view shows what the program told last.
     await ui.close(page).click();
     await page.evaluate(() => window.tavrinKey('alarms'));
-    await ui.cancel(page).click();
     assert.equal(await toggle().isChecked(), true);
     await toggle().click();
     await clock.waitForPost('autostart:0');
