@@ -256,9 +256,20 @@ def wait_ring(case, program, label, due, woke):
     case.figure(f"{label} window in front after wake ms", round((front - woke["woke"]) * 1000))
     case.figure(f"{label} ringing view after wake ms", round(seen - woke["woke"] * 1000))
     case.figure(f"{label} ringing view after due ms", round(seen - due * 1000))
+    drawn = wait_for(lambda: ring_on_screen(case, program) and time.time(), 30, f"{label}: the ringing view on screen")
+    case.figure(f"{label} ringing view on screen after wake ms", round((drawn - woke["woke"]) * 1000))
     assert front - woke["woke"] <= SLACK_MS / 1000, f"{label}: the ring came late after the wake"
-    assert seen - woke["woke"] * 1000 <= 20000, f"{label}: the ringing view came late after the wake"
+    assert drawn - woke["woke"] <= 20, f"{label}: the ringing view came late to the screen after the wake"
     return seen
+
+
+def ring_on_screen(case, program):
+    """Whether the clock window shows the ringing view's dark red, not the face's black: what is on
+    the screen, where the page's state may run ahead of it."""
+    window = case.session.window(program.main_wid)
+    data = window.get_image(40, 40, 8, 8, X.ZPixmap, 0xFFFFFFFF).data
+    pixels = [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data) - 3, 4)]
+    return all(r > 50 and r > 2 * g and r > 2 * b for r, g, b in pixels)
 
 
 # The cases
