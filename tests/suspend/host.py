@@ -232,7 +232,7 @@ def main():
             log("the guest did not power off")
         # The results: a tar archive the guest wrote onto the raw disk.
         os.makedirs(out, exist_ok=True)
-        subprocess.run(["tar", "-xf", results, "-C", out], check=False)
+        subprocess.run(["tar", "-xmf", results, "-C", out], check=False)
         shutil.copy(os.path.join(run, "console.log"), os.path.join(out, "console.log"))
         log(f"whole run {time.time() - started:.0f} s; results in {out}")
         return 0 if status == 0 else 1

@@ -9,7 +9,6 @@ Usage: guest_runner.py [CASE ...]   (default: every case)"""
 import datetime
 import json
 import os
-import re
 import struct
 import subprocess
 import sys
@@ -31,7 +30,7 @@ from support.real_page import RealPageProgram  # noqa: E402
 from support.session import Session  # noqa: E402
 from support.settings_file import alarm_item, ini_with_alarms, stored, stored_alarms  # noqa: E402
 from support.waiting import HarnessError, wait_for  # noqa: E402
-from test_wake import NO_WAKE_ALARM, OPEN_ALARMS, alarm_timers  # noqa: E402
+from test_wake import OPEN_ALARMS, alarm_timers  # noqa: E402
 
 RESULTS = "/results"
 STATE = "/run/tavrin-suspend"
