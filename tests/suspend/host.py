@@ -126,13 +126,13 @@ class Sleeps:
                         sleep["timer"].cancel()
                     self.done.notify_all()
 
-    def result(self, ident, offset_after, timeout=LONGEST_SLEEP + 120):
+    def result(self, timeout=LONGEST_SLEEP + 120):
         deadline = time.monotonic() + timeout
         with self.done:
             while True:
                 sleep = self.current
-                if sleep is None or sleep["id"] != ident:
-                    return {"error": "no such suspend"}
+                if sleep is None:
+                    return {"error": "no suspend was asked for"}
                 if sleep["woke"] is not None:
                     break
                 left = deadline - time.monotonic()
@@ -141,9 +141,7 @@ class Sleeps:
                             else "the guest did not wake"}
                 self.done.wait(min(left, 1.0))
         answer = {"by": sleep["by"], "slept": sleep["woke"] - sleep["suspended"],
-                  "suspended_host": sleep["suspended"], "woke_host": sleep["woke"],
-                  # The instant of the wake-up on the guest's clock as it runs now.
-                  "woke": sleep["woke"] + offset_after}
+                  "suspended_host": sleep["suspended"], "woke_host": sleep["woke"]}
         if sleep["expect"] is not None:
             answer["wake_error_ms"] = round((sleep["woke"] - (sleep["expect"] - sleep["offset"])) * 1000)
         return answer
@@ -172,6 +170,8 @@ def qemu_command(image, run, inputs, results, cases):
 
 
 def main():
+    # Stopped from outside: the guest's QEMU goes too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     image, inputs, out = sys.argv[1:4]
     cases = sys.argv[4:]
     global log
@@ -215,7 +215,9 @@ def main():
                 sleeps.request(message, offset)
                 reply = {"kind": "ok", "id": message["id"]}
             elif kind == "woke?":
-                reply = {"kind": "woke", "id": message["id"], **sleeps.result(message["id"], offset)}
+                reply = {"kind": "woke", "id": message["id"], **sleeps.result()}
+            elif kind == "sync":
+                reply = {"kind": "sync", "id": message["id"], "offset": offset}
             elif kind == "done":
                 status = message.get("status")
                 break
@@ -230,7 +232,7 @@ def main():
             log("the guest did not power off")
         # The results: a tar archive the guest wrote onto the raw disk.
         os.makedirs(out, exist_ok=True)
-        subprocess.run(["tar", "-xf", results, "-C", out], check=False)
+        subprocess.run(["tar", "-xmf", results, "-C", out], check=False)
         shutil.copy(os.path.join(run, "console.log"), os.path.join(out, "console.log"))
         log(f"whole run {time.time() - started:.0f} s; results in {out}")
         return 0 if status == 0 else 1

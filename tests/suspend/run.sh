@@ -40,7 +40,7 @@ cp "$build/tavrin" "$stage/tavrin"
 cp -r "$build/html" "$stage/html"
 cp -r "$repo/tests/e2e/support" "$repo/tests/e2e/pages" "$repo/tests/e2e/stand_ins" \
     "$repo/tests/e2e/test_wake.py" "$stage/e2e/"
-cp "$here/guest/"* "$stage/"
+cp "$here/guest/"*.py "$here/guest/"*.sh "$stage/"
 tar -cf "$inputs/inputs.tar" -C "$stage" --exclude=__pycache__ .
 
 # Each case in a virtual machine of its own, all at once: one emulated processor each, and the

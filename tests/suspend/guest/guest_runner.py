@@ -9,7 +9,6 @@ Usage: guest_runner.py [CASE ...]   (default: every case)"""
 import datetime
 import json
 import os
-import re
 import struct
 import subprocess
 import sys
@@ -31,7 +30,7 @@ from support.real_page import RealPageProgram  # noqa: E402
 from support.session import Session  # noqa: E402
 from support.settings_file import alarm_item, ini_with_alarms, stored, stored_alarms  # noqa: E402
 from support.waiting import HarnessError, wait_for  # noqa: E402
-from test_wake import NO_WAKE_ALARM, OPEN_ALARMS, alarm_timers  # noqa: E402
+from test_wake import OPEN_ALARMS, alarm_timers  # noqa: E402
 
 RESULTS = "/results"
 STATE = "/run/tavrin-suspend"
@@ -139,32 +138,40 @@ def sleep_locks():
     return [why for what, who, why, mode, uid, pid in json.loads(out)["data"][0] if "sleep" in what.split(":")]
 
 
-def suspend(expect=None, wake_at=None, step_to=None):
+def asleep_so_far():
+    return time.clock_gettime(time.CLOCK_BOOTTIME) - time.clock_gettime(time.CLOCK_MONOTONIC)
+
+
+def suspend(expect=None, wake_at=None, step_to=None, post_delay=None):
     """Puts the guest to sleep; returns the host's account of it once the guest is awake again.
     expect: the guest instant it should wake itself at (the host measures the error);
     wake_at: the guest instant the host wakes it from outside (nothing should wake it before);
-    step_to: after the resume, the clock is set to this instant, as a longer sleep would have."""
-    for name in ("resumed", "suspending", "step-to"):
+    step_to: after the resume, the clock is set to this instant, as a longer sleep would have;
+    post_delay: the resume hooks take this many seconds more."""
+    for name in ("resumed", "suspending", "step-to", "post-delay"):
         try:
             os.unlink(os.path.join(STATE, name))
         except FileNotFoundError:
             pass
-    if step_to is not None:
-        with open(os.path.join(STATE, "step-to"), "w") as f:
-            f.write(f"{step_to:.3f}")
+    for name, value in (("step-to", step_to), ("post-delay", post_delay)):
+        if value is not None:
+            with open(os.path.join(STATE, name), "w") as f:
+                f.write(f"{value:.3f}" if name == "step-to" else str(value))
     HOST.ask("suspend", expect=expect, wake_at=wake_at)
-    ident = HOST.next_id
+    slept_before = asleep_so_far()
     subprocess.run(["systemctl", "suspend"], check=True)
-    wait_for(lambda: os.path.exists(os.path.join(STATE, "resumed")), LONGEST_SLEEP_WAIT, "the resume")
-    HOST.next_id = ident
-    HOST.send("woke?", id=ident)
-    while True:
-        reply = HOST.receive()
-        if reply.get("id") == ident:
-            break
-    if "error" in reply:
-        raise AssertionError(reply["error"])
-    return reply
+    # Frozen meanwhile; awake again once the boot-time clock has counted a sleep that the
+    # monotonic one has not. (The serial port is reset by the resume: nothing is asked before.)
+    wait_for(lambda: asleep_so_far() - slept_before > 0.5, LONGEST_SLEEP_WAIT, "the sleep and the resume",
+             interval=0.01)
+    woke = HOST.ask("woke?")
+    if "error" in woke:
+        raise AssertionError(woke["error"])
+    if step_to is not None:
+        wait_for(lambda: os.path.exists(os.path.join(STATE, "resumed")), LONGEST_SLEEP_WAIT, "the resume hooks")
+    # The instant of the wake-up on the guest's clock as it runs now.
+    woke["woke"] = woke["woke_host"] + HOST.ask("sync")["offset"]
+    return woke
 
 
 LONGEST_SLEEP_WAIT = 600
@@ -248,9 +255,20 @@ def wait_ring(case, program, label, due, woke):
     case.figure(f"{label} window in front after wake ms", round((front - woke["woke"]) * 1000))
     case.figure(f"{label} ringing view after wake ms", round(seen - woke["woke"] * 1000))
     case.figure(f"{label} ringing view after due ms", round(seen - due * 1000))
+    drawn = wait_for(lambda: ring_on_screen(case, program) and time.time(), 30, f"{label}: the ringing view on screen")
+    case.figure(f"{label} ringing view on screen after wake ms", round((drawn - woke["woke"]) * 1000))
     assert front - woke["woke"] <= SLACK_MS / 1000, f"{label}: the ring came late after the wake"
-    assert seen - woke["woke"] * 1000 <= 20000, f"{label}: the ringing view came late after the wake"
+    assert drawn - woke["woke"] <= 20, f"{label}: the ringing view came late to the screen after the wake"
     return seen
+
+
+def ring_on_screen(case, program):
+    """Whether the clock window shows the ringing view's dark red, not the face's black: what is on
+    the screen, where the page's state may run ahead of it."""
+    window = case.session.window(program.main_wid)
+    data = window.get_image(40, 40, 8, 8, X.ZPixmap, 0xFFFFFFFF).data
+    pixels = [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data) - 3, 4)]
+    return all(r > 50 and r > 2 * g and r > 2 * b for r, g, b in pixels)
 
 
 # The cases
@@ -457,10 +475,16 @@ def case_two_cycles(case):
     program.js("document.querySelector('.alarms-sheet') && window.tavrinKey('alarms'), 'closed'")
     case.look_away()
     program.js(WATCH_RING)
-    say(f"alarm at {off} switched off; suspending")
-    woke = suspend(expect=due2)
+    # The resume hooks take 8 s this time: logind tells of the resume only after the page has
+    # rung, and the wake-up must still keep the computer awake.
+    say(f"alarm at {off} switched off; suspending, with resume hooks that take 8 s")
+    woke = suspend(expect=due2, post_delay=8)
     check_wake(case, "cycle 2", woke)
     wait_ring(case, program, "cycle 2", due2, woke)
+    wait_for(lambda: os.path.exists(os.path.join(STATE, "resumed")), 30, "the slow resume hooks")
+    time.sleep(2)
+    assert REASON in sleep_locks(), "no sleep lock after a wake that logind told of late"
+    case.figure("cycle 2 sleep lock held after the slow resume", True)
     assert [a["id"] for a in stored_alarms(program) if a.get("ringing")] == ["a2"], "only the second alarm rings"
     screenshot(case.session, "5-second-cycle-ringing")
     program.assert_alive()

@@ -13,6 +13,12 @@ post)
         date -s "@$(cat "$dir/step-to")" >/dev/null
         rm -f "$dir/step-to"
     fi
+    # A case may ask for slow resume hooks, as other packages' hooks can be: logind then tells
+    # of the resume that much later.
+    if [ -s "$dir/post-delay" ]; then
+        sleep "$(cat "$dir/post-delay")"
+        rm -f "$dir/post-delay"
+    fi
     date +%s.%N >"$dir/resumed"
     ;;
 esac
