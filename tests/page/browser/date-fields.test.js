@@ -55,7 +55,7 @@ test("a typed day: the language's order or ISO, read alike in the holiday form a
       try {
         await ui.toList(page);
         await ui.toList(page);
-    await ui.setHoliday(page).click();
+        await ui.setHoliday(page).click();
         const firstField = page.locator('#holiday-first');
         const lastField = page.locator('#holiday-last');
         // Empty: the pattern it takes, dimmed; no day in it.
