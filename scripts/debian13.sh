@@ -111,7 +111,9 @@ if [ -d /usr/local/share/ca-certificates ]; then
     cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
 fi
 [ -f /etc/npmrc ] && cp /etc/npmrc "$root/etc/npmrc"
-[ -f "$HOME/.npmrc" ] && mkdir -p "$root/root" && cp "$HOME/.npmrc" "$root/root/.npmrc"
+# Root's own home inside, where npm looks for the user's settings.
+home_inside="$root/root"
+[ -f "$HOME/.npmrc" ] && mkdir -p "$home_inside" && cp "$HOME/.npmrc" "$home_inside/.npmrc"
 
 # What runs first inside: the certificate authorities taken up, and the upgrade when one is due.
 mkdir -p "$root/usr/local/sbin"
