@@ -349,7 +349,8 @@ def case_timer_snooze(case):
 NOTICE = ("(function () { var s = !document.querySelector('.alarms-sheet'); "
           "if (s) { document.activeElement && document.activeElement.blur(); window.tavrinKey('alarms'); } "
           "var p = document.querySelector('.alarms-nowake'); "
-          "var r = p && !p.hidden ? p.textContent : ''; if (s) window.tavrinKey('alarms'); return r; })()")
+          "var r = p && !p.hidden ? p.querySelector('span').textContent : ''; "
+          "if (s) window.tavrinKey('alarms'); return r; })()")
 MISSED = "(function () { var m = document.querySelector('.alarm-missed'); return m ? m.textContent : ''; })()"
 
 
