@@ -326,8 +326,13 @@ class SmallFaultsTest(E2ETestCase):
         wait_for(lambda: FULL_SCREEN in program.state(), 20, "full screen")
         program.keys("Escape")
         wait_for(lambda: FULL_SCREEN not in program.state(), 20, "windowed mode")
-        wait_for(lambda: self.session.frame_geometry(program.main_wid)[2:] == (WINDOW_W, WINDOW_H),
-                 20, "the windowed size")
+        try:
+            wait_for(lambda: self.session.frame_geometry(program.main_wid)[2:] == (WINDOW_W, WINDOW_H),
+                     20, "the windowed size")
+        except AssertionError as failure:
+            # Seen once in ten whole runs under heavy load: say what size the window had.
+            raise AssertionError(f"{failure}; the window is {self.session.frame_geometry(program.main_wid)}, "
+                                 f"state {program.state()}") from None
         program.get_alarms()
         program.assert_alive()
         self.assertNotIn("no handler with id", program.stderr())
