@@ -19,8 +19,9 @@ what="${1:-test}"
 cache="${TAVRIN_DEBIAN13_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin-debian13}"
 root="$cache/root"
 suite=trixie
-# Where the project lies inside the root.
-inside=/src/tavrin
+# Where the project lies inside the root: one folder for each checkout, so that two checkouts
+# (worktrees) can run here at the same time.
+inside="/src/$(basename "$here")"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "debian13: needs root (debootstrap, chroot, mounts); run it with sudo" >&2
