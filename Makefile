@@ -36,7 +36,7 @@ test-asan: asan-configure
 bench: build
 	@bench/run.sh $(BUILD)/tavrin
 
-# For the current user, no root: see README "Installing". PREFIX, AUTOSTART=1, PURGE=1 apply.
+# For the current user, no root: see docs/installing.md. PREFIX, AUTOSTART=1, PURGE=1 apply.
 install: build
 	@PREFIX="$(PREFIX)" AUTOSTART="$(AUTOSTART)" scripts/install.sh install $(BUILD)
 
@@ -64,7 +64,7 @@ test-windows: windows
 	@scripts/test_windows.sh
 
 # Debian 13: the same commands in a Debian 13 root made with debootstrap and kept in the user's
-# cache folder (needs root; not part of test). See README "Debian 13".
+# cache folder (needs root; not part of test). See docs/installing.md, "Debian 13".
 .PHONY: test-debian13 bench-debian13
 test-debian13:
 	@scripts/debian13.sh test
