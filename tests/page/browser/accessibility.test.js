@@ -3,7 +3,7 @@
 // finding. The ringing view is also checked for less motion and for a high-contrast theme.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui, withClock } = require('./helpers/page.js');
 const { alarmsUi, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -73,17 +73,17 @@ test('no serious or critical finding in any view', async (t) => {
   ];
   for (const [name, show] of views) {
     await t.test(name, async () => {
-      const clock = await openPausedAt(shared.browser, shared.server, at('07:29:50'), {
-        alarms: JSON.stringify(ALARMS),
-        query: 'ab=1&tz=Asia/Tokyo',
-      });
-      try {
-        await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-        await show(clock.page);
-        assert.deepEqual(await findings(clock.page), []);
-      } finally {
-        await clock.close();
-      }
+      await withClock(
+        openPausedAt(shared.browser, shared.server, at('07:29:50'), {
+          alarms: JSON.stringify(ALARMS),
+          query: 'ab=1&tz=Asia/Tokyo',
+        }),
+        async (clock) => {
+          await clock.page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+          await show(clock.page);
+          assert.deepEqual(await findings(clock.page), []);
+        }
+      );
     });
   }
 });
@@ -91,44 +91,44 @@ test('no serious or critical finding in any view', async (t) => {
 test('the ringing view does not flash for those who ask for less motion, and shows in high contrast', async (t) => {
   for (const media of [{ reducedMotion: 'reduce' }, { forcedColors: 'active' }]) {
     await t.test(JSON.stringify(media), async () => {
-      const clock = await openPausedAt(shared.browser, shared.server, at('07:29:58'), {
-        alarms: JSON.stringify(ALARMS),
-      });
-      const { page } = clock;
-      try {
-        await page.emulateMedia(media);
-        await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-        await page.clock.runFor(3000);
-        await alarmsUi.ringing(page).waitFor();
-        const running = await page.evaluate(
-          () => document.getAnimations().filter((a) => a.animationName === 'alarm-flash').length
-        );
-        assert.equal(running, 0, 'no flash');
-        const buttons = await alarmsUi
-          .ringing(page)
-          .getByRole('button')
-          .evaluateAll((bs) => bs.map((b) => parseFloat(getComputedStyle(b).borderTopWidth)));
-        assert.ok(
-          buttons.every((w) => w >= 1),
-          'every button keeps a border'
-        );
-      } finally {
-        await clock.close();
-      }
+      await withClock(
+        openPausedAt(shared.browser, shared.server, at('07:29:58'), {
+          alarms: JSON.stringify(ALARMS),
+        }),
+        async (clock) => {
+          const { page } = clock;
+          await page.emulateMedia(media);
+          await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+          await page.clock.runFor(3000);
+          await alarmsUi.ringing(page).waitFor();
+          const running = await page.evaluate(
+            () => document.getAnimations().filter((a) => a.animationName === 'alarm-flash').length
+          );
+          assert.equal(running, 0, 'no flash');
+          const buttons = await alarmsUi
+            .ringing(page)
+            .getByRole('button')
+            .evaluateAll((bs) => bs.map((b) => parseFloat(getComputedStyle(b).borderTopWidth)));
+          assert.ok(
+            buttons.every((w) => w >= 1),
+            'every button keeps a border'
+          );
+        }
+      );
     });
   }
 });
 
 test('toggles keep on and off apart in a high-contrast theme', async () => {
-  const clock = await openClock(shared.browser, shared.server, { time: new Date(at('09:00:00')), paused: true });
-  const { page } = clock;
-  try {
-    await page.emulateMedia({ forcedColors: 'active' });
-    const background = () => ui.analogButton(page).evaluate((e) => getComputedStyle(e).backgroundColor);
-    const off = await background();
-    await ui.analogButton(page).click();
-    assert.notEqual(await background(), off);
-  } finally {
-    await clock.close();
-  }
+  await withClock(
+    openClock(shared.browser, shared.server, { time: new Date(at('09:00:00')), paused: true }),
+    async (clock) => {
+      const { page } = clock;
+      await page.emulateMedia({ forcedColors: 'active' });
+      const background = () => ui.analogButton(page).evaluate((e) => getComputedStyle(e).backgroundColor);
+      const off = await background();
+      await ui.analogButton(page).click();
+      assert.notEqual(await background(), off);
+    }
+  );
 });

@@ -3,7 +3,7 @@
 // repeating alarms stay silent: as the user sets them, as they are kept, and what rings.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, storedValue } = require('./helpers/page.js');
+const { sharedBrowser, storedValue, withClock } = require('./helpers/page.js');
 const { alarmsUi: ui, lastStored, storedAlarm, openWithAlarms, openAlarmList } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -46,9 +46,8 @@ const span = (text) =>
 
 test('the countdown on the face: beside the next alarm, each minute, never "0 min", gone with the alarm', async () => {
   const alarm = storedAlarm({ time: '07:30', days: [1, 2, 3, 4, 5], handled: at('00:00:00') });
-  const clock = await open([alarm], at('05:17:30'), { query: 'ab=1' });
-  const { page } = clock;
-  try {
+  await withClock(open([alarm], at('05:17:30'), { query: 'ab=1' }), async (clock) => {
+    const { page } = clock;
     await page.clock.runFor(1000);
     assert.equal(await faceLine(page).innerText(), 'Alarm 07:30');
     assert.equal(span(await countdown(page).innerText()), 'in 2 hr 13 min');
@@ -64,9 +63,7 @@ test('the countdown on the face: beside the next alarm, each minute, never "0 mi
     await ui.enabled(page, '07:30 Wake up').click();
     assert.equal(await ui.nextAlarm(page).isVisible(), false);
     assert.equal(await countdown(page).isVisible(), false);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('the countdown counts a snooze and days ahead, and dims with its line at night', async (t) => {
@@ -77,42 +74,38 @@ test('the countdown counts a snooze and days ahead, and dims with its line at ni
   ];
   for (const [name, alarms, time, expected] of cases) {
     await t.test(name, async () => {
-      const clock = await open(alarms, time, { query: 'ab=1' });
-      try {
+      await withClock(open(alarms, time, { query: 'ab=1' }), async (clock) => {
         await clock.page.clock.runFor(1000);
         assert.equal(span(await countdown(clock.page).innerText()), expected);
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
   await t.test('night dimming', async () => {
     const prefs = JSON.stringify({ dim: { on: true, from: '22:00', until: '07:00', level: 40 } });
-    const clock = await open([weekdays], at('05:00:00'), { query: 'ab=1', pageStore: { 'tavrin.clock.prefs': prefs } });
-    const { page } = clock;
-    try {
-      await page.clock.runFor(1000);
-      const colours = () =>
-        page.evaluate(() =>
-          ['next-alarm-text', 'next-alarm-in'].map((id) => getComputedStyle(document.getElementById(id)).color)
-        );
-      const dim = await colours();
-      assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dim')), true);
-      assert.equal(dim[1], dim[0], 'the countdown as dim as its line');
-      await page.clock.runFor(at('07:00:30') - (await page.evaluate(() => Date.now())));
-      const day = await colours();
-      assert.equal(day[1], day[0]);
-      assert.notEqual(day[0], dim[0], 'brighter by day');
-    } finally {
-      await clock.close();
-    }
+    await withClock(
+      open([weekdays], at('05:00:00'), { query: 'ab=1', pageStore: { 'tavrin.clock.prefs': prefs } }),
+      async (clock) => {
+        const { page } = clock;
+        await page.clock.runFor(1000);
+        const colours = () =>
+          page.evaluate(() =>
+            ['next-alarm-text', 'next-alarm-in'].map((id) => getComputedStyle(document.getElementById(id)).color)
+          );
+        const dim = await colours();
+        assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dim')), true);
+        assert.equal(dim[1], dim[0], 'the countdown as dim as its line');
+        await page.clock.runFor(at('07:00:30') - (await page.evaluate(() => Date.now())));
+        const day = await colours();
+        assert.equal(day[1], day[0]);
+        assert.notEqual(day[0], dim[0], 'brighter by day');
+      }
+    );
   });
 });
 
 test('an alarm on a date: chosen in the editor, shown with its day, refused in the past, rings once', async () => {
-  const clock = await openList([], at('12:00:00'), { query: 'ab=1' });
-  const { page } = clock;
-  try {
+  await withClock(openList([], at('12:00:00'), { query: 'ab=1' }), async (clock) => {
+    const { page } = clock;
     await ui.newAlarm(page);
     assert.equal(await holiday.set(page).isVisible(), false, 'one form at a time');
     await ui.time(page).fill('07:15');
@@ -138,13 +131,10 @@ test('an alarm on a date: chosen in the editor, shown with its day, refused in t
     assert.equal(await lastWake(clock), due, 'the computer wakes for it');
     assert.equal(await faceLine(page).innerText(), 'Alarm Thu 20 Jun, 07:15', 'a date beyond the week');
     await ui.close(page).click();
-  } finally {
-    await clock.close();
-  }
+  });
   // On its day it rings once, then switches itself off; the day after nothing is due.
   const alarm = storedAlarm({ time: '07:15', days: [], date: '2024-06-20', v: 2, handled: at('12:00:00') });
-  const ring = await open([alarm], at('07:14:58', '20'));
-  try {
+  await withClock(open([alarm], at('07:14:58', '20')), async (ring) => {
     await ring.page.clock.runFor(3000);
     await ui.ringing(ring.page).waitFor();
     await ui.dismissButton(ring.page).click();
@@ -152,9 +142,7 @@ test('an alarm on a date: chosen in the editor, shown with its day, refused in t
     assert.equal((await lastStored(ring))[0].enabled, false);
     assert.equal(await ui.nextAlarm(ring.page).isVisible(), false);
     assert.equal(await lastWake(ring), null);
-  } finally {
-    await ring.close();
-  }
+  });
 });
 
 test('a holiday: repeating alarms stay silent on its days, the others ring, the face and the wake skip it', async () => {
@@ -162,9 +150,8 @@ test('a holiday: repeating alarms stay silent on its days, the others ring, the 
   // Handled this morning: nothing from before is due or missed.
   const morning = at('07:00:00', '12');
   const once = storedAlarm({ id: 'a2', time: '09:00', label: 'Dentist', days: [], handled: morning });
-  const clock = await openList([weekdays], at('08:00:00'), { query: 'ab=1' });
-  const { page } = clock;
-  try {
+  await withClock(openList([weekdays], at('08:00:00'), { query: 'ab=1' }), async (clock) => {
+    const { page } = clock;
     assert.match(await holiday.status(page).innerText(), /^Repeating alarms can stay silent/);
     await holiday.set(page).click();
     await holiday.first(page).fill('2024-06-12');
@@ -186,52 +173,46 @@ test('a holiday: repeating alarms stay silent on its days, the others ring, the 
     await ui.dismissButton(page).click();
     assert.match(await ui.rows(page).first().innerText(), /Next: Mon 17 Jun, 07:30/);
     assert.equal(await lastWake(clock), at('07:30:00', '17'));
-  } finally {
-    await clock.close();
-  }
-  // On its days: the face says so; a one-time alarm rings, the repeating one does not.
-  const during = await open([{ ...weekdays, handled: morning }, once], at('07:29:00', '12'), {
-    query: 'ab=1',
-    pageStore: { 'tavrin.holiday': '{"first":"2024-06-12","last":"2024-06-14"}' },
   });
-  try {
-    const { page: p } = during;
-    await p.clock.runFor(1000);
-    assert.equal(await faceLine(p).innerText(), 'Alarm 09:00');
-    assert.equal(await faceHoliday(p).innerText(), 'Holiday until Fri 14 Jun');
-    await p.clock.runFor(2 * MIN);
-    assert.equal(await ui.ringing(p).count(), 0, 'the weekday alarm keeps quiet');
-    await p.clock.runFor(at('09:00:30', '12') - (await p.evaluate(() => Date.now())));
-    assert.equal(await ui.ringing(p).count(), 1, 'the one-time alarm rings');
-    assert.match(await ui.ringTitle(p).innerText(), /Dentist/);
-    await ui.dismissButton(p).click();
-    assert.equal(await faceLine(p).innerText(), 'Alarm Mon 07:30');
-    assert.equal(await lastWake(during), at('07:30:00', '17'));
-    await p.evaluate(() => window.tavrinKey('alarms'));
-    assert.equal(await holiday.status(p).innerText(), 'Holiday until Fri 14 Jun: repeating alarms are silent');
-    assert.equal(await ui.missedNotice(p).count(), 0, 'nothing reported missed');
-  } finally {
-    await during.close();
-  }
+  // On its days: the face says so; a one-time alarm rings, the repeating one does not.
+  await withClock(
+    open([{ ...weekdays, handled: morning }, once], at('07:29:00', '12'), {
+      query: 'ab=1',
+      pageStore: { 'tavrin.holiday': '{"first":"2024-06-12","last":"2024-06-14"}' },
+    }),
+    async (during) => {
+      const { page: p } = during;
+      await p.clock.runFor(1000);
+      assert.equal(await faceLine(p).innerText(), 'Alarm 09:00');
+      assert.equal(await faceHoliday(p).innerText(), 'Holiday until Fri 14 Jun');
+      await p.clock.runFor(2 * MIN);
+      assert.equal(await ui.ringing(p).count(), 0, 'the weekday alarm keeps quiet');
+      await p.clock.runFor(at('09:00:30', '12') - (await p.evaluate(() => Date.now())));
+      assert.equal(await ui.ringing(p).count(), 1, 'the one-time alarm rings');
+      assert.match(await ui.ringTitle(p).innerText(), /Dentist/);
+      await ui.dismissButton(p).click();
+      assert.equal(await faceLine(p).innerText(), 'Alarm Mon 07:30');
+      assert.equal(await lastWake(during), at('07:30:00', '17'));
+      await p.evaluate(() => window.tavrinKey('alarms'));
+      assert.equal(await holiday.status(p).innerText(), 'Holiday until Fri 14 Jun: repeating alarms are silent');
+      assert.equal(await ui.missedNotice(p).count(), 0, 'nothing reported missed');
+    }
+  );
 });
 
 test('a holiday ends by itself after its last day, or when it is ended; nothing is then reported missed', async () => {
   const weekdays = storedAlarm({ time: '07:30', days: [1, 2, 3, 4, 5], handled: at('00:00:00') });
   const pageStore = { 'tavrin.holiday': '{"first":"2024-06-10","last":"2024-06-11"}' };
-  const clock = await openList([weekdays], at('23:59:30', '11'), { query: 'ab=1', pageStore });
-  const { page } = clock;
-  try {
+  await withClock(openList([weekdays], at('23:59:30', '11'), { query: 'ab=1', pageStore }), async (clock) => {
+    const { page } = clock;
     assert.match(await holiday.status(page).innerText(), /^Holiday until Tue 11 Jun/);
     await page.clock.runFor(MIN);
     assert.match(await holiday.status(page).innerText(), /^Repeating alarms can stay silent/);
     assert.equal(await storedValue(page, 'tavrin.holiday'), null);
     assert.match(await ui.rows(page).first().innerText(), /Next: Wed 12 Jun, 07:30/);
-  } finally {
-    await clock.close();
-  }
+  });
   // Ended by hand at noon on a holiday: the morning's alarm is not missed, tomorrow rings.
-  const ended = await openList([weekdays], at('12:00:00'), { query: 'ab=1', pageStore });
-  try {
+  await withClock(openList([weekdays], at('12:00:00'), { query: 'ab=1', pageStore }), async (ended) => {
     const { page: p } = ended;
     assert.equal(await faceHoliday(p).innerText(), 'Holiday until Tue 11 Jun');
     await holiday.clear(p).click();
@@ -242,9 +223,7 @@ test('a holiday ends by itself after its last day, or when it is ended; nothing 
     assert.equal(await ui.missedNotice(p).count(), 0, 'nothing reported missed');
     assert.match(await ui.rows(p).first().innerText(), /Next: Tue 11 Jun, 07:30/);
     assert.equal(await faceHoliday(p).isVisible(), false);
-  } finally {
-    await ended.close();
-  }
+  });
 });
 
 // The dash Intl puts between two days of a range ("12–14 Jun"), with its spaces.

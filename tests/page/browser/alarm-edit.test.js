@@ -3,7 +3,7 @@
 // program's store, and the lists it must not overwrite.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser } = require('./helpers/page.js');
+const { sharedBrowser, withClock } = require('./helpers/page.js');
 const { alarmsUi: ui, storedLists, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -21,9 +21,8 @@ async function openAlarms(options = {}) {
 }
 
 test('keyboard alone: add a weekly alarm, and Esc closes the view', async () => {
-  const clock = await openAlarms();
-  const { page } = clock;
-  try {
+  await withClock(openAlarms(), async (clock) => {
+    const { page } = clock;
     // With no alarm yet the view opens on a new one, its time ready for typing.
     await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'alarm-time');
     await page.keyboard.type('6:45 am');
@@ -61,9 +60,7 @@ test('keyboard alone: add a weekly alarm, and Esc closes the view', async () => 
     await page.keyboard.press('Escape');
     await ui.dialog(page).waitFor({ state: 'detached' });
     assert.equal(await page.evaluate(() => document.querySelector('#alarms-layer').textContent), '');
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('edit keeps the id, delete removes, the switch and skip-next are stored', async () => {
@@ -71,9 +68,8 @@ test('edit keeps the id, delete removes, the switch and skip-next are stored', a
     storedAlarm({ id: 'a1', time: '07:30', label: 'Work', days: [1, 2, 3, 4, 5] }),
     storedAlarm({ id: 'k7', time: '09:00', label: 'Bins', days: [4], snooze: 5 }),
   ]);
-  const clock = await openAlarms({ alarms });
-  const { page } = clock;
-  try {
+  await withClock(openAlarms({ alarms }), async (clock) => {
+    const { page } = clock;
     await ui.edit(page, '07:30 Work').click();
     assert.equal(await ui.time(page).inputValue(), '07:30');
     assert.equal(await ui.day(page, 'Friday').isChecked(), true);
@@ -115,15 +111,12 @@ test('edit keeps the id, delete removes, the switch and skip-next are stored', a
     );
     assert.equal(await ui.rows(page).count(), 1);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('wrong input is explained and nothing is stored', async () => {
-  const clock = await openAlarms();
-  const { page } = clock;
-  try {
+  await withClock(openAlarms(), async (clock) => {
+    const { page } = clock;
     await ui.newAlarm(page);
     for (const [time, snooze, field, text] of [
       ['25:00', '10', 'time', /Enter a time/],
@@ -143,34 +136,32 @@ test('wrong input is explained and nothing is stored', async () => {
     assert.deepEqual(await storedLists(clock), []);
     await ui.cancel(page).click();
     assert.equal(await ui.editor(page).count(), 0);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('a label is shown as text, never as markup', async () => {
   const label = '<img src=x onerror=alert(1)>';
-  const clock = await openAlarms({
-    alarms: JSON.stringify([storedAlarm({ label, time: '12:00', days: [], handled: Date.parse(NOON) - 1000 })]),
-  });
-  const { page } = clock;
-  let dialogs = 0;
-  page.on('dialog', (d) => {
-    dialogs += 1;
-    d.dismiss();
-  });
-  try {
-    await assert.doesNotReject(ui.rows(page).first().waitFor());
-    assert.equal(await page.locator('#alarms-layer img').count(), 0);
-    assert.equal(await ui.rows(page).first().locator('.alarm-label').textContent(), label);
-    // It rang at 12:00: the ringing view shows it the same way.
-    await ui.ringing(page).waitFor();
-    assert.equal(await ui.ringTitle(page).textContent(), label);
-    assert.equal(await page.locator('#alarms-layer img').count(), 0);
-    assert.equal(dialogs, 0);
-  } finally {
-    await clock.close();
-  }
+  await withClock(
+    openAlarms({
+      alarms: JSON.stringify([storedAlarm({ label, time: '12:00', days: [], handled: Date.parse(NOON) - 1000 })]),
+    }),
+    async (clock) => {
+      const { page } = clock;
+      let dialogs = 0;
+      page.on('dialog', (d) => {
+        dialogs += 1;
+        d.dismiss();
+      });
+      await assert.doesNotReject(ui.rows(page).first().waitFor());
+      assert.equal(await page.locator('#alarms-layer img').count(), 0);
+      assert.equal(await ui.rows(page).first().locator('.alarm-label').textContent(), label);
+      // It rang at 12:00: the ringing view shows it the same way.
+      await ui.ringing(page).waitFor();
+      assert.equal(await ui.ringTitle(page).textContent(), label);
+      assert.equal(await page.locator('#alarms-layer img').count(), 0);
+      assert.equal(dialogs, 0);
+    }
+  );
 });
 
 test('an edit that would make the list too long is refused with a message; nothing longer is posted', async () => {
@@ -190,9 +181,8 @@ test('an edit that would make the list too long is refused with a message; nothi
     }).length;
   const second = widest({ id: 'a2', time: '08:00', label: 'Short', days: [] }) + 1;
   const label = 'z'.repeat(32767 - 2 - widest({}) - second - 10);
-  const clock = await openAlarms({ alarms: JSON.stringify([{ ...base, label }]) });
-  const { page } = clock;
-  try {
+  await withClock(openAlarms({ alarms: JSON.stringify([{ ...base, label }]) }), async (clock) => {
+    const { page } = clock;
     await ui.newAlarm(page);
     await ui.time(page).fill('08:00');
     await ui.label(page).fill('A label long enough to pass the limit of the stored list');
@@ -213,17 +203,14 @@ test('an edit that would make the list too long is refused with a message; nothi
     const posted = (await clock.posted()).filter((m) => m.startsWith('alarms:'));
     assert.ok(posted.every((m) => m.length - 7 <= 32767));
     assert.equal((await lastStored(clock)).length, 2);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('a stored list that is not a JSON array is kept until the user replaces it', async (t) => {
   for (const stored of ['{"alarms":[{"time":"07:30"}]}', 'wake me at 7', '[{"v":1,"time":"07:30"']) {
     await t.test(stored, async () => {
-      const clock = await openPausedAt(shared.browser, shared.server, NOON, { alarms: stored });
-      const { page } = clock;
-      try {
+      await withClock(openPausedAt(shared.browser, shared.server, NOON, { alarms: stored }), async (clock) => {
+        const { page } = clock;
         await assert.doesNotReject(ui.blockedNotice(page).waitFor());
         assert.match(await ui.blockedNotice(page).innerText(), /cannot be read/);
         await page.clock.runFor(2 * 60 * 1000);
@@ -237,40 +224,37 @@ test('a stored list that is not a JSON array is kept until the user replaces it'
         await clock.waitForPost('alarms:[]');
         assert.equal(await ui.add(page).isDisabled(), false);
         assert.equal(await ui.blockedNotice(page).count(), 0);
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
 
 test('items of a newer version stay as written, in their place, through edits', async () => {
   const newer = { v: 3, id: 'n1', rule: 'FREQ=MONTHLY', label: 'Rent' };
-  const clock = await openAlarms({
-    alarms: JSON.stringify([newer, storedAlarm({ id: 'a1', extraFromLater: [1] }), 'by hand']),
-  });
-  const { page } = clock;
-  try {
-    assert.equal(await ui.rows(page).count(), 3);
-    assert.match(await ui.rows(page).first().innerText(), /newer version/);
-    await ui.edit(page, '07:30 Wake up').click();
-    await ui.label(page).fill('Up');
-    await ui.save(page).click();
-    await clock.waitForPost(/^alarms:/);
-    const list = await lastStored(clock);
-    assert.deepEqual(list[0], newer);
-    assert.equal(list[1].label, 'Up');
-    assert.deepEqual(list[1].extraFromLater, [1]);
-    assert.equal(list[2], 'by hand');
-  } finally {
-    await clock.close();
-  }
+  await withClock(
+    openAlarms({
+      alarms: JSON.stringify([newer, storedAlarm({ id: 'a1', extraFromLater: [1] }), 'by hand']),
+    }),
+    async (clock) => {
+      const { page } = clock;
+      assert.equal(await ui.rows(page).count(), 3);
+      assert.match(await ui.rows(page).first().innerText(), /newer version/);
+      await ui.edit(page, '07:30 Wake up').click();
+      await ui.label(page).fill('Up');
+      await ui.save(page).click();
+      await clock.waitForPost(/^alarms:/);
+      const list = await lastStored(clock);
+      assert.deepEqual(list[0], newer);
+      assert.equal(list[1].label, 'Up');
+      assert.deepEqual(list[1].extraFromLater, [1]);
+      assert.equal(list[2], 'by hand');
+    }
+  );
 });
 
 test('without the program the list lives in the browser and survives a reload', async () => {
-  const clock = await openAlarms({ program: false });
-  const { page } = clock;
-  try {
+  await withClock(openAlarms({ program: false }), async (clock) => {
+    const { page } = clock;
     await ui.newAlarm(page);
     await ui.time(page).fill('21:30');
     await ui.label(page).fill('Read');
@@ -281,7 +265,5 @@ test('without the program the list lives in the browser and survives a reload', 
     await page.evaluate(() => window.tavrinKey('alarms'));
     await assert.doesNotReject(ui.rows(page).filter({ hasText: 'Read' }).waitFor());
     assert.equal(await page.evaluate(() => typeof window.tavrin), 'undefined');
-  } finally {
-    await clock.close();
-  }
+  });
 });

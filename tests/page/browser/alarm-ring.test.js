@@ -3,7 +3,7 @@
 // a clock that jumps, and sound held back until the user acts.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser } = require('./helpers/page.js');
+const { sharedBrowser, withClock } = require('./helpers/page.js');
 const { alarmsUi: ui, storedLists, lastStored, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -34,47 +34,44 @@ const flashing = (page) =>
   );
 
 test('rings on time: the program is told, the window shows it, dimming lifts; Enter dismisses', async () => {
-  const clock = await openRinging(
-    {},
-    { storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 8 } }) } }
-  );
-  const { page } = clock;
-  const isDim = () => page.evaluate(() => document.documentElement.classList.contains('dim'));
-  try {
-    assert.equal(await posts(clock, 'alarm'), 0);
-    assert.equal(await isDim(), true, 'night dimming is on before the alarm');
-    assert.equal(await flashing(page), 0);
-    await ringNow(clock);
+  await withClock(
+    openRinging({}, { storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 8 } }) } }),
+    async (clock) => {
+      const { page } = clock;
+      const isDim = () => page.evaluate(() => document.documentElement.classList.contains('dim'));
+      assert.equal(await posts(clock, 'alarm'), 0);
+      assert.equal(await isDim(), true, 'night dimming is on before the alarm');
+      assert.equal(await flashing(page), 0);
+      await ringNow(clock);
 
-    assert.equal(await posts(clock, 'alarm'), 1);
-    assert.equal(await ui.ringTitle(page).textContent(), 'Wake up');
-    assert.match(await ui.ringing(page).innerText(), /07:30/);
-    assert.equal((await lastStored(clock))[0].handled, at('07:30:00'), 'the occurrence is stored as handled');
-    assert.equal(await isDim(), false);
-    assert.equal(await flashing(page), 1);
-    assert.match(await page.evaluate(() => window.tavrinAudioState()), /^(running|suspended)$/);
-    for (const button of [ui.snoozeButton(page), ui.dismissButton(page)]) {
-      const box = await button.boundingBox();
-      assert.ok(box.width >= 200 && box.height >= 88, JSON.stringify(box));
+      assert.equal(await posts(clock, 'alarm'), 1);
+      assert.equal(await ui.ringTitle(page).textContent(), 'Wake up');
+      assert.match(await ui.ringing(page).innerText(), /07:30/);
+      assert.equal((await lastStored(clock))[0].handled, at('07:30:00'), 'the occurrence is stored as handled');
+      assert.equal(await isDim(), false);
+      assert.equal(await flashing(page), 1);
+      assert.match(await page.evaluate(() => window.tavrinAudioState()), /^(running|suspended)$/);
+      for (const button of [ui.snoozeButton(page), ui.dismissButton(page)]) {
+        const box = await button.boundingBox();
+        assert.ok(box.width >= 200 && box.height >= 88, JSON.stringify(box));
+      }
+      const cover = await ui.ringing(page).boundingBox();
+      assert.deepEqual([cover.x, cover.y, cover.width, cover.height], [0, 0, 1100, 820]);
+
+      // Still ringing a few minutes on, and the program was told only once.
+      await page.clock.runFor(3 * MIN);
+      assert.equal(await ui.ringing(page).count(), 1);
+      assert.equal(await posts(clock, 'alarm'), 1);
+
+      await page.keyboard.press('Enter');
+      await ui.ringing(page).waitFor({ state: 'detached' });
+      assert.equal(await isDim(), true);
+      assert.equal(await flashing(page), 0);
+      await page.waitForFunction(() => window.tavrinAudioState() !== 'running');
+      assert.equal(await ui.missedNotice(page).count(), 0);
+      assert.deepEqual(clock.errors, []);
     }
-    const cover = await ui.ringing(page).boundingBox();
-    assert.deepEqual([cover.x, cover.y, cover.width, cover.height], [0, 0, 1100, 820]);
-
-    // Still ringing a few minutes on, and the program was told only once.
-    await page.clock.runFor(3 * MIN);
-    assert.equal(await ui.ringing(page).count(), 1);
-    assert.equal(await posts(clock, 'alarm'), 1);
-
-    await page.keyboard.press('Enter');
-    await ui.ringing(page).waitFor({ state: 'detached' });
-    assert.equal(await isDim(), true);
-    assert.equal(await flashing(page), 0);
-    await page.waitForFunction(() => window.tavrinAudioState() !== 'running');
-    assert.equal(await ui.missedNotice(page).count(), 0);
-    assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  );
 });
 
 test("S, Space or the button snooze for the alarm's own length; Enter or the button dismiss", async (t) => {
@@ -88,9 +85,8 @@ test("S, Space or the button snooze for the alarm's own length; Enter or the but
   ];
   for (const [how, effect] of ways) {
     await t.test(how, async () => {
-      const clock = await openRinging({ snooze: 7 });
-      const { page } = clock;
-      try {
+      await withClock(openRinging({ snooze: 7 }), async (clock) => {
+        const { page } = clock;
         await ringNow(clock);
         const now = await page.evaluate(() => Date.now());
         if (how === 'Snooze button') await ui.snoozeButton(page).click();
@@ -101,17 +97,14 @@ test("S, Space or the button snooze for the alarm's own length; Enter or the but
         // Snoozed for 7 minutes from the press, as its button says.
         assert.equal(stored.snoozeUntil, effect === 'snooze' ? now + 7 * MIN : null);
         assert.equal(stored.enabled, true, 'a weekly alarm stays on');
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
 
 test('a snooze survives a reload and rings again, once', async () => {
-  const clock = await openRinging({ snooze: 5, days: [] });
-  const { page } = clock;
-  try {
+  await withClock(openRinging({ snooze: 5, days: [] }), async (clock) => {
+    const { page } = clock;
     await ringNow(clock);
     await page.keyboard.press('s');
     await ui.ringing(page).waitFor({ state: 'detached' });
@@ -131,9 +124,7 @@ test('a snooze survives a reload and rings again, once', async () => {
     await page.clock.runFor(30 * MIN);
     assert.equal(await ui.ringing(page).count(), 0);
     assert.equal((await lastStored(clock))[0].snoozeUntil, null);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 async function reload(page) {
@@ -147,9 +138,8 @@ test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is an
   const ways = ['stop', 'snooze', 'nothing'];
   for (const how of ways) {
     await t.test(how, async () => {
-      const clock = await openRinging({ label: 'Dentist', days: [], snooze: 5 });
-      const { page } = clock;
-      try {
+      await withClock(openRinging({ label: 'Dentist', days: [], snooze: 5 }), async (clock) => {
+        const { page } = clock;
         await ringNow(clock);
         await page.clock.runFor(3 * MIN);
         assert.ok((await lastStored(clock))[0].ringing, 'the ring is stored as going on');
@@ -192,9 +182,7 @@ test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is an
           assert.equal((await lastStored(clock))[0].ringing, undefined);
         }
         assert.deepEqual(clock.errors, []);
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
@@ -209,9 +197,8 @@ test('a stored ring goes on only within its ten minutes; an older one is missed'
   for (const [start, rings] of cases) {
     await t.test(start, async () => {
       const fields = { label: 'Dentist', days: [], enabled: false, handled: at('07:30:00'), ringing };
-      const clock = await openRinging(fields, { start });
-      const { page } = clock;
-      try {
+      await withClock(openRinging(fields, { start }), async (clock) => {
+        const { page } = clock;
         await page.clock.runFor(1000);
         if (rings) {
           await ui.ringing(page).waitFor();
@@ -228,17 +215,14 @@ test('a stored ring goes on only within its ten minutes; an older one is missed'
         assert.match(await ui.missedNotice(page).innerText(), /Missed alarm[\s\S]*Dentist[\s\S]*07:30/);
         const stored = (await lastStored(clock))[0];
         assert.deepEqual([stored.ringing, stored.missed], [undefined, at('07:30:00')]);
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
 
 test('unanswered, it stops after 10 minutes and is shown as missed until acknowledged', async () => {
-  const clock = await openRinging({ label: 'Dentist', days: [] });
-  const { page } = clock;
-  try {
+  await withClock(openRinging({ label: 'Dentist', days: [] }), async (clock) => {
+    const { page } = clock;
     await ringNow(clock);
     await page.clock.runFor(9 * MIN);
     assert.equal(await ui.ringing(page).count(), 1);
@@ -255,9 +239,7 @@ test('unanswered, it stops after 10 minutes and is shown as missed until acknowl
     await ui.missedNotice(page).waitFor({ state: 'detached' });
     stored = (await lastStored(clock))[0];
     assert.equal(stored.missed, null);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('when the clock jumps: due within 15 minutes rings saying how late, older is missed', async (t) => {
@@ -267,9 +249,8 @@ test('when the clock jumps: due within 15 minutes rings saying how late, older i
   ];
   for (const [name, jump, rings, text] of cases) {
     await t.test(name, async () => {
-      const clock = await openRinging({}, { start: '07:25:00' });
-      const { page } = clock;
-      try {
+      await withClock(openRinging({}, { start: '07:25:00' }), async (clock) => {
+        const { page } = clock;
         await page.clock.runFor(1000);
         await page.clock.fastForward(jump);
         await page.clock.runFor(1000);
@@ -283,9 +264,7 @@ test('when the clock jumps: due within 15 minutes rings saying how late, older i
           assert.equal(await ui.ringing(page).count(), 0);
           assert.equal(await posts(clock, 'alarm'), 0);
         }
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
@@ -294,38 +273,38 @@ test('in New York: inside the skipped hour it rings when the gap ends; the repea
   const nyOptions = { timezoneId: 'America/New_York', locale: 'en-US' };
   await t.test('spring forward, 02:30', async () => {
     const alarm = storedAlarm({ time: '02:30', days: [0], handled: Date.parse('2024-03-09T12:00:00-05:00') });
-    const clock = await openPausedAt(shared.browser, shared.server, '2024-03-10T01:59:58-05:00', {
-      ...nyOptions,
-      alarms: JSON.stringify([alarm]),
-    });
-    try {
-      await clock.page.clock.runFor(3000);
-      await ui.ringing(clock.page).waitFor();
-      assert.equal(await clock.page.evaluate(() => new Date().toISOString()), '2024-03-10T07:00:01.000Z');
-      assert.doesNotMatch(await ui.ringing(clock.page).innerText(), /late/);
-    } finally {
-      await clock.close();
-    }
+    await withClock(
+      openPausedAt(shared.browser, shared.server, '2024-03-10T01:59:58-05:00', {
+        ...nyOptions,
+        alarms: JSON.stringify([alarm]),
+      }),
+      async (clock) => {
+        await clock.page.clock.runFor(3000);
+        await ui.ringing(clock.page).waitFor();
+        assert.equal(await clock.page.evaluate(() => new Date().toISOString()), '2024-03-10T07:00:01.000Z');
+        assert.doesNotMatch(await ui.ringing(clock.page).innerText(), /late/);
+      }
+    );
   });
   await t.test('fall back, 01:30', async () => {
     const alarm = storedAlarm({ time: '01:30', days: [0], handled: Date.parse('2024-11-02T12:00:00-04:00') });
-    const clock = await openPausedAt(shared.browser, shared.server, '2024-11-03T01:29:58-04:00', {
-      ...nyOptions,
-      alarms: JSON.stringify([alarm]),
-    });
-    const { page } = clock;
-    try {
-      await page.clock.runFor(3000);
-      await ui.ringing(page).waitFor();
-      await page.keyboard.press('Enter');
-      await page.clock.fastForward(60 * MIN - 5000); // 01:29:56, now in standard time
-      await page.clock.runFor(2 * MIN);
-      assert.equal(await page.evaluate(() => new Date().toISOString()), '2024-11-03T06:31:56.000Z');
-      assert.equal(await ui.ringing(page).count(), 0);
-      assert.equal(await posts(clock, 'alarm'), 1);
-    } finally {
-      await clock.close();
-    }
+    await withClock(
+      openPausedAt(shared.browser, shared.server, '2024-11-03T01:29:58-04:00', {
+        ...nyOptions,
+        alarms: JSON.stringify([alarm]),
+      }),
+      async (clock) => {
+        const { page } = clock;
+        await page.clock.runFor(3000);
+        await ui.ringing(page).waitFor();
+        await page.keyboard.press('Enter');
+        await page.clock.fastForward(60 * MIN - 5000); // 01:29:56, now in standard time
+        await page.clock.runFor(2 * MIN);
+        assert.equal(await page.evaluate(() => new Date().toISOString()), '2024-11-03T06:31:56.000Z');
+        assert.equal(await ui.ringing(page).count(), 0);
+        assert.equal(await posts(clock, 'alarm'), 1);
+      }
+    );
   });
 });
 
@@ -356,9 +335,8 @@ function holdAudioUntilGesture() {
 }
 
 test('with sound held back until a gesture, it still shows, flashes and tells the program; a key starts the sound', async () => {
-  const clock = await openRinging();
-  const { page } = clock;
-  try {
+  await withClock(openRinging(), async (clock) => {
+    const { page } = clock;
     await page.evaluate(holdAudioUntilGesture);
     await ringNow(clock);
     assert.equal(await page.evaluate(() => window.tavrinAudioState()), 'suspended');
@@ -367,15 +345,12 @@ test('with sound held back until a gesture, it still shows, flashes and tells th
     await page.keyboard.press('x'); // any input, not an answer
     await page.waitForFunction(() => window.tavrinAudioState() === 'running');
     assert.equal(await ui.ringing(page).count(), 1);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('nothing of the alarms part runs between ticks unless one rings', async () => {
-  const clock = await openRinging({}, { start: '07:28:00' });
-  const { page } = clock;
-  try {
+  await withClock(openRinging({}, { start: '07:28:00' }), async (clock) => {
+    const { page } = clock;
     // Counts timers and frame callbacks that alarms.js asks for.
     await page.evaluate(() => {
       window.__alarmTimers = 0;
@@ -393,7 +368,5 @@ test('nothing of the alarms part runs between ticks unless one rings', async () 
     await page.clock.runFor(62 * 1000);
     await ui.ringing(page).waitFor();
     assert.ok((await page.evaluate(() => window.__alarmTimers)) > 0, 'the 10-minute stop is a timer');
-  } finally {
-    await clock.close();
-  }
+  });
 });

@@ -3,7 +3,7 @@
 // time, the next alarm on the face, cancelling a snooze, and the list laid out as alarm lists are.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser } = require('./helpers/page.js');
+const { sharedBrowser, withClock } = require('./helpers/page.js');
 const { alarmsUi: ui, lastStored, storedAlarm, openWithAlarms, openAlarmList } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -41,9 +41,8 @@ test("the ringing view: the time now large and ticking, the alarm's own time sma
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      const clock = await open([storedAlarm(c.alarm)], at(c.start));
-      const { page } = clock;
-      try {
+      await withClock(open([storedAlarm(c.alarm)], at(c.start)), async (clock) => {
+        const { page } = clock;
         await page.clock.runFor(3000);
         await ui.ringing(page).waitFor();
         assert.equal(await ui.ringNow(page).textContent(), c.big[0]);
@@ -53,9 +52,7 @@ test("the ringing view: the time now large and ticking, the alarm's own time sma
         assert.ok(big > 3 * small, `the time now (${big}px) is far larger than the alarm's (${small}px)`);
         await page.clock.runFor(MIN);
         assert.equal(await ui.ringNow(page).textContent(), c.big[1], 'it ticks');
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
@@ -64,25 +61,25 @@ test("a snoozed alarm is on screen within a second of the snooze's end", async (
   // Snoozed 4 and 31 seconds into the ring at 12:06: ten minutes from the press, as its button says.
   for (const wait of [4, 31]) {
     await t.test(`snoozed ${wait} s into the ring`, async () => {
-      const clock = await open([storedAlarm({ time: '12:06', handled: at('11:00:00') })], at('12:05:58'));
-      const { page } = clock;
-      try {
-        await page.clock.runFor(2500);
-        await ui.ringing(page).waitFor();
-        await page.clock.runFor(wait * 1000);
-        const pressed = await page.evaluate(() => Date.now());
-        await page.keyboard.press('s');
-        await ui.ringing(page).waitFor({ state: 'detached' });
-        const end = (await lastStored(clock))[0].snoozeUntil;
-        assert.equal(end, pressed + 10 * MIN);
-        await page.clock.runFor(end - 500 - (await page.evaluate(() => Date.now())));
-        assert.equal(await ui.ringing(page).count(), 0, 'not before the snooze ends');
-        await page.clock.runFor(1400);
-        assert.equal(await ui.ringing(page).count(), 1, 'on screen within a second of its end');
-        assert.equal(await ui.ringNow(page).textContent(), '12:16');
-      } finally {
-        await clock.close();
-      }
+      await withClock(
+        open([storedAlarm({ time: '12:06', handled: at('11:00:00') })], at('12:05:58')),
+        async (clock) => {
+          const { page } = clock;
+          await page.clock.runFor(2500);
+          await ui.ringing(page).waitFor();
+          await page.clock.runFor(wait * 1000);
+          const pressed = await page.evaluate(() => Date.now());
+          await page.keyboard.press('s');
+          await ui.ringing(page).waitFor({ state: 'detached' });
+          const end = (await lastStored(clock))[0].snoozeUntil;
+          assert.equal(end, pressed + 10 * MIN);
+          await page.clock.runFor(end - 500 - (await page.evaluate(() => Date.now())));
+          assert.equal(await ui.ringing(page).count(), 0, 'not before the snooze ends');
+          await page.clock.runFor(1400);
+          assert.equal(await ui.ringing(page).count(), 1, 'on screen within a second of its end');
+          assert.equal(await ui.ringNow(page).textContent(), '12:16');
+        }
+      );
     });
   }
 });
@@ -105,43 +102,43 @@ test('the next alarm on the face, whether or not the face has the alarm button',
   ];
   for (const [name, alarms, time, query, text] of cases) {
     await t.test(name, async () => {
-      const clock = await open(alarms, time, { query });
-      const { page } = clock;
-      try {
+      await withClock(open(alarms, time, { query }), async (clock) => {
+        const { page } = clock;
         await page.clock.runFor(1000);
         if (text === null) assert.equal(await ui.nextAlarm(page).isVisible(), false);
         else assert.equal((await ui.nextAlarmText(page).innerText()).trim(), text);
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
 
 test('the next-alarm line is written only when it changes, its countdown once a minute, not at each tick', async () => {
-  const clock = await open([storedAlarm({ time: '07:30', handled: at('00:00:00') })], at('06:00:30'), {
-    query: 'ab=1',
-  });
-  const { page } = clock;
-  try {
-    await page.clock.runFor(1000);
-    await page.evaluate(() => {
-      window.__nextWrites = { line: 0, countdown: 0 };
-      const watch = (id, key) =>
-        new MutationObserver((list) => (window.__nextWrites[key] += list.length)).observe(document.getElementById(id), {
-          subtree: true,
-          childList: true,
-          characterData: true,
-          attributes: true,
-        });
-      watch('next-alarm-text', 'line');
-      watch('next-alarm-in', 'countdown');
-    });
-    await page.clock.runFor(3 * MIN);
-    assert.deepEqual(await page.evaluate(() => window.__nextWrites), { line: 0, countdown: 3 });
-  } finally {
-    await clock.close();
-  }
+  await withClock(
+    open([storedAlarm({ time: '07:30', handled: at('00:00:00') })], at('06:00:30'), {
+      query: 'ab=1',
+    }),
+    async (clock) => {
+      const { page } = clock;
+      await page.clock.runFor(1000);
+      await page.evaluate(() => {
+        window.__nextWrites = { line: 0, countdown: 0 };
+        const watch = (id, key) =>
+          new MutationObserver((list) => (window.__nextWrites[key] += list.length)).observe(
+            document.getElementById(id),
+            {
+              subtree: true,
+              childList: true,
+              characterData: true,
+              attributes: true,
+            }
+          );
+        watch('next-alarm-text', 'line');
+        watch('next-alarm-in', 'countdown');
+      });
+      await page.clock.runFor(3 * MIN);
+      assert.deepEqual(await page.evaluate(() => window.__nextWrites), { line: 0, countdown: 3 });
+    }
+  );
 });
 
 test('the alarms view cancels a snooze: nothing rings at its end, and the face says so', async () => {
@@ -152,9 +149,8 @@ test('the alarms view cancels a snooze: nothing rings at its end, and the face s
     snoozeUntil: at('07:40:00'),
     handled: at('07:30:00'),
   });
-  const clock = await openList([alarm], at('07:35:00'), { query: 'ab=1' });
-  const { page } = clock;
-  try {
+  await withClock(openList([alarm], at('07:35:00'), { query: 'ab=1' }), async (clock) => {
+    const { page } = clock;
     assert.equal((await ui.nextAlarmText(page).innerText()).trim(), 'Snoozed until 07:40');
     await ui.cancelSnooze(page, name).click();
     assert.equal((await lastStored(clock))[0].snoozeUntil, null);
@@ -163,9 +159,7 @@ test('the alarms view cancels a snooze: nothing rings at its end, and the face s
     await ui.close(page).click();
     await page.clock.runFor(10 * MIN);
     assert.equal(await ui.ringing(page).count(), 0);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 const LONG = 'Take the blue folder, the passport and the train tickets to the office before the meeting';
@@ -176,82 +170,82 @@ test('an alarm in the list: the time large, the label on one line, the days, a s
     { width: 1920, height: 1080 },
   ]) {
     await t.test(`${viewport.width}×${viewport.height}`, async () => {
-      const clock = await openList(
-        [
-          storedAlarm({ label: LONG }),
-          storedAlarm({ id: 'a2', time: '09:00', label: 'Gym', enabled: false, days: [6] }),
-        ],
-        at('12:00:00'),
-        { viewport }
+      await withClock(
+        openList(
+          [
+            storedAlarm({ label: LONG }),
+            storedAlarm({ id: 'a2', time: '09:00', label: 'Gym', enabled: false, days: [6] }),
+          ],
+          at('12:00:00'),
+          { viewport }
+        ),
+        async (clock) => {
+          const { page } = clock;
+          const row = ui.rows(page).first();
+          const look = await row.evaluate((li) => {
+            const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+            const label = li.querySelector('.alarm-label');
+            return {
+              rowHeight: li.getBoundingClientRect().height,
+              timeSize: px(li.querySelector('.alarm-time')),
+              labelSize: px(label),
+              oneLine: label.getBoundingClientRect().height < 2 * px(label),
+              labelTitle: label.title,
+              cut: label.scrollWidth > label.clientWidth,
+              labelShare: label.clientWidth / li.clientWidth,
+            };
+          });
+          assert.ok(look.timeSize >= 1.8 * look.labelSize, `time ${look.timeSize}px, label ${look.labelSize}px`);
+          assert.ok(look.oneLine && look.cut, `the label is one line, cut with an ellipsis (${JSON.stringify(look)})`);
+          assert.equal(look.labelTitle, LONG, 'the whole label on hover');
+          assert.ok(look.labelShare >= 0.4, `the label has the room (${look.labelShare})`);
+          assert.ok(look.rowHeight < 130, `the row is compact (${look.rowHeight}px)`);
+          assert.match(await row.innerText(), /Weekdays/);
+          // With the focus in the row, its whole label shows.
+          await ui.enabled(page, `07:30 ${LONG}`).focus();
+          assert.equal(await row.locator('.alarm-label-full').isVisible(), true);
+          // The switch of an alarm that is off reads off, and nothing in its row says "On".
+          const off = ui.enabled(page, '09:00 Gym');
+          assert.equal(await off.isChecked(), false);
+          assert.doesNotMatch(await ui.rows(page).nth(1).innerText(), /\bOn\b/);
+          assert.equal(await ui.enabled(page, `07:30 ${LONG}`).isChecked(), true);
+          assert.deepEqual(clock.errors, []);
+        }
       );
-      const { page } = clock;
-      try {
-        const row = ui.rows(page).first();
-        const look = await row.evaluate((li) => {
-          const px = (e) => parseFloat(getComputedStyle(e).fontSize);
-          const label = li.querySelector('.alarm-label');
-          return {
-            rowHeight: li.getBoundingClientRect().height,
-            timeSize: px(li.querySelector('.alarm-time')),
-            labelSize: px(label),
-            oneLine: label.getBoundingClientRect().height < 2 * px(label),
-            labelTitle: label.title,
-            cut: label.scrollWidth > label.clientWidth,
-            labelShare: label.clientWidth / li.clientWidth,
-          };
-        });
-        assert.ok(look.timeSize >= 1.8 * look.labelSize, `time ${look.timeSize}px, label ${look.labelSize}px`);
-        assert.ok(look.oneLine && look.cut, `the label is one line, cut with an ellipsis (${JSON.stringify(look)})`);
-        assert.equal(look.labelTitle, LONG, 'the whole label on hover');
-        assert.ok(look.labelShare >= 0.4, `the label has the room (${look.labelShare})`);
-        assert.ok(look.rowHeight < 130, `the row is compact (${look.rowHeight}px)`);
-        assert.match(await row.innerText(), /Weekdays/);
-        // With the focus in the row, its whole label shows.
-        await ui.enabled(page, `07:30 ${LONG}`).focus();
-        assert.equal(await row.locator('.alarm-label-full').isVisible(), true);
-        // The switch of an alarm that is off reads off, and nothing in its row says "On".
-        const off = ui.enabled(page, '09:00 Gym');
-        assert.equal(await off.isChecked(), false);
-        assert.doesNotMatch(await ui.rows(page).nth(1).innerText(), /\bOn\b/);
-        assert.equal(await ui.enabled(page, `07:30 ${LONG}`).isChecked(), true);
-        assert.deepEqual(clock.errors, []);
-      } finally {
-        await clock.close();
-      }
     });
   }
 });
 
 test('delete can be undone, and the notices name the time, not the whole label', async () => {
-  const clock = await openList(
-    [storedAlarm({ id: 'a1', time: '07:30', label: LONG }), storedAlarm({ id: 'a2', time: '09:00', label: 'Gym' })],
-    at('12:00:00')
-  );
-  const { page } = clock;
-  try {
-    await ui.remove(page, `07:30 ${LONG}`).click();
-    assert.equal(await ui.message(page).innerText(), 'Alarm 07:30 deleted.');
-    assert.deepEqual(
-      (await lastStored(clock)).map((a) => a.id),
-      ['a2']
-    );
-    await ui.undo(page).click();
-    assert.deepEqual(
-      (await lastStored(clock)).map((a) => a.id),
-      ['a1', 'a2'],
-      'back in its place'
-    );
-    assert.equal(await ui.undo(page).isVisible(), false);
+  await withClock(
+    openList(
+      [storedAlarm({ id: 'a1', time: '07:30', label: LONG }), storedAlarm({ id: 'a2', time: '09:00', label: 'Gym' })],
+      at('12:00:00')
+    ),
+    async (clock) => {
+      const { page } = clock;
+      await ui.remove(page, `07:30 ${LONG}`).click();
+      assert.equal(await ui.message(page).innerText(), 'Alarm 07:30 deleted.');
+      assert.deepEqual(
+        (await lastStored(clock)).map((a) => a.id),
+        ['a2']
+      );
+      await ui.undo(page).click();
+      assert.deepEqual(
+        (await lastStored(clock)).map((a) => a.id),
+        ['a1', 'a2'],
+        'back in its place'
+      );
+      assert.equal(await ui.undo(page).isVisible(), false);
 
-    await ui.edit(page, '09:00 Gym').click();
-    await ui.label(page).fill(LONG);
-    await ui.save(page).click();
-    const said = await ui.message(page).innerText();
-    assert.match(said, /^Alarm set for 09:00, 21 hrs? from now\.$/);
-    assert.ok(!said.includes(LONG));
-  } finally {
-    await clock.close();
-  }
+      await ui.edit(page, '09:00 Gym').click();
+      await ui.label(page).fill(LONG);
+      await ui.save(page).click();
+      const said = await ui.message(page).innerText();
+      assert.match(said, /^Alarm set for 09:00, 21 hrs? from now\.$/);
+      assert.ok(!said.includes(LONG));
+    }
+  );
 });
 
 test('the time field follows the 12- or 24-hour choice', async (t) => {
@@ -262,18 +256,15 @@ test('the time field follows the 12- or 24-hour choice', async (t) => {
   ];
   for (const [locale, shown, typed, stored] of cases) {
     await t.test(locale, async () => {
-      const clock = await openList([storedAlarm({ label: 'Up' })], at('12:00:00'), { locale });
-      const { page } = clock;
-      try {
+      await withClock(openList([storedAlarm({ label: 'Up' })], at('12:00:00'), { locale }), async (clock) => {
+        const { page } = clock;
         await ui.edit(page, `${shown} Up`).click();
         assert.equal(await ui.time(page).inputValue(), shown);
         await ui.time(page).fill(typed);
         await ui.save(page).click();
         await ui.editor(page).waitFor({ state: 'detached' });
         assert.equal((await lastStored(clock))[0].time, stored);
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
@@ -293,9 +284,8 @@ test('the list goes by time of day; a snoozed one-off alarm is on beside its sno
     }),
     storedAlarm({ id: 'a3', time: '06:05', label: 'Early', days: [1, 2, 3, 4, 5] }),
   ];
-  const clock = await openList(alarms, at('07:31:00'));
-  const { page } = clock;
-  try {
+  await withClock(openList(alarms, at('07:31:00')), async (clock) => {
+    const { page } = clock;
     const times = await ui.rows(page).locator('time.alarm-time').allInnerTexts();
     assert.deepEqual(times, ['06:05', '07:30', '21:15'], 'by time');
     const nap = ui.enabled(page, '07:30 Nap');
@@ -312,15 +302,12 @@ test('the list goes by time of day; a snoozed one-off alarm is on beside its sno
     await ui.undo(page).click();
     assert.deepEqual(await ui.rows(page).locator('time.alarm-time').allInnerTexts(), ['06:05', '07:30', '21:15']);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('"Alarm set for …" goes after a few seconds, at the latest when the alarm rings; days for a far date', async () => {
-  const clock = await openList([], at('07:27:00'));
-  const { page } = clock;
-  try {
+  await withClock(openList([], at('07:27:00')), async (clock) => {
+    const { page } = clock;
     await ui.newAlarm(page);
     await ui.time(page).fill('07:28');
     await ui.save(page).click();
@@ -334,15 +321,12 @@ test('"Alarm set for …" goes after a few seconds, at the latest when the alarm
     await ui.save(page).click();
     assert.match(await ui.message(page).innerText(), /^Alarm set for 06:45, 16 days,? 23 hrs? from now\.$/);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('the editor ticks the weekdays or the weekend in one press', async () => {
-  const clock = await openList([], at('12:00:00'));
-  const { page } = clock;
-  try {
+  await withClock(openList([], at('12:00:00')), async (clock) => {
+    const { page } = clock;
     await ui.newAlarm(page);
     await ui.time(page).fill('06:45');
     await ui.preset(page, 'Weekdays').click();
@@ -356,7 +340,5 @@ test('the editor ticks the weekdays or the weekend in one press', async () => {
     assert.deepEqual((await lastStored(clock))[0].days, [0, 6]);
     assert.match(await ui.rows(page).first().innerText(), /Weekends/);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });

@@ -7,7 +7,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { sharedBrowser, htmlDir } = require('./helpers/page.js');
+const { sharedBrowser, htmlDir, withClock } = require('./helpers/page.js');
 const { alarmsUi: ui, lastStored, openPausedAt } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -40,9 +40,8 @@ test('an alarm time is typed as freely as a timer: a bare hour, three or four di
     ['en-GB', false],
     ['en-US', true],
   ]) {
-    const clock = await openAlarms({ locale });
-    const { page } = clock;
-    try {
+    await withClock(openAlarms({ locale }), async (clock) => {
+      const { page } = clock;
       await ui.newAlarm(page);
       await ui.time(page).fill('7');
       await ui.save(page).click();
@@ -78,69 +77,64 @@ test('an alarm time is typed as freely as a timer: a bare hour, three or four di
       const placeholder = await ui.time(page).getAttribute('placeholder');
       assert.match(placeholder, hour12 ? /^7:30\s?AM$/ : /^07:30$/);
       assert.equal(await page.locator('#alarm-time-error').innerText(), `Enter a time such as ${placeholder}.`);
-    } finally {
-      await clock.close();
-    }
+    });
   }
 });
 
 test('each toggle’s tooltip says what a click does, in both of its states', async () => {
-  const clock = await openPausedAt(shared.browser, shared.server, MORNING, {
-    locale: 'en-GB',
-    storage: {
-      'tavrin.worldclocks': JSON.stringify([{ v: 1, id: 'w1', zone: 'Asia/Tokyo', name: 'Tokyo', cc: 'JP' }]),
-    },
-  });
-  const { page } = clock;
-  try {
-    const title = (id) => page.getAttribute(id, 'title');
-    for (const [id, off, on] of [
-      ['#btn-analog', 'Show the analog face', 'Show the digital face'],
-      ['#btn-24h', 'Use the 12-hour clock', 'Use the 24-hour clock'],
-      ['#btn-timers', 'Timers (T)', 'Back to the clock (T)'],
-      ['#btn-stopwatch', 'Stopwatch (S)', 'Back to the clock (S)'],
-      ['#btn-world', 'World clocks (W)', 'Back to the clock (W)'],
-    ]) {
-      const before = await title(id);
-      await page.click(id);
-      const after = await title(id);
-      assert.deepEqual([before, after], [off, on], id);
-      await page.click(id);
-      assert.equal(await title(id), before, `${id} back`);
+  await withClock(
+    openPausedAt(shared.browser, shared.server, MORNING, {
+      locale: 'en-GB',
+      storage: {
+        'tavrin.worldclocks': JSON.stringify([{ v: 1, id: 'w1', zone: 'Asia/Tokyo', name: 'Tokyo', cc: 'JP' }]),
+      },
+    }),
+    async (clock) => {
+      const { page } = clock;
+      const title = (id) => page.getAttribute(id, 'title');
+      for (const [id, off, on] of [
+        ['#btn-analog', 'Show the analog face', 'Show the digital face'],
+        ['#btn-24h', 'Use the 12-hour clock', 'Use the 24-hour clock'],
+        ['#btn-timers', 'Timers (T)', 'Back to the clock (T)'],
+        ['#btn-stopwatch', 'Stopwatch (S)', 'Back to the clock (S)'],
+        ['#btn-world', 'World clocks (W)', 'Back to the clock (W)'],
+      ]) {
+        const before = await title(id);
+        await page.click(id);
+        const after = await title(id);
+        assert.deepEqual([before, after], [off, on], id);
+        await page.click(id);
+        assert.equal(await title(id), before, `${id} back`);
+      }
+      // A view opened by its key: its button says the way back; the other views' say theirs.
+      await page.keyboard.press('s');
+      assert.equal(await title('#btn-stopwatch'), 'Back to the clock (S)');
+      assert.equal(await title('#btn-timers'), 'Timers (T)');
+      await page.keyboard.press('Escape');
+      assert.equal(await title('#btn-stopwatch'), 'Stopwatch (S)');
+      // The world clocks' Edit shows the Remove buttons, and hides them again.
+      await page.keyboard.press('w');
+      const edit = page.locator('.world-edit');
+      assert.equal(await edit.getAttribute('title'), 'Show buttons to remove places');
+      await edit.click();
+      assert.equal(await edit.getAttribute('aria-pressed'), 'true');
+      assert.equal(await edit.getAttribute('title'), 'Hide the buttons to remove places');
+      await edit.click();
+      assert.equal(await edit.getAttribute('title'), 'Show buttons to remove places');
     }
-    // A view opened by its key: its button says the way back; the other views' say theirs.
-    await page.keyboard.press('s');
-    assert.equal(await title('#btn-stopwatch'), 'Back to the clock (S)');
-    assert.equal(await title('#btn-timers'), 'Timers (T)');
-    await page.keyboard.press('Escape');
-    assert.equal(await title('#btn-stopwatch'), 'Stopwatch (S)');
-    // The world clocks' Edit shows the Remove buttons, and hides them again.
-    await page.keyboard.press('w');
-    const edit = page.locator('.world-edit');
-    assert.equal(await edit.getAttribute('title'), 'Show buttons to remove places');
-    await edit.click();
-    assert.equal(await edit.getAttribute('aria-pressed'), 'true');
-    assert.equal(await edit.getAttribute('title'), 'Hide the buttons to remove places');
-    await edit.click();
-    assert.equal(await edit.getAttribute('title'), 'Show buttons to remove places');
-  } finally {
-    await clock.close();
-  }
+  );
 });
 
 test('a sentence ends in one full stop when its last value ends in one (German "Min."), in every language', async () => {
-  const clock = await openAlarms({ locale: 'de-DE' });
-  const { page } = clock;
-  try {
+  await withClock(openAlarms({ locale: 'de-DE' }), async (clock) => {
+    const { page } = clock;
     await page.fill('#alarm-time', '07:30');
     await page.keyboard.press('Enter');
     const message = page.locator('.alarms-message');
     await message.filter({ hasText: /\S/ }).waitFor();
     const said = await message.innerText();
     assert.match(said, /^Wecker auf 07:30 gestellt, in 22 Std\., 49 Min\.$/);
-  } finally {
-    await clock.close();
-  }
+  });
 
   // Every catalogue, with the values that end in a stop in some language.
   const doubled = [];
@@ -213,9 +207,8 @@ test('the week starts where the language’s calendar starts it, in the editor a
     ['ar-EG', null, '6', null],
     ['de-DE', null, '1', null],
   ]) {
-    const clock = await openPausedAt(shared.browser, shared.server, MORNING, { locale, alarms: stored });
-    const { page } = clock;
-    try {
+    await withClock(openPausedAt(shared.browser, shared.server, MORNING, { locale, alarms: stored }), async (clock) => {
+      const { page } = clock;
       if (patch) {
         await page.addInitScript(patch);
         await page.reload();
@@ -229,9 +222,7 @@ test('the week starts where the language’s calendar starts it, in the editor a
       assert.equal(order.length, 7);
       assert.equal(order[0], first, `${locale} ${patch ? patch.name : ''}`);
       assert.deepEqual([...order].sort(), ['0', '1', '2', '3', '4', '5', '6']);
-    } finally {
-      await clock.close();
-    }
+    });
   }
 });
 
@@ -239,28 +230,28 @@ test('at 640 × 480 the alarm editor’s Save and Cancel are in sight without sc
   const tags = T.i18n.languages.map((l) => l.tag).concat('en-XA');
   const hidden = [];
   for (const lang of tags) {
-    const clock = await openAlarms({
-      viewport: { width: 640, height: 480 },
-      storage: { 'tavrin.clock.prefs': JSON.stringify({ lang }) },
-    });
-    const { page } = clock;
-    try {
-      await page.locator('.alarm-editor').waitFor();
-      // The buttons themselves, not something over them, are under their centre, inside the window.
-      const seen = await page.$$eval('.alarm-editor-buttons button', (buttons) =>
-        buttons.map((b) => {
-          const r = b.getBoundingClientRect();
-          const x = r.left + r.width / 2;
-          const y = r.top + r.height / 2;
-          const inside = r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
-          return inside && document.elementFromPoint(x, y) === b ? '' : `${b.textContent} at ${Math.round(r.top)}`;
-        })
-      );
-      for (const s of seen) if (s) hidden.push(`${lang}: ${s}`);
-      assert.equal(seen.length, 2, lang);
-    } finally {
-      await clock.close();
-    }
+    await withClock(
+      openAlarms({
+        viewport: { width: 640, height: 480 },
+        storage: { 'tavrin.clock.prefs': JSON.stringify({ lang }) },
+      }),
+      async (clock) => {
+        const { page } = clock;
+        await page.locator('.alarm-editor').waitFor();
+        // The buttons themselves, not something over them, are under their centre, inside the window.
+        const seen = await page.$$eval('.alarm-editor-buttons button', (buttons) =>
+          buttons.map((b) => {
+            const r = b.getBoundingClientRect();
+            const x = r.left + r.width / 2;
+            const y = r.top + r.height / 2;
+            const inside = r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+            return inside && document.elementFromPoint(x, y) === b ? '' : `${b.textContent} at ${Math.round(r.top)}`;
+          })
+        );
+        for (const s of seen) if (s) hidden.push(`${lang}: ${s}`);
+        assert.equal(seen.length, 2, lang);
+      }
+    );
   }
   assert.deepEqual(hidden, []);
 });

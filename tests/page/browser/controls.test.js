@@ -3,7 +3,7 @@
 // do, the full-screen button that says it leaves full screen, and the key help.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui, withClock } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -51,43 +51,43 @@ test('toggles: pressed or not by aria-pressed and by a plain fill; the tooltip s
   for (const c of cases) {
     await t.test(c.name, async () => {
       for (const time of [MORNING, NIGHT]) {
-        const clock = await openClock(shared.browser, shared.server, {
-          time,
-          paused: true,
-          locale: c.locale || 'en-GB',
-          storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 7 } }) },
-        });
-        const { page } = clock;
-        try {
-          const off = await look(c.button(page));
-          await c.button(page).click();
-          await page.mouse.move(1, 1);
-          const on = await look(c.button(page));
-          assert.deepEqual([off.pressed, on.pressed], ['false', 'true']);
-          assert.deepEqual([off.title, on.title], c.tips);
-          assert.notEqual(off.title, off.label, 'the tooltip is not the label again');
-          assert.notEqual(off.background, on.background, 'on is filled, off is not');
-          assert.ok(contrast(on.color, on.background) >= 4.5, `readable when on (${on.color} on ${on.background})`);
-        } finally {
-          await clock.close();
-        }
+        await withClock(
+          openClock(shared.browser, shared.server, {
+            time,
+            paused: true,
+            locale: c.locale || 'en-GB',
+            storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 7 } }) },
+          }),
+          async (clock) => {
+            const { page } = clock;
+            const off = await look(c.button(page));
+            await c.button(page).click();
+            await page.mouse.move(1, 1);
+            const on = await look(c.button(page));
+            assert.deepEqual([off.pressed, on.pressed], ['false', 'true']);
+            assert.deepEqual([off.title, on.title], c.tips);
+            assert.notEqual(off.title, off.label, 'the tooltip is not the label again');
+            assert.notEqual(off.background, on.background, 'on is filled, off is not');
+            assert.ok(contrast(on.color, on.background) >= 4.5, `readable when on (${on.color} on ${on.background})`);
+          }
+        );
       }
     });
   }
   await t.test('night dimming', async () => {
-    const clock = await openClock(shared.browser, shared.server, {
-      time: NIGHT,
-      paused: true,
-      storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 7 } }) },
-    });
-    try {
-      const on = await look(ui.dimButton(clock.page));
-      assert.equal(on.pressed, 'true');
-      assert.equal(on.title, 'Night dimming is on: change it');
-      assert.ok(contrast(on.color, on.background) >= 4.5, `readable when dimmed (${on.color} on ${on.background})`);
-    } finally {
-      await clock.close();
-    }
+    await withClock(
+      openClock(shared.browser, shared.server, {
+        time: NIGHT,
+        paused: true,
+        storage: { 'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: 22, until: 7 } }) },
+      }),
+      async (clock) => {
+        const on = await look(ui.dimButton(clock.page));
+        assert.equal(on.pressed, 'true');
+        assert.equal(on.title, 'Night dimming is on: change it');
+        assert.ok(contrast(on.color, on.background) >= 4.5, `readable when dimmed (${on.color} on ${on.background})`);
+      }
+    );
   });
 });
 
@@ -96,36 +96,36 @@ test('the full-screen button says it leaves full screen when the window fills th
     [{ width: 1100, height: 860 }, 'Full screen', 'Full screen (F11)'],
     [{ width: 1100, height: 820 }, 'Leave full screen', 'Leave full screen (F11)'],
   ]) {
-    const clock = await openClock(shared.browser, shared.server, { time: MORNING, paused: true, screen });
-    try {
-      const button = clock.page.locator('#btn-full');
-      assert.equal((await button.textContent()).trim(), label);
-      assert.equal(await button.getAttribute('title'), title);
-    } finally {
-      await clock.close();
-    }
+    await withClock(
+      openClock(shared.browser, shared.server, { time: MORNING, paused: true, screen }),
+      async (clock) => {
+        const button = clock.page.locator('#btn-full');
+        assert.equal((await button.textContent()).trim(), label);
+        assert.equal(await button.getAttribute('title'), title);
+      }
+    );
   }
 });
 
 test('the key help: "?" and its button open it, it lists the window\'s and the page\'s keys, "?" closes it', async () => {
-  const clock = await openClock(shared.browser, shared.server, { time: MORNING, paused: true, query: 'ab=1' });
-  const { page } = clock;
-  try {
-    await page.keyboard.press('?');
-    await ui.help(page).waitFor();
-    const text = await ui.help(page).innerText();
-    for (const key of ['F11', 'Esc', 'F5', 'Ctrl+A', 'Ctrl+T', 'S', 'Space', 'Enter', 'Tab'])
-      assert.ok(text.includes(key), `${key} is listed`);
-    assert.match(text, /key that opened it/);
-    await page.keyboard.press('?');
-    await ui.help(page).waitFor({ state: 'hidden' });
-    await ui.helpButton(page).click();
-    await ui.help(page).waitFor();
-    assert.equal(await ui.helpClose(page).evaluate((e) => e === document.activeElement), true);
-    await page.keyboard.press('Escape');
-    await ui.help(page).waitFor({ state: 'hidden' });
-    assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  await withClock(
+    openClock(shared.browser, shared.server, { time: MORNING, paused: true, query: 'ab=1' }),
+    async (clock) => {
+      const { page } = clock;
+      await page.keyboard.press('?');
+      await ui.help(page).waitFor();
+      const text = await ui.help(page).innerText();
+      for (const key of ['F11', 'Esc', 'F5', 'Ctrl+A', 'Ctrl+T', 'S', 'Space', 'Enter', 'Tab'])
+        assert.ok(text.includes(key), `${key} is listed`);
+      assert.match(text, /key that opened it/);
+      await page.keyboard.press('?');
+      await ui.help(page).waitFor({ state: 'hidden' });
+      await ui.helpButton(page).click();
+      await ui.help(page).waitFor();
+      assert.equal(await ui.helpClose(page).evaluate((e) => e === document.activeElement), true);
+      await page.keyboard.press('Escape');
+      await ui.help(page).waitFor({ state: 'hidden' });
+      assert.deepEqual(clock.errors, []);
+    }
+  );
 });

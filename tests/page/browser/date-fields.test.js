@@ -4,7 +4,7 @@
 // calendar fills the field, closes the calendar and moves nothing.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser } = require('./helpers/page.js');
+const { sharedBrowser, withClock } = require('./helpers/page.js');
 const { alarmsUi: ui, lastStored, openAlarmList } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -46,59 +46,62 @@ test("a typed day: the language's order or ISO, read alike in the holiday form a
   ];
   for (const [locale, pattern, first, last, firstShown, lastShown, status] of cases) {
     await t.test(`${locale} ${first} ${last}`, async () => {
-      const clock = await openAlarmList(shared, [], NOW, {
-        locale,
-        // The clock in English, its days as the system's locale writes them.
-        storage: { 'tavrin.clock.prefs': JSON.stringify({ lang: 'en' }) },
-      });
-      const { page } = clock;
-      try {
-        await ui.toList(page);
-        await ui.toList(page);
-        await ui.setHoliday(page).click();
-        const firstField = page.locator('#holiday-first');
-        const lastField = page.locator('#holiday-last');
-        // Empty: the pattern it takes, dimmed; no day in it.
-        for (const field of [firstField, lastField]) {
-          assert.equal(await field.inputValue(), '');
-          assert.equal(await field.getAttribute('placeholder'), pattern);
-        }
-        assert.equal(await ui.dayShown(page, 'holiday-first').isVisible(), false);
-        // Typed as people type a range: the first day, Tab, the last day.
-        await firstField.focus();
-        await page.keyboard.type(first);
-        await page.keyboard.press('Tab');
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'holiday-last', 'Tab goes to the last day');
-        await page.keyboard.type(last);
-        assert.equal(await ui.dayShown(page, 'holiday-first').innerText(), firstShown);
-        assert.equal(await ui.dayShown(page, 'holiday-last').innerText(), lastShown);
-        await page.keyboard.press('Enter');
-        await ui.holidayForm(page).waitFor({ state: 'detached' });
-        assert.match(await ui.holidayStatus(page).innerText(), status);
+      await withClock(
+        openAlarmList(shared, [], NOW, {
+          locale,
+          // The clock in English, its days as the system's locale writes them.
+          storage: { 'tavrin.clock.prefs': JSON.stringify({ lang: 'en' }) },
+        }),
+        async (clock) => {
+          const { page } = clock;
+          await ui.toList(page);
+          await ui.toList(page);
+          await ui.setHoliday(page).click();
+          const firstField = page.locator('#holiday-first');
+          const lastField = page.locator('#holiday-last');
+          // Empty: the pattern it takes, dimmed; no day in it.
+          for (const field of [firstField, lastField]) {
+            assert.equal(await field.inputValue(), '');
+            assert.equal(await field.getAttribute('placeholder'), pattern);
+          }
+          assert.equal(await ui.dayShown(page, 'holiday-first').isVisible(), false);
+          // Typed as people type a range: the first day, Tab, the last day.
+          await firstField.focus();
+          await page.keyboard.type(first);
+          await page.keyboard.press('Tab');
+          assert.equal(
+            await page.evaluate(() => document.activeElement.id),
+            'holiday-last',
+            'Tab goes to the last day'
+          );
+          await page.keyboard.type(last);
+          assert.equal(await ui.dayShown(page, 'holiday-first').innerText(), firstShown);
+          assert.equal(await ui.dayShown(page, 'holiday-last').innerText(), lastShown);
+          await page.keyboard.press('Enter');
+          await ui.holidayForm(page).waitFor({ state: 'detached' });
+          assert.match(await ui.holidayStatus(page).innerText(), status);
 
-        // The editor reads the same typing the same way.
-        await ui.newAlarm(page);
-        await page.locator('#alarm-time').fill('07:15');
-        const dateField = page.locator('#alarm-date');
-        assert.equal(await dateField.inputValue(), '');
-        assert.equal(await dateField.getAttribute('placeholder'), pattern);
-        await dateField.fill(first);
-        assert.equal(await ui.dayShown(page, 'alarm-date').innerText(), firstShown);
-        await page.keyboard.press('Enter');
-        await clock.waitForPost(/^alarms:\[\{/);
-        assert.equal((await lastStored(clock))[0].date, '2027-01-05');
-        assert.deepEqual(clock.errors, []);
-      } finally {
-        await clock.close();
-      }
+          // The editor reads the same typing the same way.
+          await ui.newAlarm(page);
+          await page.locator('#alarm-time').fill('07:15');
+          const dateField = page.locator('#alarm-date');
+          assert.equal(await dateField.inputValue(), '');
+          assert.equal(await dateField.getAttribute('placeholder'), pattern);
+          await dateField.fill(first);
+          assert.equal(await ui.dayShown(page, 'alarm-date').innerText(), firstShown);
+          await page.keyboard.press('Enter');
+          await clock.waitForPost(/^alarms:\[\{/);
+          assert.equal((await lastStored(clock))[0].date, '2027-01-05');
+          assert.deepEqual(clock.errors, []);
+        }
+      );
     });
   }
 });
 
 test("what is not a day is refused with the field's own example", async () => {
-  const clock = await openAlarmList(shared, [], NOW, { locale: 'en-US' });
-  const { page } = clock;
-  try {
+  await withClock(openAlarmList(shared, [], NOW, { locale: 'en-US' }), async (clock) => {
+    const { page } = clock;
     await ui.newAlarm(page);
     await page.locator('#alarm-time').fill('07:15');
     await page.locator('#alarm-date').fill('13/45/2027');
@@ -106,15 +109,12 @@ test("what is not a day is refused with the field's own example", async () => {
     assert.match(await ui.editor(page).innerText(), /Enter a date such as 12\/21\/2026, or leave the field empty\./);
     assert.equal(await page.locator('#alarm-date').getAttribute('aria-invalid'), 'true');
     assert.equal(await lastStored(clock), null);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('a pick in the calendar fills the field, closes the calendar and moves nothing', async () => {
-  const clock = await openAlarmList(shared, [], NOW, { locale: 'en-US' });
-  const { page } = clock;
-  try {
+  await withClock(openAlarmList(shared, [], NOW, { locale: 'en-US' }), async (clock) => {
+    const { page } = clock;
     await ui.toList(page);
     await ui.setHoliday(page).click();
     await page.locator('#holiday-first').fill('01/05/2027');
@@ -147,7 +147,5 @@ test('a pick in the calendar fills the field, closes the calendar and moves noth
     await ui.saveHoliday(page).click();
     assert.match(await ui.holidayStatus(page).innerText(), /Jan 5\s*–\s*11, 2027/);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });

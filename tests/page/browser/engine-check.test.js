@@ -4,7 +4,7 @@
 // blank or broken clock. Chromium plays the old engine: an init script deletes what is checked.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock } = require('./helpers/page.js');
+const { sharedBrowser, openClock, withClock } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -51,8 +51,7 @@ async function openWithout(remove, { locale = 'en-GB', userAgent } = {}) {
 test('an engine without what the page needs shows what to install, and nothing of the clock', async (t) => {
   for (const [name, remove] of MISSING) {
     await t.test(name, async () => {
-      const { page, errors, close } = await openWithout(remove, { userAgent: WINDOWS_AGENT });
-      try {
+      await withClock(openWithout(remove, { userAgent: WINDOWS_AGENT }), async ({ page, errors }) => {
         const alert = page.getByRole('alert');
         await alert.waitFor();
         assert.match(await alert.textContent(), /needs a newer web engine/);
@@ -63,9 +62,7 @@ test('an engine without what the page needs shows what to install, and nothing o
         assert.equal(await page.locator('#clock-time').count(), 0);
         assert.equal(await page.locator('script[src="main.js"]').count(), 0);
         assert.deepEqual(errors, []);
-      } finally {
-        await close();
-      }
+      });
     });
   }
 });
@@ -80,37 +77,28 @@ test('the message is in the system language, right to left where that language i
   ];
   for (const [locale, lang, dir, text] of cases) {
     await t.test(locale, async () => {
-      const { page, close } = await openWithout(MISSING[0][1], { locale, userAgent: WINDOWS_AGENT });
-      try {
+      await withClock(openWithout(MISSING[0][1], { locale, userAgent: WINDOWS_AGENT }), async ({ page }) => {
         const alert = page.getByRole('alert');
         assert.match(await alert.textContent(), text);
         assert.equal(await alert.getAttribute('lang'), lang);
         assert.equal(await alert.getAttribute('dir'), dir);
-      } finally {
-        await close();
-      }
+      });
     });
   }
 });
 
 test('elsewhere than on Windows the message leaves out the Windows runtime', async () => {
-  const { page, close } = await openWithout(MISSING[0][1], { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' });
-  try {
+  await withClock(openWithout(MISSING[0][1], { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' }), async ({ page }) => {
     const alert = page.getByRole('alert');
     assert.match(await alert.textContent(), /needs a newer web engine/);
     assert.doesNotMatch(await alert.textContent(), /WebView2/);
-  } finally {
-    await close();
-  }
+  });
 });
 
 test('an engine with everything the page needs shows the clock and no message', async () => {
-  const clock = await openClock(shared.browser, shared.server);
-  try {
+  await withClock(openClock(shared.browser, shared.server), async (clock) => {
     assert.equal(await clock.page.getByRole('alert').count(), 0);
     assert.equal(await clock.page.locator('#engine-too-old').count(), 0);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });

@@ -4,7 +4,7 @@
 // The page puts it back after the load, once.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui, withClock } = require('./helpers/page.js');
 const { alarmsUi, storedAlarm } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -68,39 +68,36 @@ test('unsaved input comes back after the reload, in its dialog, and only once', 
   ];
   for (const [name, type, check, gone] of cases) {
     await t.test(name, async () => {
-      const c = await openClock(shared.browser, shared.server, {
-        alarms: JSON.stringify([storedAlarm({})]),
-        // Far from the stored alarm's 07:30: on the real clock it rang over the dialogs for the
-        // minutes after 07:30 each morning.
-        time: '2026-03-02T12:00:00+01:00',
-      });
-      const { page } = c;
-      try {
-        await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-        await type(page);
-        assert.equal(await reloadAsTheProgramDoes(page), true, 'the page said it keeps nothing');
-        await check(page);
-        // Kept for one load only.
-        await page.reload();
-        await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
-        await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-        assert.equal(await gone(page), true, 'the input came back a second time');
-      } finally {
-        await c.close();
-      }
+      await withClock(
+        openClock(shared.browser, shared.server, {
+          alarms: JSON.stringify([storedAlarm({})]),
+          // Far from the stored alarm's 07:30: on the real clock it rang over the dialogs for the
+          // minutes after 07:30 each morning.
+          time: '2026-03-02T12:00:00+01:00',
+        }),
+        async (c) => {
+          const { page } = c;
+          await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+          await type(page);
+          assert.equal(await reloadAsTheProgramDoes(page), true, 'the page said it keeps nothing');
+          await check(page);
+          // Kept for one load only.
+          await page.reload();
+          await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+          await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+          assert.equal(await gone(page), true, 'the input came back a second time');
+        }
+      );
     });
   }
 });
 
 test('nothing typed: nothing kept, nothing opened', async () => {
-  const c = await openClock(shared.browser, shared.server);
-  const { page } = c;
-  try {
+  await withClock(openClock(shared.browser, shared.server), async (c) => {
+    const { page } = c;
     await page.evaluate(() => window.tavrinKey('alarms'));
     await alarmsUi.newAlarm(page);
     assert.equal(await reloadAsTheProgramDoes(page), false);
     assert.equal(await alarmsUi.dialog(page).count(), 0);
-  } finally {
-    await c.close();
-  }
+  });
 });

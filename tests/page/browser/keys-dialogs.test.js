@@ -3,7 +3,7 @@
 // telling the program while a dialog is open (its Esc in full screen is then the dialog's).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui, storedValue } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui, storedValue, withClock } = require('./helpers/page.js');
 const { alarmsUi, storedAlarm } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -64,45 +64,45 @@ test('Ctrl+A and Ctrl+T in a text field, or over unsaved input, are left to the 
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      const clock = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
-      const { page } = clock;
-      try {
-        if (!c.zone) await page.evaluate(() => window.tavrinKey('alarms'));
-        await c.setup(page);
-        await shortcut(page, c.letter);
-        if (c.zone) {
-          assert.equal(await ui.picker(page).isVisible(), true, 'the picker stays');
-          assert.equal(await alarmsUi.dialog(page).count(), 0, 'the alarms view does not open');
-        } else {
-          assert.equal(await alarmsUi.editor(page).isVisible(), true, 'the unsaved alarm stays');
-          assert.equal(await ui.picker(page).isVisible(), false, 'the picker does not open');
+      await withClock(
+        openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true }),
+        async (clock) => {
+          const { page } = clock;
+          if (!c.zone) await page.evaluate(() => window.tavrinKey('alarms'));
+          await c.setup(page);
+          await shortcut(page, c.letter);
+          if (c.zone) {
+            assert.equal(await ui.picker(page).isVisible(), true, 'the picker stays');
+            assert.equal(await alarmsUi.dialog(page).count(), 0, 'the alarms view does not open');
+          } else {
+            assert.equal(await alarmsUi.editor(page).isVisible(), true, 'the unsaved alarm stays');
+            assert.equal(await ui.picker(page).isVisible(), false, 'the picker does not open');
+          }
+          if (c.field) assert.deepEqual(await selection(page), { id: c.field, all: c.letter === 'a' });
+          assert.deepEqual(clock.errors, []);
         }
-        if (c.field) assert.deepEqual(await selection(page), { id: c.field, all: c.letter === 'a' });
-        assert.deepEqual(clock.errors, []);
-      } finally {
-        await clock.close();
-      }
+      );
     });
   }
 });
 
 test('a shortcut still acts outside text fields, and closes what it opened', async () => {
-  const clock = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
-  const { page } = clock;
-  try {
-    await shortcut(page, 'a');
-    await alarmsUi.dialog(page).waitFor();
-    // On a button, not in the new alarm's time it opened on.
-    await alarmsUi.close(page).focus();
-    await shortcut(page, 'a');
-    assert.equal(await alarmsUi.dialog(page).count(), 0, 'Ctrl+A closes the alarms view it opened');
-    await shortcut(page, 't');
-    assert.equal(await ui.picker(page).isVisible(), true);
-    await shortcut(page, 't');
-    assert.equal(await ui.picker(page).isVisible(), false, 'Ctrl+T closes the picker from its empty search');
-  } finally {
-    await clock.close();
-  }
+  await withClock(
+    openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true }),
+    async (clock) => {
+      const { page } = clock;
+      await shortcut(page, 'a');
+      await alarmsUi.dialog(page).waitFor();
+      // On a button, not in the new alarm's time it opened on.
+      await alarmsUi.close(page).focus();
+      await shortcut(page, 'a');
+      assert.equal(await alarmsUi.dialog(page).count(), 0, 'Ctrl+A closes the alarms view it opened');
+      await shortcut(page, 't');
+      assert.equal(await ui.picker(page).isVisible(), true);
+      await shortcut(page, 't');
+      assert.equal(await ui.picker(page).isVisible(), false, 'Ctrl+T closes the picker from its empty search');
+    }
+  );
 });
 
 // Each dialog: how to open it, and its visible close control.
@@ -126,22 +126,22 @@ const dialogs = [
 test('every dialog closes with Enter on its focused Close, with nothing chosen', async (t) => {
   for (const d of dialogs) {
     await t.test(d.name, async () => {
-      const clock = await openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true });
-      const { page } = clock;
-      try {
-        await d.open(page);
-        await d.dialog(page).waitFor();
-        await d.close(page).focus();
-        await page.keyboard.press('Enter');
-        await d.dialog(page).waitFor({ state: 'hidden' });
-        assert.deepEqual(
-          (await clock.posted()).filter((m) => m.startsWith('timezone:')),
-          [],
-          'closing chooses nothing'
-        );
-      } finally {
-        await clock.close();
-      }
+      await withClock(
+        openClock(shared.browser, shared.server, { query: 'ab=1', time: MORNING, paused: true }),
+        async (clock) => {
+          const { page } = clock;
+          await d.open(page);
+          await d.dialog(page).waitFor();
+          await d.close(page).focus();
+          await page.keyboard.press('Enter');
+          await d.dialog(page).waitFor({ state: 'hidden' });
+          assert.deepEqual(
+            (await clock.posted()).filter((m) => m.startsWith('timezone:')),
+            [],
+            'closing chooses nothing'
+          );
+        }
+      );
     });
   }
 });
@@ -149,47 +149,46 @@ test('every dialog closes with Enter on its focused Close, with nothing chosen',
 test('leaving full screen under an open dialog keeps it whole, its Close in view and the focus inside', async (t) => {
   for (const d of dialogs) {
     await t.test(d.name, async () => {
-      const clock = await openClock(shared.browser, shared.server, {
-        query: 'ab=1',
-        time: MORNING,
-        paused: true,
-        viewport: { width: 1920, height: 1080 },
-      });
-      const { page } = clock;
-      try {
-        await d.open(page);
-        await d.dialog(page).waitFor();
-        await page.setViewportSize({ width: 640, height: 480 });
-        await page.waitForFunction(() => document.documentElement.dataset.fit === '640x480');
-        const box = await d.close(page).boundingBox();
-        assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= 640 && box.y + box.height <= 480);
-        assert.equal(
-          await d.dialog(page).evaluate((e) => e.contains(document.activeElement)),
-          true,
-          'the focus is inside'
-        );
-        await d.close(page).click();
-        await d.dialog(page).waitFor({ state: 'hidden' });
-      } finally {
-        await clock.close();
-      }
+      await withClock(
+        openClock(shared.browser, shared.server, {
+          query: 'ab=1',
+          time: MORNING,
+          paused: true,
+          viewport: { width: 1920, height: 1080 },
+        }),
+        async (clock) => {
+          const { page } = clock;
+          await d.open(page);
+          await d.dialog(page).waitFor();
+          await page.setViewportSize({ width: 640, height: 480 });
+          await page.waitForFunction(() => document.documentElement.dataset.fit === '640x480');
+          const box = await d.close(page).boundingBox();
+          assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= 640 && box.y + box.height <= 480);
+          assert.equal(
+            await d.dialog(page).evaluate((e) => e.contains(document.activeElement)),
+            true,
+            'the focus is inside'
+          );
+          await d.close(page).click();
+          await d.dialog(page).waitFor({ state: 'hidden' });
+        }
+      );
     });
   }
 });
 
 test('the page tells the program while a dialog is open, so that Esc closes it before full screen', async () => {
-  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
-  const { page } = c;
-  const told = async () => (await c.posted()).filter((m) => m.startsWith('dialog:'));
-  // The page's messages arrive after the change that caused them: wait for the expected count.
-  const expect = async (list, what) => {
-    await page.waitForFunction(
-      (n) => window.__tavrinPosted.filter((m) => m.startsWith('dialog:')).length >= n,
-      list.length
-    );
-    assert.deepEqual(await told(), list, what);
-  };
-  try {
+  await withClock(openClock(shared.browser, shared.server, { time: MORNING, paused: true }), async (c) => {
+    const { page } = c;
+    const told = async () => (await c.posted()).filter((m) => m.startsWith('dialog:'));
+    // The page's messages arrive after the change that caused them: wait for the expected count.
+    const expect = async (list, what) => {
+      await page.waitForFunction(
+        (n) => window.__tavrinPosted.filter((m) => m.startsWith('dialog:')).length >= n,
+        list.length
+      );
+      assert.deepEqual(await told(), list, what);
+    };
     assert.deepEqual(await told(), [], 'nothing while none is open');
     await page.evaluate(() => window.tavrinKey('alarms'));
     await expect(['dialog:1'], 'the alarms');
@@ -224,9 +223,7 @@ test('the page tells the program while a dialog is open, so that Esc closes it b
     await page.reload();
     assert.equal(await page.evaluate(() => sessionStorage.getItem('__lastPosted')), 'dialog:0');
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('opening alarms or timers puts the focus where one types next, and what is typed there stays text', async (t) => {
@@ -274,42 +271,41 @@ test('opening alarms or timers puts the focus where one types next, and what is 
   }
   for (const k of cases) {
     await t.test(k.name, async () => {
-      const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true, ...k.options });
-      const { page } = c;
-      try {
-        // Shown or hidden by ':', whether a view covers the clock or not.
-        const seconds = () => page.evaluate(() => !document.getElementById('clock-ss').parentNode.hidden);
-        const secondsShown = await seconds();
-        await k.opening(page);
-        await page.waitForFunction(
-          (want) => {
-            const a = document.activeElement;
-            return a && (a.id === want || a.dataset.key === want);
-          },
-          k.focus,
-          { timeout: 10000 }
-        );
-        // Ctrl+A in a text field selects its text; the program calls tavrinKey too, which the page
-        // leaves to the field.
-        for (const key of k.keys) {
-          if (key === 'Control+a') await page.evaluate(() => window.tavrinKey('alarms'));
-          await page.keyboard.press(key);
+      await withClock(
+        openClock(shared.browser, shared.server, { time: MORNING, paused: true, ...k.options }),
+        async (c) => {
+          const { page } = c;
+          // Shown or hidden by ':', whether a view covers the clock or not.
+          const seconds = () => page.evaluate(() => !document.getElementById('clock-ss').parentNode.hidden);
+          const secondsShown = await seconds();
+          await k.opening(page);
+          await page.waitForFunction(
+            (want) => {
+              const a = document.activeElement;
+              return a && (a.id === want || a.dataset.key === want);
+            },
+            k.focus,
+            { timeout: 10000 }
+          );
+          // Ctrl+A in a text field selects its text; the program calls tavrinKey too, which the page
+          // leaves to the field.
+          for (const key of k.keys) {
+            if (key === 'Control+a') await page.evaluate(() => window.tavrinKey('alarms'));
+            await page.keyboard.press(key);
+          }
+          await page.waitForFunction(() => !document.querySelector('.alarm-editor'));
+          assert.deepEqual(await k.done(c), k.result);
+          assert.equal(await seconds(), secondsShown, '":" typed as text left the seconds alone');
+          assert.deepEqual(c.errors, []);
         }
-        await page.waitForFunction(() => !document.querySelector('.alarm-editor'));
-        assert.deepEqual(await k.done(c), k.result);
-        assert.equal(await seconds(), secondsShown, '":" typed as text left the seconds alone');
-        assert.deepEqual(c.errors, []);
-      } finally {
-        await c.close();
-      }
+      );
     });
   }
 });
 
 test('Esc closes the alarms view that opened on a new alarm, unless something was typed in it', async () => {
-  const c = await openClock(shared.browser, shared.server, { time: MORNING, paused: true });
-  const { page } = c;
-  try {
+  await withClock(openClock(shared.browser, shared.server, { time: MORNING, paused: true }), async (c) => {
+    const { page } = c;
     await page.evaluate(() => window.tavrinKey('alarms'));
     await alarmsUi.time(page).waitFor();
     await page.keyboard.press('Escape');
@@ -320,7 +316,5 @@ test('Esc closes the alarms view that opened on a new alarm, unless something wa
     await alarmsUi.add(page).waitFor();
     assert.equal(await alarmsUi.dialog(page).isVisible(), true, 'Esc gave up the typing and kept the view');
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });

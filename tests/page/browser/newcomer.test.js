@@ -3,7 +3,7 @@
 // 640 × 480, and the keys and words stay plain wherever the focus is.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui, withClock } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -26,47 +26,46 @@ test('world clocks fill the screen with large digits, here among them, and Remov
     [1920, 1080],
     [640, 480],
   ]) {
-    const c = await open({
-      viewport: { width: w, height: h },
-      storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) },
-    });
-    const { page } = c;
-    try {
-      await page.keyboard.press('w');
-      const cards = page.locator('.world-item');
-      const boxes = await cards.evaluateAll((lis) =>
-        lis.map((li) => {
-          const r = li.getBoundingClientRect();
-          const t = li.querySelector('time').getBoundingClientRect();
-          return { place: li.querySelector('.place').textContent, area: r.width * r.height, digits: t.height };
-        })
-      );
-      assert.deepEqual(
-        boxes.map((b) => b.place),
-        ['New York City', 'London', 'Here', 'Mumbai', 'Tokyo']
-      );
-      const covered = boxes.reduce((sum, b) => sum + b.area, 0) / (w * h);
-      assert.ok(covered > 0.5, `${w}: the cards cover ${Math.round(covered * 100)} % of the screen`);
-      digits[w] = Math.min(...boxes.map((b) => b.digits));
-      const removes = page.getByRole('button', { name: /^Remove / });
-      assert.equal(await removes.first().isVisible(), false, 'no Remove while not editing');
-      await page.getByRole('button', { name: 'Edit', exact: true }).click();
-      assert.equal(await removes.count(), 4);
-      await removes.first().click();
-      assert.equal(await cards.count(), 4);
-      assert.deepEqual(c.errors, []);
-    } finally {
-      await c.close();
-    }
+    await withClock(
+      open({
+        viewport: { width: w, height: h },
+        storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) },
+      }),
+      async (c) => {
+        const { page } = c;
+        await page.keyboard.press('w');
+        const cards = page.locator('.world-item');
+        const boxes = await cards.evaluateAll((lis) =>
+          lis.map((li) => {
+            const r = li.getBoundingClientRect();
+            const t = li.querySelector('time').getBoundingClientRect();
+            return { place: li.querySelector('.place').textContent, area: r.width * r.height, digits: t.height };
+          })
+        );
+        assert.deepEqual(
+          boxes.map((b) => b.place),
+          ['New York City', 'London', 'Here', 'Mumbai', 'Tokyo']
+        );
+        const covered = boxes.reduce((sum, b) => sum + b.area, 0) / (w * h);
+        assert.ok(covered > 0.5, `${w}: the cards cover ${Math.round(covered * 100)} % of the screen`);
+        digits[w] = Math.min(...boxes.map((b) => b.digits));
+        const removes = page.getByRole('button', { name: /^Remove / });
+        assert.equal(await removes.first().isVisible(), false, 'no Remove while not editing');
+        await page.getByRole('button', { name: 'Edit', exact: true }).click();
+        assert.equal(await removes.count(), 4);
+        await removes.first().click();
+        assert.equal(await cards.count(), 4);
+        assert.deepEqual(c.errors, []);
+      }
+    );
   }
   assert.ok(digits[1920] >= 120, `digits ${digits[1920]} px tall at 1920 × 1080`);
   assert.ok(digits[1920] > digits[640] * 2, `larger at 1920 (${digits[1920]}) than at 640 (${digits[640]})`);
 });
 
 test('the alarms and the timers say that they ring only while the clock runs', async () => {
-  const c = await open();
-  const { page } = c;
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
     await page.evaluate(() => window.tavrinKey('alarms'));
     const alarms = page.getByRole('dialog', { name: 'Alarms' });
     // With no alarm yet it opens on a new one; the list and its notes are behind Cancel.
@@ -78,9 +77,7 @@ test('the alarms and the timers say that they ring only while the clock runs', a
     await timers.waitFor();
     assert.match(await timers.innerText(), /Timers ring only while the clock is running/);
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 // Where the focus is as each key arrives and once the page has handled it, written down in the
@@ -104,17 +101,16 @@ async function focusLog(page) {
 }
 
 test('view keys work wherever the focus is, except in text being typed', async () => {
-  const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
-  const { page } = c;
-  const inMode = () => page.evaluate(() => document.documentElement.classList.contains('in-mode'));
-  const duration = page.getByLabel('Duration', { exact: true });
-  const timers = page.locator('#timers-view');
-  const world = page.locator('#world-view');
-  const help = page.getByRole('dialog', { name: 'Keys', exact: true });
-  const box = page.getByLabel('Show under the clock');
-  // Each key with the focus it met and left: [key, before, after].
-  const keys = async () => (await focusLog(page)).map((k) => [k.key, k.before, k.after]);
-  try {
+  await withClock(open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } }), async (c) => {
+    const { page } = c;
+    const inMode = () => page.evaluate(() => document.documentElement.classList.contains('in-mode'));
+    const duration = page.getByLabel('Duration', { exact: true });
+    const timers = page.locator('#timers-view');
+    const world = page.locator('#world-view');
+    const help = page.getByRole('dialog', { name: 'Keys', exact: true });
+    const box = page.getByLabel('Show under the clock');
+    // Each key with the focus it met and left: [key, before, after].
+    const keys = async () => (await focusLog(page)).map((k) => [k.key, k.before, k.after]);
     await focusLog(page);
     // T opens the timers with the Duration field ready; C still goes back to the clock.
     await page.keyboard.press('t');
@@ -159,26 +155,23 @@ test('view keys work wherever the focus is, except in text being typed', async (
       ['c', 'world-row-on', 'body'],
     ]);
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('every view and dialog that Esc closes gives the focus back to where it was', async () => {
-  const c = await open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } });
-  const { page } = c;
-  // [what, the focus before it opens ('body' or a control's id), how it opens, what shows then]
-  const cases = [
-    ['timers', 'body', (p) => p.keyboard.press('t'), '#timers-view'],
-    ['stopwatch', 'body', (p) => p.keyboard.press('s'), '#stopwatch-view'],
-    ['world clocks', 'btn-world', (p) => p.keyboard.press('Enter'), '#world-view'],
-    ['key help', 'body', (p) => p.keyboard.press('?'), '#help'],
-    ['language', 'btn-zone', (p) => p.keyboard.press('F2'), '#language'],
-    ['zone picker', 'btn-zone', (p) => p.keyboard.press('Enter'), '#picker'],
-    ['night dimming', 'btn-dim', (p) => p.keyboard.press('Enter'), '#dimming'],
-    ['alarms', 'btn-help', (p) => p.evaluate(() => window.tavrinKey('alarms')), '.alarms-sheet'],
-  ];
-  try {
+  await withClock(open({ storage: { 'tavrin.worldclocks': JSON.stringify(PLACES) } }), async (c) => {
+    const { page } = c;
+    // [what, the focus before it opens ('body' or a control's id), how it opens, what shows then]
+    const cases = [
+      ['timers', 'body', (p) => p.keyboard.press('t'), '#timers-view'],
+      ['stopwatch', 'body', (p) => p.keyboard.press('s'), '#stopwatch-view'],
+      ['world clocks', 'btn-world', (p) => p.keyboard.press('Enter'), '#world-view'],
+      ['key help', 'body', (p) => p.keyboard.press('?'), '#help'],
+      ['language', 'btn-zone', (p) => p.keyboard.press('F2'), '#language'],
+      ['zone picker', 'btn-zone', (p) => p.keyboard.press('Enter'), '#picker'],
+      ['night dimming', 'btn-dim', (p) => p.keyboard.press('Enter'), '#dimming'],
+      ['alarms', 'btn-help', (p) => p.evaluate(() => window.tavrinKey('alarms')), '.alarms-sheet'],
+    ];
     for (const [what, from, opening, shown] of cases) {
       if (from !== 'body') await page.locator('#' + from).focus();
       await opening(page);
@@ -192,9 +185,7 @@ test('every view and dialog that Esc closes gives the focus back to where it was
       if (from !== 'body') await page.evaluate(() => document.activeElement.blur());
     }
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test("a timer's end says it is up and counts the overtime; two at once are two timers", async (t) => {
@@ -213,10 +204,9 @@ test("a timer's end says it is up and counts the overtime; two at once are two t
     ['two together', [timer('t1', 'Eggs', 6), timer('t2', 'Tea', 6)], '2 timers'],
   ]) {
     await t.test(name, async () => {
-      const c = await open({ storage: { 'tavrin.timers': JSON.stringify(timers) } });
-      const { page } = c;
-      const ring = page.getByRole('alertdialog');
-      try {
+      await withClock(open({ storage: { 'tavrin.timers': JSON.stringify(timers) } }), async (c) => {
+        const { page } = c;
+        const ring = page.getByRole('alertdialog');
         await page.clock.runFor(6 * MIN + 500);
         await ring.waitFor();
         assert.equal(await ring.getByRole('heading').innerText(), title);
@@ -227,9 +217,7 @@ test("a timer's end says it is up and counts the overtime; two at once are two t
         assert.equal(await ring.locator('.alarm-ring-time').innerText(), '\u22121:12');
         assert.doesNotMatch(await ring.innerText(), /6:00/);
         assert.deepEqual(c.errors, []);
-      } finally {
-        await c.close();
-      }
+      });
     });
   }
 });
@@ -247,38 +235,38 @@ test('night dimming dims the timers beside the clock and in their view as it dim
       endsAt: night + 30 * 60000,
     },
   ];
-  const c = await open({
-    time: night,
-    storage: {
-      'tavrin.timers': JSON.stringify(timers),
-      'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: '22:00', until: '07:00', level: 40 } }),
-    },
-  });
-  const { page } = c;
-  // The brightest of a colour's channels: dimmed ink is far below the day's (#d4d0c8 is 212).
-  const brightest = (sel) =>
-    page.evaluate((s) => {
-      const e = document.querySelector(s);
-      return Math.max(
-        ...getComputedStyle(e)
-          .color.match(/[\d.]+/g)
-          .slice(0, 3)
-          .map(Number)
-      );
-    }, sel);
-  try {
-    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dim')), true);
-    const clockInk = await brightest('#clock-hh');
-    assert.ok(clockInk < 160, `the clock is dimmed (${clockInk})`);
-    assert.ok((await brightest('.timer-chips .chip-digits')) <= clockInk, 'the chip beside the clock');
-    await page.keyboard.press('t');
-    await page.locator('#timers-view').waitFor();
-    assert.ok((await brightest('.timer-item .timer-pick')) <= clockInk, 'the timer list');
-    assert.ok((await brightest('.timer-actions button')) <= clockInk, "the list's buttons");
-    assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    open({
+      time: night,
+      storage: {
+        'tavrin.timers': JSON.stringify(timers),
+        'tavrin.clock.prefs': JSON.stringify({ dim: { on: true, from: '22:00', until: '07:00', level: 40 } }),
+      },
+    }),
+    async (c) => {
+      const { page } = c;
+      // The brightest of a colour's channels: dimmed ink is far below the day's (#d4d0c8 is 212).
+      const brightest = (sel) =>
+        page.evaluate((s) => {
+          const e = document.querySelector(s);
+          return Math.max(
+            ...getComputedStyle(e)
+              .color.match(/[\d.]+/g)
+              .slice(0, 3)
+              .map(Number)
+          );
+        }, sel);
+      assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dim')), true);
+      const clockInk = await brightest('#clock-hh');
+      assert.ok(clockInk < 160, `the clock is dimmed (${clockInk})`);
+      assert.ok((await brightest('.timer-chips .chip-digits')) <= clockInk, 'the chip beside the clock');
+      await page.keyboard.press('t');
+      await page.locator('#timers-view').waitFor();
+      assert.ok((await brightest('.timer-item .timer-pick')) <= clockInk, 'the timer list');
+      assert.ok((await brightest('.timer-actions button')) <= clockInk, "the list's buttons");
+      assert.deepEqual(c.errors, []);
+    }
+  );
 });
 
 test('an offset zone reads the right way round: Etc/GMT-9 is UTC+9 in the panel, the card and the row', async () => {
@@ -286,22 +274,22 @@ test('an offset zone reads the right way round: Etc/GMT-9 is UTC+9 in the panel,
     { v: 1, id: 'w1', zone: 'Etc/GMT-9', name: '', cc: '' },
     { v: 1, id: 'w2', zone: 'Etc/GMT+5', name: '', cc: '' },
   ];
-  const c = await open({
-    query: 'tz=Etc/GMT-9',
-    storage: { 'tavrin.worldclocks': JSON.stringify(etc), 'tavrin.worldrow': '1' },
-  });
-  const { page } = c;
-  try {
-    assert.equal(await page.locator('#zone-place').innerText(), 'UTC+9');
-    assert.equal(await page.locator('.world-row').innerText(), 'UTC\u22125 01:41\nUTC+9 15:41');
-    await page.keyboard.press('w');
-    const places = await page.locator('.world-item .place').allInnerTexts();
-    assert.deepEqual(places, ['UTC\u22125', 'Here', 'UTC+9']);
-    assert.doesNotMatch(await page.locator('#world-view').innerText(), /GMT/);
-    assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    open({
+      query: 'tz=Etc/GMT-9',
+      storage: { 'tavrin.worldclocks': JSON.stringify(etc), 'tavrin.worldrow': '1' },
+    }),
+    async (c) => {
+      const { page } = c;
+      assert.equal(await page.locator('#zone-place').innerText(), 'UTC+9');
+      assert.equal(await page.locator('.world-row').innerText(), 'UTC\u22125 01:41\nUTC+9 15:41');
+      await page.keyboard.press('w');
+      const places = await page.locator('.world-item .place').allInnerTexts();
+      assert.deepEqual(places, ['UTC\u22125', 'Here', 'UTC+9']);
+      assert.doesNotMatch(await page.locator('#world-view').innerText(), /GMT/);
+      assert.deepEqual(c.errors, []);
+    }
+  );
 });
 
 // Boxes of the elements that match, as {sel, x, y, w, h}, for overlap checks.
@@ -356,42 +344,41 @@ test('the controls name themselves: two rows at most in the window, one with "Mo
   const ALL = 12;
   for (const locale of ['en-GB', 'he', 'de']) {
     await t.test(`1100 × 820, ${locale}`, async () => {
-      const c = await open({
-        locale,
-        alarms: JSON.stringify([weekdays]),
-        storage: { 'tavrin.timers': JSON.stringify(timers) },
-      });
-      const { page } = c;
-      try {
-        await page.mouse.move(500, 300);
-        const controls = await namedControls(page);
-        assert.equal(controls.length, ALL, 'every control in the row');
-        assert.deepEqual(
-          controls.filter((x) => !x.name),
-          [],
-          'each shows its name'
-        );
-        const buttons = await boxesOf(page, '#controls > button');
-        assert.ok(new Set(buttons.map((b) => Math.round(b.y))).size <= 2, 'two rows at most');
-        const [line] = await boxesOf(page, '#next-alarm');
-        assert.ok(line, 'the next alarm is shown');
-        assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
-        await page.keyboard.press('t');
-        await page.locator('#timers-view').waitFor();
-        await page.mouse.move(500, 300);
-        const cards = await boxesOf(page, '.timer-item, .timer-focus');
-        const now = await boxesOf(page, '#controls > button');
-        assert.ok(!now.some((b) => cards.some((k) => overlaps(b, k))), 'no control over the timers');
-        assert.deepEqual(c.errors, []);
-      } finally {
-        await c.close();
-      }
+      await withClock(
+        open({
+          locale,
+          alarms: JSON.stringify([weekdays]),
+          storage: { 'tavrin.timers': JSON.stringify(timers) },
+        }),
+        async (c) => {
+          const { page } = c;
+          await page.mouse.move(500, 300);
+          const controls = await namedControls(page);
+          assert.equal(controls.length, ALL, 'every control in the row');
+          assert.deepEqual(
+            controls.filter((x) => !x.name),
+            [],
+            'each shows its name'
+          );
+          const buttons = await boxesOf(page, '#controls > button');
+          assert.ok(new Set(buttons.map((b) => Math.round(b.y))).size <= 2, 'two rows at most');
+          const [line] = await boxesOf(page, '#next-alarm');
+          assert.ok(line, 'the next alarm is shown');
+          assert.ok(!buttons.some((b) => overlaps(b, line)), 'no control over the next-alarm line');
+          await page.keyboard.press('t');
+          await page.locator('#timers-view').waitFor();
+          await page.mouse.move(500, 300);
+          const cards = await boxesOf(page, '.timer-item, .timer-focus');
+          const now = await boxesOf(page, '#controls > button');
+          assert.ok(!now.some((b) => cards.some((k) => overlaps(b, k))), 'no control over the timers');
+          assert.deepEqual(c.errors, []);
+        }
+      );
     });
   }
   await t.test('640 × 480: one row, the rest named under "More"', async () => {
-    const c = await open({ viewport: { width: 640, height: 480 }, alarms: JSON.stringify([weekdays]) });
-    const { page } = c;
-    try {
+    await withClock(open({ viewport: { width: 640, height: 480 }, alarms: JSON.stringify([weekdays]) }), async (c) => {
+      const { page } = c;
       await page.mouse.move(300, 300);
       const buttons = await boxesOf(page, '#controls > button');
       assert.equal(new Set(buttons.map((b) => Math.round(b.y))).size, 1, 'one row');
@@ -440,9 +427,7 @@ test('the controls name themselves: two rows at most in the window, one with "Mo
         .evaluateAll((es) => es.map((e) => e.innerHTML));
       assert.equal(new Set(icons).size, icons.length, 'no two controls share an icon');
       assert.deepEqual(c.errors, []);
-    } finally {
-      await c.close();
-    }
+    });
   });
 });
 
@@ -452,9 +437,8 @@ test('the key help: Close below its list, and one column of keys across the grou
     [640, 480],
   ]) {
     await t.test(`${w} × ${h}`, async () => {
-      const c = await open({ viewport: { width: w, height: h } });
-      const { page } = c;
-      try {
+      await withClock(open({ viewport: { width: w, height: h } }), async (c) => {
+        const { page } = c;
         await page.keyboard.press('?');
         const help = page.getByRole('dialog', { name: 'Keys', exact: true });
         await help.waitFor();
@@ -466,9 +450,7 @@ test('the key help: Close below its list, and one column of keys across the grou
           .evaluateAll((dds) => [...new Set(dds.map((d) => Math.round(d.getBoundingClientRect().x)))]);
         assert.equal(starts.length, 1, `the descriptions start at ${starts}`);
         assert.deepEqual(c.errors, []);
-      } finally {
-        await c.close();
-      }
+      });
     });
   }
 });
@@ -483,8 +465,7 @@ test('the page names a face for the script of each of its languages', async (t) 
     ['he', 'Noto Sans Hebrew'],
   ]) {
     await t.test(locale, async () => {
-      const c = await open({ locale });
-      try {
+      await withClock(open({ locale }), async (c) => {
         const families = await c.page.evaluate(() => [
           getComputedStyle(document.querySelector('#date-line')).fontFamily,
           getComputedStyle(document.querySelector('#controls button')).fontFamily,
@@ -492,9 +473,7 @@ test('the page names a face for the script of each of its languages', async (t) 
         for (const f of families) assert.ok(f.includes(face), `${face} in ${f}`);
         // Han characters take the language's own face before another language's.
         if (face.includes('CJK')) assert.equal(/CJK \w\w/.exec(families[0])[0], face.slice(-6));
-      } finally {
-        await c.close();
-      }
+      });
     });
   }
 });
@@ -503,24 +482,24 @@ test("with the timers' list out of sight the timer in view is centred", async ()
   const timers = [
     { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
   ];
-  const c = await open({
-    viewport: { width: 1920, height: 1080 },
-    storage: { 'tavrin.timers': JSON.stringify(timers) },
-  });
-  const { page } = c;
-  try {
-    await page.keyboard.press('t');
-    await page.locator('#timers-view').waitFor();
-    await page.evaluate(() => document.activeElement.blur());
-    await page.clock.runFor(5000);
-    await page.waitForFunction(() => document.documentElement.classList.contains('idle'));
-    const ring = (await boxesOf(page, '.timer-focus'))[0];
-    const centre = ring.x + ring.w / 2;
-    assert.ok(Math.abs(centre - 960) < 40, `the ring's centre at ${centre}`);
-    assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    open({
+      viewport: { width: 1920, height: 1080 },
+      storage: { 'tavrin.timers': JSON.stringify(timers) },
+    }),
+    async (c) => {
+      const { page } = c;
+      await page.keyboard.press('t');
+      await page.locator('#timers-view').waitFor();
+      await page.evaluate(() => document.activeElement.blur());
+      await page.clock.runFor(5000);
+      await page.waitForFunction(() => document.documentElement.classList.contains('idle'));
+      const ring = (await boxesOf(page, '.timer-focus'))[0];
+      const centre = ring.x + ring.w / 2;
+      assert.ok(Math.abs(centre - 960) < 40, `the ring's centre at ${centre}`);
+      assert.deepEqual(c.errors, []);
+    }
+  );
 });
 
 test('right to left, an alarm that is on has its switch knob at the left end', async () => {
@@ -537,9 +516,8 @@ test('right to left, an alarm that is on has its switch knob at the left end', a
     handled: T0,
     missed: null,
   };
-  const c = await open({ locale: 'he', alarms: JSON.stringify([on]) });
-  const { page } = c;
-  try {
+  await withClock(open({ locale: 'he', alarms: JSON.stringify([on]) }), async (c) => {
+    const { page } = c;
     await page.evaluate(() => window.tavrinKey('alarms'));
     const knob = await page
       .locator('.alarm-switch')
@@ -550,35 +528,33 @@ test('right to left, an alarm that is on has its switch knob at the left end', a
         return { track: track.width, left: s.left, right: s.right };
       });
     assert.equal(knob.right, '23px', JSON.stringify(knob));
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('at 640 × 480 a timer\'s "Ends at" stays on one line', async () => {
   const timers = [
     { v: 1, id: 't1', name: 'Bread', duration: 2700000, state: 'running', total: 2700000, endsAt: T0 + 1200000 },
   ];
-  const c = await open({
-    locale: 'en-US',
-    viewport: { width: 640, height: 480 },
-    storage: { 'tavrin.timers': JSON.stringify(timers) },
-  });
-  const { page } = c;
-  try {
-    await page.keyboard.press('t');
-    const state = page.locator('.timer-item-state').first();
-    assert.match(await state.innerText(), /^Ends at 9:01\sAM$/);
-    // One box a line: a range over the text has as many client rects as lines.
-    const lines = await state.evaluate((e) => {
-      const r = document.createRange();
-      r.selectNodeContents(e);
-      return new Set([...r.getClientRects()].map((b) => Math.round(b.top))).size;
-    });
-    assert.equal(lines, 1);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    open({
+      locale: 'en-US',
+      viewport: { width: 640, height: 480 },
+      storage: { 'tavrin.timers': JSON.stringify(timers) },
+    }),
+    async (c) => {
+      const { page } = c;
+      await page.keyboard.press('t');
+      const state = page.locator('.timer-item-state').first();
+      assert.match(await state.innerText(), /^Ends at 9:01\sAM$/);
+      // One box a line: a range over the text has as many client rects as lines.
+      const lines = await state.evaluate((e) => {
+        const r = document.createRange();
+        r.selectNodeContents(e);
+        return new Set([...r.getClientRects()].map((b) => Math.round(b.top))).size;
+      });
+      assert.equal(lines, 1);
+    }
+  );
 });
 
 test('at 640 × 480 a label that fits its row lays no copy of itself over the rows below', async () => {
@@ -595,16 +571,16 @@ test('at 640 × 480 a label that fits its row lays no copy of itself over the ro
     handled: T0,
     missed: null,
   });
-  const c = await open({
-    viewport: { width: 640, height: 480 },
-    alarms: JSON.stringify([alarm('a1', '06:45', 'Run by the river before work'), alarm('a2', '07:30', 'Work')]),
-  });
-  const { page } = c;
-  try {
-    await page.evaluate(() => window.tavrinKey('alarms'));
-    await page.getByRole('switch', { name: 'Alarm 06:45 Run by the river before work' }).focus();
-    assert.equal(await page.locator('.alarm-label-full').first().isVisible(), false);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    open({
+      viewport: { width: 640, height: 480 },
+      alarms: JSON.stringify([alarm('a1', '06:45', 'Run by the river before work'), alarm('a2', '07:30', 'Work')]),
+    }),
+    async (c) => {
+      const { page } = c;
+      await page.evaluate(() => window.tavrinKey('alarms'));
+      await page.getByRole('switch', { name: 'Alarm 06:45 Run by the river before work' }).focus();
+      assert.equal(await page.locator('.alarm-label-full').first().isVisible(), false);
+    }
+  );
 });

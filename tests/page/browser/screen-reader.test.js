@@ -4,7 +4,7 @@
 // polite region. Never the ticking clock.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser } = require('./helpers/page.js');
+const { sharedBrowser, withClock } = require('./helpers/page.js');
 const { alarmsUi: ui, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -57,9 +57,8 @@ test('a ring is read out at once with its time and label, by a region only the r
   ];
   for (const [name, alarms, options, heard] of cases) {
     await t.test(name, async () => {
-      const clock = await open(alarms, at('07:29:00'), options);
-      const { page } = clock;
-      try {
+      await withClock(open(alarms, at('07:29:00'), options), async (clock) => {
+        const { page } = clock;
         const region = page.locator('#ring-announce');
         assert.equal(await region.getAttribute('aria-live'), 'assertive');
         const writes = await watchRegions(page);
@@ -78,17 +77,14 @@ test('a ring is read out at once with its time and label, by a region only the r
         assert.equal(await region.textContent(), '');
         assert.deepEqual((await writes())['read-out'], []);
         assert.deepEqual(clock.errors, []);
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
 
 test('I reads out the time and the next alarm, only when pressed, and not over a dialog or into a field', async () => {
-  const clock = await open([storedAlarm({ handled: at('07:00:00') })], at('09:15:20'));
-  const { page } = clock;
-  try {
+  await withClock(open([storedAlarm({ handled: at('07:00:00') })], at('09:15:20')), async (clock) => {
+    const { page } = clock;
     const region = page.locator('#read-out');
     assert.equal(await region.getAttribute('aria-live'), 'polite');
     const writes = await watchRegions(page);
@@ -108,15 +104,12 @@ test('I reads out the time and the next alarm, only when pressed, and not over a
     assert.equal(await ui.label(page).inputValue(), 'Wake upHi');
     assert.deepEqual((await writes())['read-out'], [said, said]);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });
 
 test('with no alarm I says so, and the key help lists I', async () => {
-  const clock = await open([], at('09:15:20'));
-  const { page } = clock;
-  try {
+  await withClock(open([], at('09:15:20')), async (clock) => {
+    const { page } = clock;
     await page.keyboard.press('i');
     assert.equal(await page.locator('#read-out').textContent(), 'It is 09:15. No alarm is set.');
     await page.keyboard.press('?');
@@ -124,7 +117,5 @@ test('with no alarm I says so, and the key help lists I', async () => {
     await help.waitFor();
     assert.match(await help.innerText(), /I\s+Read out the time and the next alarm/);
     assert.deepEqual(clock.errors, []);
-  } finally {
-    await clock.close();
-  }
+  });
 });

@@ -3,7 +3,7 @@
 // the minute, across a clock change too, while alarms and snoozes still ring at their second.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, storedValue, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, storedValue, ui, withClock } = require('./helpers/page.js');
 const { alarmsUi, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -42,9 +42,8 @@ const shown = async (page) => (await page.locator('#clock-time').innerText()).re
 
 test('seconds hidden: no seconds digits or hand, for screen readers too, and one write a minute, on the minute', async () => {
   for (const analog of [false, true]) {
-    const c = await openPausedAt(shared.browser, shared.server, at('08:41:27.500'), hidden({ analog }));
-    const { page } = c;
-    try {
+    await withClock(openPausedAt(shared.browser, shared.server, at('08:41:27.500'), hidden({ analog })), async (c) => {
+      const { page } = c;
       const second = analog ? page.locator('#analog .hand.second') : page.locator('#clock-ss');
       assert.equal(await second.isVisible(), false, `analog ${analog}: no seconds`);
       assert.equal(
@@ -68,25 +67,22 @@ test('seconds hidden: no seconds digits or hand, for screen readers too, and one
         assert.match(await ui.analog(page).getAttribute('aria-label'), /08:44/);
       } else assert.equal(await shown(page), '08:44');
       assert.deepEqual(c.errors, []);
-    } finally {
-      await c.close();
-    }
+    });
   }
 });
 
 test('the seconds choice: a toggle with its tooltip, the key ":", kept across a reload', async () => {
-  const c = await openClock(shared.browser, shared.server, { time: at('08:41:27.500'), paused: true });
-  const { page } = c;
-  const button = page.getByRole('button', { name: 'Seconds', exact: true });
-  const state = async () => ({
-    pressed: await button.getAttribute('aria-pressed'),
-    title: await button.getAttribute('title'),
-    digits: await ui.seconds(page).isVisible(),
-    stored: JSON.parse((await storedValue(page, PREFS)) || '{}').seconds,
-  });
-  const on = { pressed: 'true', title: 'Hide the seconds (:)', digits: true };
-  const off = { pressed: 'false', title: 'Show the seconds (:)', digits: false };
-  try {
+  await withClock(openClock(shared.browser, shared.server, { time: at('08:41:27.500'), paused: true }), async (c) => {
+    const { page } = c;
+    const button = page.getByRole('button', { name: 'Seconds', exact: true });
+    const state = async () => ({
+      pressed: await button.getAttribute('aria-pressed'),
+      title: await button.getAttribute('title'),
+      digits: await ui.seconds(page).isVisible(),
+      stored: JSON.parse((await storedValue(page, PREFS)) || '{}').seconds,
+    });
+    const on = { pressed: 'true', title: 'Hide the seconds (:)', digits: true };
+    const off = { pressed: 'false', title: 'Show the seconds (:)', digits: false };
     assert.deepEqual(await state(), { ...on, stored: undefined }, 'shown by default');
     await button.click();
     assert.deepEqual(await state(), { ...off, stored: false });
@@ -112,15 +108,12 @@ test('the seconds choice: a toggle with its tooltip, the key ":", kept across a 
     await ui.helpButton(page).click();
     assert.match(await ui.help(page).innerText(), /:\s*Clock: show or hide the seconds/);
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('seconds hidden: the system clock set forward or back, the face follows at the real next minute', async () => {
-  const c = await openPausedAt(shared.browser, shared.server, at('12:00:30'), hidden());
-  const { page } = c;
-  try {
+  await withClock(openPausedAt(shared.browser, shared.server, at('12:00:30'), hidden()), async (c) => {
+    const { page } = c;
     assert.equal(await shown(page), '12:00');
     // Forward an hour and a half while a minute tick is pending: that tick draws the new time,
     // and the next comes on the new time's minute.
@@ -146,9 +139,7 @@ test('seconds hidden: the system clock set forward or back, the face follows at 
     await page.clock.runFor(at('12:34:30') - (await now(page)));
     assert.deepEqual(await writesAt(page), [iso('12:34:00')]);
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 // What the program runs in the page after a resume from sleep or a change of the system clock.
@@ -162,9 +153,8 @@ test('seconds hidden: told of a wake or a set clock, the face shows the new minu
     { what: 'the clock set back an hour', to: '11:00:35', shows: '11:00', next: '11:01:00' },
   ];
   for (const k of cases) {
-    const c = await openPausedAt(shared.browser, shared.server, at('12:00:30'), hidden());
-    const { page } = c;
-    try {
+    await withClock(openPausedAt(shared.browser, shared.server, at('12:00:30'), hidden()), async (c) => {
+      const { page } = c;
       assert.equal(await shown(page), '12:00');
       await page.clock.setSystemTime(at(k.to));
       await watchWrites(page);
@@ -173,75 +163,72 @@ test('seconds hidden: told of a wake or a set clock, the face shows the new minu
       await page.clock.runFor(at(k.next) + 30000 - (await now(page)));
       assert.deepEqual(await writesAt(page), [iso(k.to), iso(k.next)], k.what);
       assert.deepEqual(c.errors, []);
-    } finally {
-      await c.close();
-    }
+    });
   }
 });
 
 test('seconds hidden: an alarm that fell due while the computer slept rings when the program says it woke, once', async () => {
   const alarm = storedAlarm({ time: '07:30', days: [], handled: at('07:00:00') });
-  const c = await openPausedAt(shared.browser, shared.server, at('07:25:10'), {
-    alarms: JSON.stringify([alarm]),
-    ...hidden(),
-  });
-  const { page } = c;
-  const rings = () => page.evaluate(() => window.__tavrinPosted.filter((m) => m === 'alarm').length);
-  try {
-    await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-    await page.clock.setSystemTime(at('07:35:10'));
-    await clockJumped(page);
-    assert.equal(await alarmsUi.ringing(page).count(), 1, 'at once');
-    // Told twice (logind's signal and the kernel's cancelled timer both come after a resume).
-    await clockJumped(page);
-    await page.clock.runFor(at('07:36:30') - (await now(page)));
-    assert.equal(await rings(), 1);
-    assert.equal(await alarmsUi.ringing(page).count(), 1);
-    assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    openPausedAt(shared.browser, shared.server, at('07:25:10'), {
+      alarms: JSON.stringify([alarm]),
+      ...hidden(),
+    }),
+    async (c) => {
+      const { page } = c;
+      const rings = () => page.evaluate(() => window.__tavrinPosted.filter((m) => m === 'alarm').length);
+      await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+      await page.clock.setSystemTime(at('07:35:10'));
+      await clockJumped(page);
+      assert.equal(await alarmsUi.ringing(page).count(), 1, 'at once');
+      // Told twice (logind's signal and the kernel's cancelled timer both come after a resume).
+      await clockJumped(page);
+      await page.clock.runFor(at('07:36:30') - (await now(page)));
+      assert.equal(await rings(), 1);
+      assert.equal(await alarmsUi.ringing(page).count(), 1);
+      assert.deepEqual(c.errors, []);
+    }
+  );
 });
 
 test('seconds hidden: an alarm and a snooze ending mid-minute ring at their second; the countdown follows the snooze', async () => {
   const alarm = storedAlarm({ time: '07:30', days: [], handled: at('07:00:00'), snoozeUntil: at('07:20:25') });
-  const c = await openPausedAt(shared.browser, shared.server, at('07:18:10'), {
-    alarms: JSON.stringify([alarm]),
-    ...hidden(),
-  });
-  const { page } = c;
-  const countdown = page.locator('#next-alarm-in');
-  try {
-    await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
-    await countdown.waitFor();
-    assert.equal(await countdown.innerText(), 'in 3 mins');
-    await page.clock.runFor(at('07:18:24.999') - (await now(page)));
-    assert.equal(await countdown.innerText(), 'in 3 mins');
-    await page.clock.runFor(1);
-    assert.equal(await countdown.innerText(), 'in 2 mins', 'changes 2 min before the snooze ends, mid-minute');
+  await withClock(
+    openPausedAt(shared.browser, shared.server, at('07:18:10'), {
+      alarms: JSON.stringify([alarm]),
+      ...hidden(),
+    }),
+    async (c) => {
+      const { page } = c;
+      const countdown = page.locator('#next-alarm-in');
+      await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
+      await countdown.waitFor();
+      assert.equal(await countdown.innerText(), 'in 3 mins');
+      await page.clock.runFor(at('07:18:24.999') - (await now(page)));
+      assert.equal(await countdown.innerText(), 'in 3 mins');
+      await page.clock.runFor(1);
+      assert.equal(await countdown.innerText(), 'in 2 mins', 'changes 2 min before the snooze ends, mid-minute');
 
-    await page.clock.runFor(at('07:20:24.999') - (await now(page)));
-    assert.equal(await alarmsUi.ringing(page).count(), 0);
-    await page.clock.runFor(1);
-    await alarmsUi.ringing(page).waitFor();
-    await page.keyboard.press('Enter');
-    await alarmsUi.ringing(page).waitFor({ state: 'detached' });
+      await page.clock.runFor(at('07:20:24.999') - (await now(page)));
+      assert.equal(await alarmsUi.ringing(page).count(), 0);
+      await page.clock.runFor(1);
+      await alarmsUi.ringing(page).waitFor();
+      await page.keyboard.press('Enter');
+      await alarmsUi.ringing(page).waitFor({ state: 'detached' });
 
-    await page.clock.runFor(at('07:29:59.999') - (await now(page)));
-    assert.equal(await alarmsUi.ringing(page).count(), 0);
-    await page.clock.runFor(1);
-    await alarmsUi.ringing(page).waitFor();
-    assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+      await page.clock.runFor(at('07:29:59.999') - (await now(page)));
+      assert.equal(await alarmsUi.ringing(page).count(), 0);
+      await page.clock.runFor(1);
+      await alarmsUi.ringing(page).waitFor();
+      assert.deepEqual(c.errors, []);
+    }
+  );
 });
 
 test('seconds hidden: a stopwatch beside the clock ticks each second while it runs, then the face goes back to minutes', async () => {
-  const c = await openPausedAt(shared.browser, shared.server, at('09:00:00.500'), hidden());
-  const { page } = c;
-  const chip = page.locator('#sw-chip');
-  try {
+  await withClock(openPausedAt(shared.browser, shared.server, at('09:00:00.500'), hidden()), async (c) => {
+    const { page } = c;
+    const chip = page.locator('#sw-chip');
     await page.keyboard.press('s');
     await page.keyboard.press(' ');
     await page.keyboard.press('c');
@@ -260,7 +247,5 @@ test('seconds hidden: a stopwatch beside the clock ticks each second while it ru
     await page.clock.runFor(at('09:02:30') - (await now(page)));
     assert.deepEqual(await writesAt(page), [iso('09:01:00'), iso('09:02:00')], 'stopped: once a minute again');
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });

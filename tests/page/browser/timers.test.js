@@ -4,7 +4,7 @@
 // does, and what a reload or a restart finds (a ring going on included).
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, storedValue } = require('./helpers/page.js');
+const { sharedBrowser, openClock, storedValue, withClock } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -23,9 +23,8 @@ function open(options = {}) {
 }
 
 test('typed durations start a timer; what is not one is said beside the field and changes nothing', async () => {
-  const c = await open();
-  const { page } = c;
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
     await page.keyboard.press('t');
     await view(page).waitFor();
     assert.equal(await page.evaluate(() => document.activeElement.id), 'timer-duration');
@@ -58,15 +57,12 @@ test('typed durations start a timer; what is not one is said beside the field an
       'stored by its end time'
     );
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('presets and keys: Space pauses and resumes, + adds a minute, R resets, Delete removes', async () => {
-  const c = await open();
-  const { page } = c;
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
     await page.keyboard.press('t');
     await view(page).getByRole('button', { name: '5 min', exact: false }).first().click();
     assert.equal(await bigDigits(page).innerText(), '5:00');
@@ -87,15 +83,12 @@ test('presets and keys: Space pauses and resumes, + adds a minute, R resets, Del
     await page.keyboard.press('Delete');
     assert.equal(await items(page).count(), 0);
     assert.deepEqual(await stored(page), []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('a running timer shows small beside the clock; clicking it brings the timer into view', async () => {
-  const c = await open();
-  const { page } = c;
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
     await page.keyboard.press('t');
     await duration(page).fill('3');
     await page.keyboard.press('Enter');
@@ -108,15 +101,12 @@ test('a running timer shows small beside the clock; clicking it brings the timer
     await chip.click();
     await view(page).waitFor();
     assert.equal(await bigDigits(page).innerText(), '2:58');
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('an end rings as an alarm does: the program is told, the name is spoken once; +1 min, then Stop', async () => {
-  const c = await open();
-  const { page } = c;
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
     await page.keyboard.press('t');
     await duration(page).fill('1');
     await page.getByLabel('Name (optional)').fill('Tea');
@@ -149,15 +139,12 @@ test('an end rings as an alarm does: the program is told, the name is spoken onc
       [['idle', MIN]],
       'stopped: set again to its length'
     );
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('a timer rings and is answered though the alarms part could not start', async () => {
-  const c = await open();
-  const { page } = c;
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
     // From the next load on, the alarms part throws as it starts.
     await page.addInitScript(() => {
       const T = (globalThis.Tavrin = {});
@@ -189,9 +176,7 @@ test('a timer rings and is answered though the alarms part could not start', asy
       [['idle', MIN]],
       'stopped: set again to its length'
     );
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('across a reload: a running timer runs on; one that ended while closed shows when, and never rings', async () => {
@@ -213,9 +198,8 @@ test('across a reload: a running timer runs on; one that ended while closed show
     total: 30 * MIN,
     endsAt: T0 - 3 * 3600 * 1000,
   };
-  const c = await open({ storage: { 'tavrin.timers': JSON.stringify([running, old]) } });
-  const { page } = c;
-  try {
+  await withClock(open({ storage: { 'tavrin.timers': JSON.stringify([running, old]) } }), async (c) => {
+    const { page } = c;
     await page.keyboard.press('t');
     await view(page).waitFor();
     assert.equal(await bigDigits(page).innerText(), '4:00');
@@ -231,9 +215,7 @@ test('across a reload: a running timer runs on; one that ended while closed show
     await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
     await page.keyboard.press('t');
     assert.equal(await bigDigits(page).innerText(), '3:55');
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 async function reload(page) {
@@ -247,9 +229,8 @@ const audio = (page) => page.evaluate(() => window.tavrinAudioState());
 test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is answered as before', async (t) => {
   for (const how of ['stop', '+1 min', 'nothing', 'away past its ring']) {
     await t.test(how, async () => {
-      const c = await open();
-      const { page } = c;
-      try {
+      await withClock(open(), async (c) => {
+        const { page } = c;
         await page.keyboard.press('t');
         await duration(page).fill('1');
         await page.getByLabel('Name (optional)').fill('Tea');
@@ -324,9 +305,7 @@ test('a ring goes on after a reload (a new zone, a crashed engine, F5) and is an
           assert.equal(await ringing(page).count(), 0);
         }
         assert.deepEqual(c.errors, []);
-      } finally {
-        await c.close();
-      }
+      });
     });
   }
 });
@@ -351,53 +330,50 @@ test('a stored ring goes on only within its length, counted from its end; an old
         endedAt: T0 - ago,
         missed: false,
       };
-      const c = await open({
-        storage: {
-          'tavrin.timers': JSON.stringify([tea]),
-          'tavrin.timersound': JSON.stringify({ tone: 'bell', volume: 0.5, seconds }),
-        },
-      });
-      const { page } = c;
-      try {
-        if (rest !== null) {
-          await ringing(page).waitFor();
-          assert.equal(await ringing(page).getByRole('heading').innerText(), 'Tea');
-          assert.equal(await alarmPosts(c), 1);
-          await page.clock.runFor(rest - 1000);
-          assert.equal(await ringing(page).count(), 1);
-          await page.clock.runFor(1500);
-          await ringing(page).waitFor({ state: 'detached' });
-        } else {
-          await page.clock.runFor(1000);
-          assert.equal(await ringing(page).count(), 0);
-          assert.equal(await alarmPosts(c), 0);
-          assert.equal(await audio(page), 'none');
+      await withClock(
+        open({
+          storage: {
+            'tavrin.timers': JSON.stringify([tea]),
+            'tavrin.timersound': JSON.stringify({ tone: 'bell', volume: 0.5, seconds }),
+          },
+        }),
+        async (c) => {
+          const { page } = c;
+          if (rest !== null) {
+            await ringing(page).waitFor();
+            assert.equal(await ringing(page).getByRole('heading').innerText(), 'Tea');
+            assert.equal(await alarmPosts(c), 1);
+            await page.clock.runFor(rest - 1000);
+            assert.equal(await ringing(page).count(), 1);
+            await page.clock.runFor(1500);
+            await ringing(page).waitFor({ state: 'detached' });
+          } else {
+            await page.clock.runFor(1000);
+            assert.equal(await ringing(page).count(), 0);
+            assert.equal(await alarmPosts(c), 0);
+            assert.equal(await audio(page), 'none');
+          }
+          const s = (await stored(page))[0];
+          assert.deepEqual([s.state, s.missed, s.endedAt], ['ended', true, T0 - ago], 'missed, with its end');
+          await page.keyboard.press('t');
+          // The only timer is the one in view, large, with its list out of sight.
+          assert.match(await page.locator('#timers-view').innerText(), /Tea[\s\S]*Ended at/);
+          assert.deepEqual(c.errors, []);
         }
-        const s = (await stored(page))[0];
-        assert.deepEqual([s.state, s.missed, s.endedAt], ['ended', true, T0 - ago], 'missed, with its end');
-        await page.keyboard.press('t');
-        // The only timer is the one in view, large, with its list out of sight.
-        assert.match(await page.locator('#timers-view').innerText(), /Tea[\s\S]*Ended at/);
-        assert.deepEqual(c.errors, []);
-      } finally {
-        await c.close();
-      }
+      );
     });
   }
 });
 
 test('a stored list that cannot be read is reported and left as it was', async () => {
   const broken = '[{"v":1,"id":"t1"';
-  const c = await open({ storage: { 'tavrin.timers': broken } });
-  const { page } = c;
-  try {
+  await withClock(open({ storage: { 'tavrin.timers': broken } }), async (c) => {
+    const { page } = c;
     await page.keyboard.press('t');
     assert.match(await view(page).locator('.timer-notice').innerText(), /cannot be read/);
     await duration(page).fill('5');
     await page.keyboard.press('Enter');
     assert.equal(await items(page).count(), 1, 'timers still work');
     assert.equal(await storedValue(page, 'tavrin.timers'), broken);
-  } finally {
-    await c.close();
-  }
+  });
 });

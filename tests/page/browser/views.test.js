@@ -4,7 +4,7 @@
 // the picker that keeps its size.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, storedValue, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, storedValue, ui, withClock } = require('./helpers/page.js');
 
 const shared = sharedBrowser();
 
@@ -15,10 +15,9 @@ function open(options = {}) {
 }
 
 test('stopwatch: Space, L and R; tenths while it runs; best and worst laps; its time kept over a reload', async () => {
-  const c = await open();
-  const { page } = c;
-  const digits = page.locator('.sw-digits');
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
+    const digits = page.locator('.sw-digits');
     await page.keyboard.press('s');
     await page.locator('#stopwatch-view').waitFor();
     assert.equal(await digits.innerText(), '0:00.0');
@@ -53,17 +52,14 @@ test('stopwatch: Space, L and R; tenths while it runs; best and worst laps; its 
     await page.keyboard.press('r');
     assert.equal(await digits.innerText(), '0:00.0');
     assert.equal(await page.locator('.sw-laps').isVisible(), false);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test("stopwatch beside the clock: whole seconds on the clock's tick, opens its view by click, goes once stopped", async () => {
-  const c = await open();
-  const { page } = c;
-  const chip = page.locator('#sw-chip button');
-  const view = page.locator('#stopwatch-view');
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
+    const chip = page.locator('#sw-chip button');
+    const view = page.locator('#stopwatch-view');
     assert.equal(await chip.isVisible(), false, 'idle: no chip');
     await page.keyboard.press('s');
     await page.keyboard.press(' ');
@@ -109,16 +105,13 @@ test("stopwatch beside the clock: whole seconds on the clock's tick, opens its v
     await view.waitFor({ state: 'hidden' });
     assert.equal(await chip.isVisible(), true, 'started again: beside the clock again');
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('stopwatch: Ctrl+C copies the laps, but not over selected text; the key help lists it', async () => {
-  const c = await open();
-  const { page } = c;
-  const status = page.locator('.sw-status');
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
+    const status = page.locator('.sw-status');
     await c.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: shared.server.url });
     await page.keyboard.press('s');
     await page.keyboard.press('Control+c');
@@ -145,15 +138,12 @@ test('stopwatch: Ctrl+C copies the laps, but not over selected text; the key hel
     const help = await page.getByRole('dialog', { name: 'Keys' }).innerText();
     assert.match(help, /Ctrl\+C\s+Stopwatch: copy the laps/);
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('world clocks: places found by name, ordered by offset, with day and night; a row under the clock', async () => {
-  const c = await open({ timezoneId: 'Europe/Paris' });
-  const { page } = c;
-  try {
+  await withClock(open({ timezoneId: 'Europe/Paris' }), async (c) => {
+    const { page } = c;
     await page.keyboard.press('w');
     for (const place of ['Tokyo', 'Mumbai', 'Honolulu']) {
       await page.keyboard.press('a');
@@ -195,15 +185,12 @@ test('world clocks: places found by name, ordered by offset, with day and night;
       await page.locator('.world-row').innerText(),
       'Honolulu 09:30\nMumbai 01:00 tomorrow\nTokyo 04:30 tomorrow'
     );
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('the picker keeps its size as the list changes; ? lists the keys and Esc closes it', async () => {
-  const c = await open();
-  const { page } = c;
-  try {
+  await withClock(open(), async (c) => {
+    const { page } = c;
     await ui.zoneButton(page).click();
     const card = page.locator('#picker .card');
     const heights = [];
@@ -221,48 +208,46 @@ test('the picker keeps its size as the list changes; ? lists the keys and Esc cl
     await page.keyboard.press('Escape');
     await help.waitFor({ state: 'hidden' });
     assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  });
 });
 
 test('stopwatch in Arabic: its digits as the face writes them, the key hints apart from the names', async () => {
-  const c = await open({ locale: 'ar-EG', storage: { 'tavrin.clock.prefs': JSON.stringify({ lang: 'ar' }) } });
-  const { page } = c;
-  try {
-    // The face's numbering system, from Intl.
-    const faceDigits = await page.evaluate(() =>
-      new Intl.NumberFormat(globalThis.Tavrin.i18n.numbersLocale()).format(7)
-    );
-    assert.equal(faceDigits, '٧');
-    await page.keyboard.press('s');
-    await page.locator('#stopwatch-view').waitFor();
-    assert.equal(await page.locator('.sw-digits').innerText(), '٠:٠٠٫٠');
-    await page.keyboard.press(' ');
-    await page.clock.runFor(7350);
-    assert.match(await page.locator('.sw-digits').innerText(), /^٠:٠٧٫[٣٤]$/);
-    await page.keyboard.press('l');
-    assert.match(await page.locator('.sw-laps tbody').innerText(), /٠:٠٧٫[٣٤]/);
-    // Each key hint keeps a gap from its button's name, on the reading side.
-    const gaps = await page.locator('.sw-buttons button').evaluateAll((buttons) =>
-      buttons
-        .filter((b) => b.querySelector('small').textContent)
-        .map((b) => {
-          const name = b.querySelector('span').getBoundingClientRect();
-          const hint = b.querySelector('small').getBoundingClientRect();
-          return { name: b.querySelector('span').textContent, gap: name.left - hint.right };
-        })
-    );
-    assert.ok(gaps.length >= 3);
-    for (const g of gaps) assert.ok(g.gap >= 6, `${g.name}: the hint ${g.gap}px from the name`);
-    // Beside the clock too, in the same digits.
-    await page.keyboard.press('Escape');
-    await page.clock.runFor(1000);
-    assert.match(await page.locator('#sw-chip').innerText(), /٠:٠٨/);
-    assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    open({ locale: 'ar-EG', storage: { 'tavrin.clock.prefs': JSON.stringify({ lang: 'ar' }) } }),
+    async (c) => {
+      const { page } = c;
+      // The face's numbering system, from Intl.
+      const faceDigits = await page.evaluate(() =>
+        new Intl.NumberFormat(globalThis.Tavrin.i18n.numbersLocale()).format(7)
+      );
+      assert.equal(faceDigits, '٧');
+      await page.keyboard.press('s');
+      await page.locator('#stopwatch-view').waitFor();
+      assert.equal(await page.locator('.sw-digits').innerText(), '٠:٠٠٫٠');
+      await page.keyboard.press(' ');
+      await page.clock.runFor(7350);
+      assert.match(await page.locator('.sw-digits').innerText(), /^٠:٠٧٫[٣٤]$/);
+      await page.keyboard.press('l');
+      assert.match(await page.locator('.sw-laps tbody').innerText(), /٠:٠٧٫[٣٤]/);
+      // Each key hint keeps a gap from its button's name, on the reading side.
+      const gaps = await page.locator('.sw-buttons button').evaluateAll((buttons) =>
+        buttons
+          .filter((b) => b.querySelector('small').textContent)
+          .map((b) => {
+            const name = b.querySelector('span').getBoundingClientRect();
+            const hint = b.querySelector('small').getBoundingClientRect();
+            return { name: b.querySelector('span').textContent, gap: name.left - hint.right };
+          })
+      );
+      assert.ok(gaps.length >= 3);
+      for (const g of gaps) assert.ok(g.gap >= 6, `${g.name}: the hint ${g.gap}px from the name`);
+      // Beside the clock too, in the same digits.
+      await page.keyboard.press('Escape');
+      await page.clock.runFor(1000);
+      assert.match(await page.locator('#sw-chip').innerText(), /٠:٠٨/);
+      assert.deepEqual(c.errors, []);
+    }
+  );
 });
 
 test("world clocks at 640 × 480: a place's line is whole, on two lines where one is too narrow", async () => {
@@ -273,38 +258,38 @@ test("world clocks at 640 × 480: a place's line is whole, on two lines where on
     ['Europe/London', 'London', 'GB'],
     ['Australia/Sydney', 'Sydney', 'AU'],
   ].map(([zone, name, cc], i) => ({ v: 1, id: 'w' + (i + 1), zone, name, cc }));
-  const c = await open({
-    viewport: { width: 640, height: 480 },
-    locale: 'en-US',
-    storage: { 'tavrin.worldclocks': JSON.stringify(places) },
-  });
-  const { page } = c;
-  try {
-    await page.keyboard.press('w');
-    await page.locator('#world-view').waitFor();
-    const lines = await page.locator('.world-item .where').evaluateAll((es) =>
-      es.map((e) => {
-        const card = e.closest('.world-item').getBoundingClientRect();
-        const r = e.getBoundingClientRect();
-        return {
-          text: e.textContent,
-          cut:
-            e.scrollWidth > e.clientWidth + 1 ||
-            r.bottom > card.bottom ||
-            r.left < card.left - 1 ||
-            r.right > card.right + 1,
-        };
-      })
-    );
-    const honolulu = lines.find((l) => l.text.startsWith('United States'));
-    assert.match(honolulu.text, /^United States · −12 hr/);
-    assert.deepEqual(
-      lines.filter((l) => l.cut),
-      [],
-      'no line cut'
-    );
-    assert.deepEqual(c.errors, []);
-  } finally {
-    await c.close();
-  }
+  await withClock(
+    open({
+      viewport: { width: 640, height: 480 },
+      locale: 'en-US',
+      storage: { 'tavrin.worldclocks': JSON.stringify(places) },
+    }),
+    async (c) => {
+      const { page } = c;
+      await page.keyboard.press('w');
+      await page.locator('#world-view').waitFor();
+      const lines = await page.locator('.world-item .where').evaluateAll((es) =>
+        es.map((e) => {
+          const card = e.closest('.world-item').getBoundingClientRect();
+          const r = e.getBoundingClientRect();
+          return {
+            text: e.textContent,
+            cut:
+              e.scrollWidth > e.clientWidth + 1 ||
+              r.bottom > card.bottom ||
+              r.left < card.left - 1 ||
+              r.right > card.right + 1,
+          };
+        })
+      );
+      const honolulu = lines.find((l) => l.text.startsWith('United States'));
+      assert.match(honolulu.text, /^United States · −12 hr/);
+      assert.deepEqual(
+        lines.filter((l) => l.cut),
+        [],
+        'no line cut'
+      );
+      assert.deepEqual(c.errors, []);
+    }
+  );
 });

@@ -212,6 +212,18 @@ async function openClock(browser, server, options = {}) {
   };
 }
 
+// The fixture of every test that opens a page: waits for opening (openClock, or any opener that
+// returns something with close()), hands what it opened to use, and closes it when use is done,
+// passed or failed. Returns what use returns.
+async function withClock(opening, use) {
+  const clock = await opening;
+  try {
+    return await use(clock);
+  } finally {
+    await clock.close();
+  }
+}
+
 // What the page keeps under `key`: in the program stub's store, or (program: false) in localStorage.
 function storedValue(page, key) {
   return page.evaluate((k) => {
@@ -298,6 +310,7 @@ module.exports = {
   launchBrowser,
   sharedBrowser,
   openClock,
+  withClock,
   programStub,
   storedValue,
   control,
