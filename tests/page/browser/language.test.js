@@ -5,7 +5,7 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { sharedBrowser, openClock, htmlDir, control } = require('./helpers/page.js');
+const { sharedBrowser, openClock, htmlDir, control, withClock } = require('./helpers/page.js');
 const { storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 require(path.join(htmlDir(), 'lib', 'i18n.js'));
@@ -104,133 +104,146 @@ test('the pseudo-language at 640 × 480 and 1920 × 1080: no English text left, 
     [1920, 1080],
   ]) {
     const size = `${width}x${height}`;
-    const clock = await openPausedAt(shared.browser, shared.server, at('07:29:57'), {
-      viewport: { width, height },
-      query: 'tz=America/Argentina/Buenos_Aires&ab=1',
-      storage: prefs({ lang: 'en-XA' }),
-      alarms: JSON.stringify(alarms),
-    });
-    const { page } = clock;
-    const seen = [];
-    const look = async (state) => {
-      seen.push(...(await page.evaluate(pageTexts)).map((t) => [state, ...t]));
-      assert.deepEqual(await page.evaluate(overflowing), [], `${state} at ${size}`);
-    };
-    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en-XA');
-    await page.mouse.move(width / 2, height / 2);
-    await look('face');
-    await (await control(page, 'btn-zone')).click();
-    await page.fill('#picker-search', 'ar');
-    await look('picker');
-    await page.keyboard.press('Escape');
-    await (await control(page, 'btn-dim')).click();
-    await page.check('#dim-on');
-    await look('dimming');
-    await page.keyboard.press('Escape');
-    await (await control(page, 'btn-lang')).click();
-    await look('language');
-    await page.keyboard.press('Escape');
-    for (const view of ['timers', 'stopwatch', 'world']) {
-      await (await control(page, `btn-${view}`)).click();
-      assert.equal(await page.getAttribute(`#btn-${view}`, 'aria-pressed'), 'true', view);
-      await look(view);
-    }
-    await (await control(page, 'btn-world')).click();
-    await (await control(page, 'btn-alarms')).click();
-    await look('alarms');
-    await page.click('.alarms-add');
-    await page.fill('#alarm-time', '99');
-    await page.fill('#alarm-snooze', '0');
-    await page.keyboard.press('Enter');
-    await look('editor');
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Escape');
-    await page.clock.runFor(4000);
-    await page.waitForSelector('.alarm-ringing');
-    await look('ringing');
-    await page.keyboard.press('Enter');
-    await (await control(page, 'btn-alarms')).click();
-    await page.fill('#alarm-time', '').catch(() => {});
-    await look('after ringing');
+    await withClock(
+      openPausedAt(shared.browser, shared.server, at('07:29:57'), {
+        viewport: { width, height },
+        query: 'tz=America/Argentina/Buenos_Aires&ab=1',
+        storage: prefs({ lang: 'en-XA' }),
+        alarms: JSON.stringify(alarms),
+      }),
+      async (clock) => {
+        const { page } = clock;
+        const seen = [];
+        const look = async (state) => {
+          seen.push(...(await page.evaluate(pageTexts)).map((t) => [state, ...t]));
+          assert.deepEqual(await page.evaluate(overflowing), [], `${state} at ${size}`);
+        };
+        assert.equal(await page.evaluate(() => document.documentElement.lang), 'en-XA');
+        await page.mouse.move(width / 2, height / 2);
+        await look('face');
+        await (await control(page, 'btn-zone')).click();
+        await page.fill('#picker-search', 'ar');
+        await look('picker');
+        await page.keyboard.press('Escape');
+        await (await control(page, 'btn-dim')).click();
+        await page.check('#dim-on');
+        await look('dimming');
+        await page.keyboard.press('Escape');
+        await (await control(page, 'btn-lang')).click();
+        await look('language');
+        await page.keyboard.press('Escape');
+        for (const view of ['timers', 'stopwatch', 'world']) {
+          await (await control(page, `btn-${view}`)).click();
+          assert.equal(await page.getAttribute(`#btn-${view}`, 'aria-pressed'), 'true', view);
+          await look(view);
+        }
+        await (await control(page, 'btn-world')).click();
+        await (await control(page, 'btn-alarms')).click();
+        await look('alarms');
+        await page.click('.alarms-add');
+        await page.fill('#alarm-time', '99');
+        await page.fill('#alarm-snooze', '0');
+        await page.keyboard.press('Enter');
+        await look('editor');
+        await page.keyboard.press('Escape');
+        await page.keyboard.press('Escape');
+        await page.clock.runFor(4000);
+        await page.waitForSelector('.alarm-ringing');
+        await look('ringing');
+        await page.keyboard.press('Enter');
+        await (await control(page, 'btn-alarms')).click();
+        await page.fill('#alarm-time', '').catch(() => {});
+        await look('after ringing');
 
-    const left = seen.filter((t) => english.some((p) => p.test(t[3])));
-    assert.deepEqual(left, [], `English left at ${size}: [state, kind, element, text]`);
-    assert.ok(
-      seen.some((t) => t[3].startsWith('[') && /ţŵö|ôñé/.test(t[3])),
-      'pseudo texts shown'
+        const left = seen.filter((t) => english.some((p) => p.test(t[3])));
+        assert.deepEqual(left, [], `English left at ${size}: [state, kind, element, text]`);
+        assert.ok(
+          seen.some((t) => t[3].startsWith('[') && /ţŵö|ôñé/.test(t[3])),
+          'pseudo texts shown'
+        );
+        assert.deepEqual(clock.errors, []);
+      }
     );
-    assert.deepEqual(clock.errors, []);
-    await clock.close();
   }
 });
 
 test('the language chosen in the preferences wins over the system; "same as the system" goes back', async () => {
-  const c = await openClock(shared.browser, shared.server, { locale: 'de-DE', time: at('08:41:27'), paused: true });
-  const { page } = c;
-  const zoneLabel = () => page.locator('#btn-zone span').textContent();
-  assert.equal(await zoneLabel(), catalogs.de['controls.zone'], 'German, as the system speaks');
-  assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');
-  // 24 hours, as German writes times.
-  assert.equal(await page.locator('#clock-hh').textContent(), '08');
+  await withClock(
+    openClock(shared.browser, shared.server, { locale: 'de-DE', time: at('08:41:27'), paused: true }),
+    async (c) => {
+      const { page } = c;
+      const zoneLabel = () => page.locator('#btn-zone span').textContent();
+      assert.equal(await zoneLabel(), catalogs.de['controls.zone'], 'German, as the system speaks');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');
+      // 24 hours, as German writes times.
+      assert.equal(await page.locator('#clock-hh').textContent(), '08');
 
-  await (await control(page, 'btn-lang')).click();
-  const choice = page.locator('#lang-choice');
-  assert.equal(await page.getAttribute('#lang-opt-system', 'aria-selected'), 'true', 'the system language is chosen');
-  const names = await choice.locator('[role="option"] .own').allTextContents();
-  assert.equal(names.length, 18);
-  assert.ok(names.includes('English') && names.includes('日本語') && names.includes('العربية'));
-  await Promise.all([page.waitForEvent('load'), page.click('#lang-opt-en')]);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
-  assert.equal(await zoneLabel(), 'Time zone');
-  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
-  // The date is English as German systems write it, or as English has it; never German.
-  assert.doesNotMatch(await page.locator('#date-line').textContent(), /Donnerstag|Juni/);
+      await (await control(page, 'btn-lang')).click();
+      const choice = page.locator('#lang-choice');
+      assert.equal(
+        await page.getAttribute('#lang-opt-system', 'aria-selected'),
+        'true',
+        'the system language is chosen'
+      );
+      const names = await choice.locator('[role="option"] .own').allTextContents();
+      assert.equal(names.length, 18);
+      assert.ok(names.includes('English') && names.includes('日本語') && names.includes('العربية'));
+      await Promise.all([page.waitForEvent('load'), page.click('#lang-opt-en')]);
+      await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+      assert.equal(await zoneLabel(), 'Time zone');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+      // The date is English as German systems write it, or as English has it; never German.
+      assert.doesNotMatch(await page.locator('#date-line').textContent(), /Donnerstag|Juni/);
 
-  await (await control(page, 'btn-lang')).click();
-  await Promise.all([page.waitForEvent('load'), page.click('#lang-opt-system')]);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
-  assert.equal(await zoneLabel(), catalogs.de['controls.zone']);
-  assert.deepEqual(c.errors, []);
+      await (await control(page, 'btn-lang')).click();
+      await Promise.all([page.waitForEvent('load'), page.click('#lang-opt-system')]);
+      await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+      assert.equal(await zoneLabel(), catalogs.de['controls.zone']);
+      assert.deepEqual(c.errors, []);
 
-  // A catalogue that cannot be read: the page starts in English all the same.
-  await page.route('**/i18n/de.js', (route) => route.abort());
-  await page.reload();
-  await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
-  assert.equal(await zoneLabel(), 'Time zone');
-  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
-  await c.close();
+      // A catalogue that cannot be read: the page starts in English all the same.
+      await page.route('**/i18n/de.js', (route) => route.abort());
+      await page.reload();
+      await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
+      assert.equal(await zoneLabel(), 'Time zone');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    }
+  );
 });
 
 test('right to left: the controls, the dialogs and the zone panel mirror; the digits keep their order', async () => {
   for (const lang of ['ar', 'he']) {
-    const c = await openClock(shared.browser, shared.server, {
-      locale: 'en-GB',
-      storage: prefs({ lang, hour12: false }),
-      query: 'tz=Asia/Tokyo',
-      time: at('08:41:27'),
-      paused: true,
-    });
-    const { page } = c;
-    const box = (sel) => page.locator(sel).evaluate((e) => e.getBoundingClientRect().toJSON());
-    assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl', lang);
-    const [hh, mm, ss] = [await box('#clock-hh'), await box('#clock-mm'), await box('#clock-ss')];
-    assert.ok(hh.right <= mm.left && mm.right <= ss.left, `${lang}: hours, minutes, seconds from left to right`);
-    // The first control sits at the right end of the row.
-    const [first, last] = [await box('#btn-24h'), await box('#btn-full')];
-    assert.ok(first.left > last.left, `${lang}: controls start at the right`);
-    // The zone panel's place name comes first, on the right.
-    const [place, offset] = [await box('#zone-place'), await box('#zone-offset')];
-    assert.ok(place.left > offset.left, `${lang}: zone panel from the right`);
-    // In a dialog, the labels stand at the right and the buttons at the left.
-    await (await control(page, 'btn-dim')).click();
-    const [card, label, close] = [
-      await box('#dimming .card'),
-      await box('label[for="dim-on"]'),
-      await box('#dim-close'),
-    ];
-    assert.ok(card.right - label.right < label.left - card.left, `${lang}: labels at the right`);
-    assert.ok(close.left - card.left < card.right - close.right, `${lang}: buttons at the left`);
-    assert.deepEqual(c.errors, []);
-    await c.close();
+    await withClock(
+      openClock(shared.browser, shared.server, {
+        locale: 'en-GB',
+        storage: prefs({ lang, hour12: false }),
+        query: 'tz=Asia/Tokyo',
+        time: at('08:41:27'),
+        paused: true,
+      }),
+      async (c) => {
+        const { page } = c;
+        const box = (sel) => page.locator(sel).evaluate((e) => e.getBoundingClientRect().toJSON());
+        assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl', lang);
+        const [hh, mm, ss] = [await box('#clock-hh'), await box('#clock-mm'), await box('#clock-ss')];
+        assert.ok(hh.right <= mm.left && mm.right <= ss.left, `${lang}: hours, minutes, seconds from left to right`);
+        // The first control sits at the right end of the row.
+        const [first, last] = [await box('#btn-24h'), await box('#btn-full')];
+        assert.ok(first.left > last.left, `${lang}: controls start at the right`);
+        // The zone panel's place name comes first, on the right.
+        const [place, offset] = [await box('#zone-place'), await box('#zone-offset')];
+        assert.ok(place.left > offset.left, `${lang}: zone panel from the right`);
+        // In a dialog, the labels stand at the right and the buttons at the left.
+        await (await control(page, 'btn-dim')).click();
+        const [card, label, close] = [
+          await box('#dimming .card'),
+          await box('label[for="dim-on"]'),
+          await box('#dim-close'),
+        ];
+        assert.ok(card.right - label.right < label.left - card.left, `${lang}: labels at the right`);
+        assert.ok(close.left - card.left < card.right - close.right, `${lang}: buttons at the left`);
+        assert.deepEqual(c.errors, []);
+      }
+    );
   }
 });
