@@ -1,36 +1,13 @@
-// The clock page's entry: wires the parts together and is the only script that touches the
-// program's side (window.tavrin) and sets the window.tavrin* functions the program and the
-// bench call. Everything else lives in the parts it names.
+// The clock page's entry: makes the parts and hands them to each other. What the page and the
+// program say to each other goes through the program's part (lib/program.js); everything else
+// lives in the parts it names.
 (function (T) {
   'use strict';
 
-  function hasProgram() {
-    return !!(window.tavrin && typeof window.tavrin.postMessage === 'function');
-  }
-  function post(text) {
-    if (!hasProgram()) return false;
-    try {
-      window.tavrin.postMessage(text);
-      return true;
-    } catch (e) {
-      return false;
-    }
-  }
-
-  function toggleFullScreen() {
-    if (post('fullscreen')) return;
-    try {
-      var doc = document;
-      if (doc.fullscreenElement) doc.exitFullscreen().catch(function () {});
-      else if (doc.documentElement.requestFullscreen) doc.documentElement.requestFullscreen().catch(function () {});
-    } catch (e) {
-      /* no full screen here */
-    }
-  }
-
+  var program = T.program.create(window);
   // Where the page keeps what it keeps: the program's store, or without it localStorage.
-  var programStore = T.programStore.create({ win: window, hasProgram: hasProgram, post: post });
-  var storage = programStore.storage;
+  var pageStorage = T.pageStorage.create({ win: window, program: program });
+  var storage = pageStorage.storage;
 
   // The language: the one chosen in the preferences, else the system's (the engine's
   // navigator.languages follow the program's locale), else English.
@@ -39,37 +16,19 @@
   var system = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
   var language = T.i18n.FALLBACK;
 
-  // The chosen catalogue is one more classic script; English, loaded with the page, stands in
-  // for it if it cannot be read.
-  function loadCatalogue(tag, done) {
-    if (T.i18n.catalogs[tag] || tag === T.i18n.PSEUDO) {
-      done(true);
-      return;
-    }
-    var script = document.createElement('script');
-    script.src = 'i18n/' + tag + '.js';
-    script.onload = function () {
-      done(!!T.i18n.catalogs[tag]);
-    };
-    script.onerror = function () {
-      done(false);
-    };
-    document.head.appendChild(script);
-  }
-
   function init() {
     var locale = T.timefmt.localeFor(language === T.i18n.PSEUDO ? 'en' : language, system);
     T.i18n.use(language, locale);
     T.labels.apply(document, T.i18n.t, language, T.i18n.dir(language));
     var face = T.faceView.create(document);
     var el = face.el;
+    var layer = document.getElementById('alarms-layer');
     var address = T.address.read(location.search);
     var state = { prefs: prefs, locale: locale, hour12: false, zone: '' };
     state.zone = T.zones.isKnownZone(address.tz) ? address.tz : '';
     state.hour12 = prefs.hour12 === null ? T.timefmt.uses12Hour(state.locale) : prefs.hour12;
     var alarms = null;
     var views = null; // the views beside the clock: timers, stopwatch, world clocks, and their switch
-
     function now() {
       return Date.now();
     }
@@ -77,9 +36,20 @@
       return { locale: state.locale, hour12: state.hour12 };
     }
 
+    // The next alarm on the face, and when the program must wake the computer.
+    var wake = T.wake.create({
+      program: program,
+      show: function (lines) {
+        face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
+      },
+      reschedule: function () {
+        clock.reschedule();
+      },
+    });
+
     // The bench asks for the tick lags by defining its probe's settings before the page starts.
     var stats = typeof window.benchProbeConfig === 'undefined' ? null : { lags: [], next: 0 };
-    if (stats) window.tavrinStats = stats;
+    if (stats) program.publishStats(stats);
     var clock = T.clock.create({
       face: face,
       state: state,
@@ -91,9 +61,7 @@
         ringer.tick(now);
         if (alarms) alarms.tick(now);
         if (views) views.tick(now);
-        var changed = nextAlarmChange !== null && now >= nextAlarmChange;
-        if (Math.floor(now / 60000) !== nextAlarmMinute || changed) showNextAlarm(now);
-        updateWake();
+        wake.tick(now);
       },
       // What shows seconds that change besides the clock's own: a running timer, the stopwatch
       // beside the clock, a ring.
@@ -101,31 +69,23 @@
         return (!!views && views.everySecond()) || ringer.isRinging();
       },
       dues: function () {
-        return [alarms ? alarms.dueAt() : null, nextAlarmChange];
+        return [alarms ? alarms.dueAt() : null, wake.changesAt()];
       },
     });
-
     // The dialogs: opening one closes the others.
     var sheets = T.sheets.create();
+    var pickerView = T.pickerView.create(document);
     var picker = T.picker.create({
-      view: T.pickerView.create(document),
+      view: pickerView,
       doc: document,
       state: state,
       beforeOpen: sheets.beforeOpen('picker'),
-      onChoose: function (zone) {
-        state.zone = zone;
-        post('timezone:' + zone);
-        // A reload (F5) keeps the choice: the program reloads the address the page now shows.
-        try {
-          history.replaceState(null, '', location.pathname + T.address.withZone(location.search, zone) + location.hash);
-        } catch (e) {
-          /* file: pages may refuse */
-        }
-        clock.zoneChanged();
-      },
+      onChoose: program.timezone,
+      chosen: clock.zoneChanged,
     });
+    var dimView = T.dimView.create(document);
     var dimming = T.dimming.create({
-      view: T.dimView.create(document),
+      view: dimView,
       doc: document,
       beforeOpen: sheets.beforeOpen('dimming'),
       timeOptions: timeOptions,
@@ -138,8 +98,9 @@
         clock.applyDim();
       },
     });
+    var languageView = T.languageView.create(document);
     var languageChoice = T.language.create({
-      view: T.languageView.create(document),
+      view: languageView,
       doc: document,
       beforeOpen: sheets.beforeOpen('language'),
       chosen: function () {
@@ -152,28 +113,35 @@
         location.reload();
       },
     });
-    sheets.add('picker', picker);
-    sheets.add('dimming', dimming);
-    sheets.add('language', languageChoice);
+    sheets.add('picker', {
+      close: picker.close,
+      isOpen: picker.isOpen,
+      holdsInput: picker.holdsInput,
+      element: dialogOf(pickerView),
+    });
+    sheets.add('dimming', { close: dimming.close, isOpen: dimming.isOpen, element: dialogOf(dimView) });
+    sheets.add('language', {
+      close: languageChoice.close,
+      isOpen: languageChoice.isOpen,
+      element: dialogOf(languageView),
+    });
+    function dialogOf(view) {
+      return function () {
+        return view.el.dialog;
+      };
+    }
     var idle = T.idle.create(face.setIdle);
 
-    // The program's full screen covers the screen; a browser's is the Fullscreen API's.
-    function isFullScreen() {
-      if (document.fullscreenElement) return true;
-      return hasProgram() && window.innerWidth >= screen.width && window.innerHeight >= screen.height;
-    }
-
-    face.setHour12(state.hour12);
-    face.setFace(prefs.analog);
-    face.setSeconds(prefs.seconds);
+    var toggles = T.faceToggles.create({ face: face, state: state, save: store.save, clock: clock, dimming: dimming });
     dimming.refresh();
 
     // What rings, alarms and timers alike: made here, so a timer rings without the alarms part.
     var ringer = T.ringer.create({
       doc: document,
-      root: document.getElementById('alarms-layer'),
+      root: layer,
       settings: timeOptions,
-      post: post,
+      program: program,
+      post: program.post,
       now: now,
       onRingingChange: function () {
         clock.applyDim();
@@ -185,66 +153,73 @@
         },
       },
     });
+    sheets.holdFocus(ringer.element);
 
     if (T.alarms) {
       try {
         alarms = T.alarms.create({
-          root: document.getElementById('alarms-layer'),
+          root: layer,
           ringer: ringer,
-          post: post,
+          program: program,
+          post: program.post,
           storage: storage,
           now: now,
           settings: timeOptions,
           onChange: function () {
-            showNextAlarm(Date.now());
+            wake.alarmsChanged(Date.now());
           },
         });
-        sheets.add('alarms', { close: alarms.close, isOpen: alarms.isOpen, holdsInput: alarms.hasUnsavedInput });
+        sheets.add('alarms', {
+          close: alarms.close,
+          isOpen: alarms.isOpen,
+          holdsInput: alarms.hasUnsavedInput,
+          element: function () {
+            return layer.querySelector('.alarms-sheet');
+          },
+        });
       } catch (e) {
         alarms = null;
         if (window.console) console.warn('alarms unavailable:', e);
       }
     }
+    wake.watchAlarms(alarms);
     face.setAlarmButton(!!alarms, address.ab);
     views = createViews();
+    wake.watchTimers(views.timers);
 
     // The views beside the clock (timers, stopwatch, world clocks) and the switch between them
     // and the clock, with the key help.
     function createViews() {
-      var common = {
-        doc: document,
-        stage: el.stage,
-        t: T.i18n.t,
-        locale: function () {
-          return state.locale;
-        },
-        hour12: function () {
-          return state.hour12;
-        },
-        storage: storage,
-        now: now,
-        mono: function () {
-          return performance.now();
-        },
-        // A timer or the stopwatch started, stopped, or moved between its view and the clock.
-        onRunChange: function () {
-          updateWake();
-          clock.reschedule();
-        },
-      };
       var modes = null;
       function withOpts(name, extra) {
         var o = {
+          doc: document,
+          stage: el.stage,
+          t: T.i18n.t,
+          locale: function () {
+            return state.locale;
+          },
+          hour12: function () {
+            return state.hour12;
+          },
+          storage: storage,
+          now: now,
+          mono: function () {
+            return performance.now();
+          },
+          // A timer or the stopwatch started, stopped, or moved between its view and the clock.
+          onRunChange: function () {
+            wake.update();
+            clock.reschedule();
+          },
           onOpenChange: function (open) {
             if (!modes) return;
             if (open) modes.open(name);
             else modes.closed(name);
           },
         };
-        [common, extra].forEach(function (from) {
-          Object.keys(from).forEach(function (k) {
-            o[k] = from[k];
-          });
+        Object.keys(extra).forEach(function (k) {
+          o[k] = extra[k];
         });
         return o;
       }
@@ -267,18 +242,10 @@
           return sheets.anyOpen('help') || ringer.isRinging();
         },
       });
-      sheets.add('help', { close: modes.closeHelp, isOpen: modes.helpOpen });
+      sheets.add('help', { close: modes.closeHelp, isOpen: modes.helpOpen, element: modes.helpElement });
       [modes, timers, stopwatch, world].forEach(function (part) {
         part.relabel();
       });
-
-      // Another page on the same localStorage changed what is stored: follow it.
-      window.addEventListener('storage', function (ev) {
-        if (ev.key === T.timerList.STORAGE_KEY) timers.reload();
-        else if (ev.key === T.stopwatchState.STORAGE_KEY) stopwatch.reload();
-        else if (ev.key === T.worldClocks.STORAGE_KEY) world.reload();
-      });
-
       return {
         timers: timers,
         modes: modes,
@@ -294,31 +261,6 @@
       };
     }
 
-    // The next alarm on the face whenever one is set: worked out once a minute and whenever the
-    // alarms change; the face writes it only when its text changes.
-    var nextAlarmMinute = -1;
-    var nextAlarmChange = null;
-    function showNextAlarm(now) {
-      nextAlarmMinute = Math.floor(now / 60000);
-      var lines = alarms ? alarms.faceLines(now) : { line: '', countdown: '', holiday: '', changes: null };
-      nextAlarmChange = lines.changes;
-      face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
-      var next = alarms ? alarms.next(now) : null;
-      alarmWake = next ? next.at : null;
-      updateWake();
-      clock.reschedule();
-    }
-
-    // The program wakes the computer for the next alarm, snooze or end of a running timer; it is
-    // told once the alarms are read, and whenever that instant changes (the timers' at each tick).
-    var wake = T.wake.create(post);
-    var alarmWake = null;
-    var alarmsRead = !alarms;
-    function updateWake() {
-      if (!alarmsRead || !views) return;
-      wake.update(T.wake.earliest([alarmWake, views.timers.nextEnd()]));
-    }
-
     function openAlarms() {
       if (!alarms) return;
       sheets.closeAll('alarms');
@@ -327,17 +269,15 @@
 
     // Esc in the program's full screen leaves it, unless the page holds a dialog, which Esc
     // closes first.
-    var dialogsChanged = sheets.watch(function (open) {
-      post(open ? 'dialog:1' : 'dialog:0');
-    });
-    T.dom.onShownChange(document, document.getElementById('alarms-layer'), dialogsChanged);
+    var dialogsChanged = sheets.watch(program.dialog);
+    T.dom.onShownChange(document, layer, dialogsChanged);
     window.addEventListener('pagehide', function () {
       dialogsChanged(true);
     });
 
     var keys = T.keys.create({
       doc: document,
-      hasProgram: hasProgram,
+      hasProgram: program.present,
       ringer: ringer,
       alarms: alarms,
       sheets: sheets,
@@ -347,12 +287,12 @@
       modes: views.modes,
       idle: idle,
       openAlarms: openAlarms,
-      toggleSeconds: toggleSeconds,
+      toggleSeconds: toggles.toggleSeconds,
       readOut: readOut,
     });
 
     // The time and the next alarm in words, when the user asks for them.
-    var readOutView = T.readOutView.create(document, document.getElementById('alarms-layer'));
+    var readOutView = T.readOutView.create(document, layer);
     function readOut() {
       var now = Date.now();
       var time = T.timefmt.shortTime(now, timeOptions());
@@ -365,93 +305,59 @@
     }
 
     // What the user was typing when the program reloads the page on its own (the system's zone
-    // changed): kept for the session and put back after the load, then forgotten.
-    window.tavrinKeepInput = function () {
+    // changed): each part keeps its own for the session, and takes it back after the load.
+    var typing = { alarms: alarms, picker: picker, timers: views.timers };
+    program.on('keepInput', function () {
       var kept = {};
-      var draft = alarms ? alarms.keepInput() : null;
-      if (draft) kept.alarms = draft;
-      if (picker.holdsInput()) kept.picker = picker.searchText();
-      if (views.modes.current() === 'timers') {
-        var typed = T.dom.fieldValues(document.getElementById('timers-view'));
-        if (
-          Object.keys(typed).some(function (k) {
-            return typed[k] !== '' && typeof typed[k] === 'string';
-          })
-        )
-          kept.timers = typed;
-      }
+      Object.keys(typing).forEach(function (name) {
+        var input = typing[name] ? typing[name].keepInput() : null;
+        if (input) kept[name] = input;
+      });
       return T.keptInput.keep(window, kept);
-    };
+    });
     var kept = T.keptInput.take(window);
 
-    window.tavrinKey = keys.onPageKey;
-    window.tavrinAudioState = ringer.audioState;
-    // The notification's Stop and Snooze.
-    window.tavrinAnswer = ringer.answer;
-    if (alarms) {
-      window.tavrinAlarms = function (list) {
+    program.on('key', keys.onPageKey);
+    program.on('audioState', ringer.audioState);
+    program.on('answer', ringer.answer);
+    if (alarms) connectAlarms();
+    wake.alarmsChanged(Date.now());
+
+    // The alarms and what the program says about the computer, which the alarms view shows.
+    function connectAlarms() {
+      program.on('alarms', function (list) {
         alarms.receive(list);
         if (kept.alarms) alarms.restoreInput(kept.alarms);
         kept.alarms = null;
-        alarmsRead = true;
-        showNextAlarm(Date.now());
-      };
-      // The program's answers about the computer.
-      window.tavrinWake = function (state) {
+        wake.alarmsRead(Date.now());
+      });
+      program.on('wake', function (state) {
         if (state && typeof state === 'object') alarms.setSystem({ canWake: state.canWake });
-      };
-      window.tavrinAutostart = function (on) {
+      });
+      program.on('autostart', function (on) {
         alarms.setSystem({ autostart: on });
-      };
-      window.tavrinStartClock = function (state) {
+      });
+      program.on('startClock', function (state) {
         if (!state || typeof state !== 'object') return;
         alarms.setSystem({ startClock: state.on, canStartClock: state.can });
         views.timers.comesBack(state.on === true && state.can === true);
-      };
-      if (post('getalarms')) {
-        post('getautostart');
-        post('getstartclock');
+      });
+      if (program.getAlarms()) {
+        program.getAutostart();
+        program.getStartClock();
       } else {
         alarms.receive(null);
-        alarmsRead = true;
+        wake.alarmsRead(Date.now());
       }
     }
-    showNextAlarm(Date.now());
 
-    el.hour24.addEventListener('click', function () {
-      prefs.hour12 = !state.hour12;
-      store.save(prefs);
-      state.hour12 = prefs.hour12;
-      face.setHour12(state.hour12);
-      dimming.refresh();
-      clock.redraw();
-    });
-    el.analogBtn.addEventListener('click', function () {
-      prefs.analog = !prefs.analog;
-      store.save(prefs);
-      face.setFace(prefs.analog);
-      clock.redraw();
-    });
-    function toggleSeconds() {
-      prefs.seconds = !prefs.seconds;
-      store.save(prefs);
-      face.setSeconds(prefs.seconds);
-      clock.redraw();
-    }
-    el.secondsBtn.addEventListener('click', toggleSeconds);
     el.zoneBtn.addEventListener('click', picker.toggle);
     el.dimBtn.addEventListener('click', dimming.open);
-    el.fullBtn.addEventListener('click', toggleFullScreen);
     el.alarmBtn.addEventListener('click', openAlarms);
     el.faceAlarmBtn.addEventListener('click', openAlarms);
     document.getElementById('btn-help').addEventListener('click', function () {
       views.modes.toggleHelp();
     });
-    el.stage.addEventListener('dblclick', function (ev) {
-      ev.preventDefault();
-      toggleFullScreen();
-    });
-
     document.addEventListener('keydown', keys.onKeyDown);
     document.addEventListener('mousemove', idle.wake, { passive: true });
     document.addEventListener('mousedown', idle.wake, { passive: true });
@@ -460,16 +366,14 @@
     });
     // Resize events come at most once a frame already.
     window.addEventListener('resize', clock.resized);
-    // Leaving full screen resizes the window under an open dialog: its focus stays inside it.
-    function fullScreenChanged() {
-      face.setFullScreen(isFullScreen());
-    }
-    document.addEventListener('fullscreenchange', fullScreenChanged);
-    window.addEventListener('resize', function () {
-      fullScreenChanged();
-      var open = document.querySelector('.alarm-ringing, .alarms-sheet, .sheet:not([hidden])');
-      if (open) T.dom.keepFocusIn(open);
+    var fullScreen = T.fullScreen.create({ doc: document, program: program, onChange: face.setFullScreen });
+    el.fullBtn.addEventListener('click', fullScreen.toggle);
+    el.stage.addEventListener('dblclick', function (ev) {
+      ev.preventDefault();
+      fullScreen.toggle();
     });
+    // Leaving full screen resizes the window under an open dialog: its focus stays inside it.
+    window.addEventListener('resize', sheets.keepFocus);
     // Timers stall while the page is hidden or the machine sleeps: catch up at once on return.
     document.addEventListener('visibilitychange', function () {
       if (!document.hidden) clock.refresh();
@@ -485,7 +389,7 @@
       if (document.fonts.ready) document.fonts.ready.then(face.fit);
       if (document.fonts.addEventListener) document.fonts.addEventListener('loadingdone', face.fit);
     }
-    fullScreenChanged();
+    fullScreen.check();
     face.setReady();
     try {
       performance.mark('tavrin-first-face');
@@ -496,24 +400,20 @@
     clock.start();
     // The program tells of a wake from sleep and of a change of the system clock, which the
     // pending tick does not follow: draw and tick from the new time at once.
-    window.tavrinClockJumped = clock.refresh;
+    program.on('clockJumped', clock.refresh);
 
-    if (kept.timers) {
-      views.modes.open('timers');
-      T.dom.fillFields(document.getElementById('timers-view'), kept.timers);
-    } else if (typeof kept.picker === 'string') {
-      picker.restoreSearch(kept.picker);
-    }
+    if (kept.timers) views.timers.restoreInput(kept.timers);
+    else if (typeof kept.picker === 'string') picker.restoreInput(kept.picker);
   }
 
   var waiting = 2;
   function ready() {
     if (--waiting === 0) init();
   }
-  programStore.open(function () {
+  pageStorage.open(function () {
     prefs = store.load();
     language = T.i18n.negotiate(system, prefs.lang);
-    loadCatalogue(language, function (ok) {
+    T.i18n.load(document, language, function (ok) {
       if (!ok) language = T.i18n.FALLBACK;
       ready();
     });

@@ -5,8 +5,9 @@
 (function (T) {
   'use strict';
 
-  // opts: view (the picker view), doc, state ({zone}), beforeOpen() to close other dialogs,
-  // onChoose(zone) once a zone ('' for none) is chosen.
+  // opts: view (the picker view), doc, state ({zone}, which the choice sets), beforeOpen() to close
+  // other dialogs, onChoose(zone) once a zone ('' for none) is chosen, chosen() once the page's
+  // address keeps it too.
   function create(opts) {
     var view = opts.view;
     var el = view.el;
@@ -123,12 +124,27 @@
       pickFor = null;
     }
 
+    // A reload (F5) keeps the second zone: the program reloads the address the page shows.
+    function keepInAddress(zone) {
+      var loc = doc.defaultView.location;
+      try {
+        doc.defaultView.history.replaceState(null, '', loc.pathname + T.address.withZone(loc.search, zone) + loc.hash);
+      } catch (e) {
+        /* file: pages may refuse */
+      }
+    }
+
     function choose(z, name, cc) {
       var onPlace = pickFor;
       close();
       if (onPlace) {
         if (z) onPlace({ zone: z, name: name || '', cc: cc || '' });
-      } else opts.onChoose(z || '');
+        return;
+      }
+      state.zone = z || '';
+      opts.onChoose(state.zone);
+      keepInAddress(state.zone);
+      opts.chosen();
     }
 
     // Keys while the picker is open; true when the key was the picker's.
@@ -195,11 +211,12 @@
       holdsInput: function () {
         return view.isOpen() && el.search.value.trim() !== '';
       },
-      searchText: function () {
-        return view.isOpen() ? el.search.value : '';
+      // What the user typed in the search, kept over a reload the program makes; null for none.
+      keepInput: function () {
+        return view.isOpen() && el.search.value.trim() !== '' ? el.search.value : null;
       },
       // Opens the picker with a search typed before a reload.
-      restoreSearch: function (text) {
+      restoreInput: function (text) {
         if (!view.isOpen()) open();
         el.search.value = String(text);
         filter();

@@ -140,6 +140,9 @@
       handleKey: handleKey,
       relabel: relabel,
       helpOpen: help.isOpen,
+      helpElement: function () {
+        return help.element;
+      },
       toggleHelp: function () {
         if (help.isOpen()) closeHelp();
         else openHelp();

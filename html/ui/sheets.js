@@ -1,13 +1,20 @@
 // The page's dialogs (the zone picker, night dimming, the language, the alarms, the key help): each
-// is registered with how to close it, whether it is open and whether it holds unsaved input, so
-// that opening one closes the others and the keys can ask about all of them at once.
+// is registered with how to close it, whether it is open, whether it holds unsaved input and where
+// its focus stays, so that opening one closes the others, the keys can ask about all of them at
+// once and a resize leaves the focus where it was.
 (function (T) {
   'use strict';
 
   function create() {
-    var sheets = []; // {name, close(), isOpen(), holdsInput()}
+    var sheets = []; // {name, close(), isOpen(), holdsInput(), element()}
+    var holders = []; // element() of views outside the dialogs that keep the focus while shown
 
-    // sheet: {close(), isOpen(), holdsInput() (optional: none holds input)}.
+    function none() {
+      return null;
+    }
+
+    // sheet: {close(), isOpen(), holdsInput() (optional: none holds input), element() (optional:
+    // the element the focus stays in while it is open)}.
     function add(name, sheet) {
       sheets.push({
         name: name,
@@ -18,7 +25,40 @@
           function () {
             return false;
           },
+        element: sheet.element || none,
       });
+    }
+
+    // A view that is no dialog but keeps the focus while it shows (the ringing view): element()
+    // gives it, or null while it is not there.
+    function holdFocus(element) {
+      holders.push(element);
+    }
+
+    // The window was resized (leaving full screen does that under an open dialog): the focus comes
+    // back inside the open dialog or view that holds it, the first on the page when several do.
+    function keepFocus() {
+      var open = sheets
+        .filter(function (s) {
+          return s.isOpen();
+        })
+        .map(function (s) {
+          return s.element();
+        })
+        .concat(
+          holders.map(function (element) {
+            return element();
+          })
+        )
+        .filter(function (e) {
+          return e && !e.hidden;
+        });
+      if (!open.length) return;
+      var first = open.reduce(function (a, b) {
+        // 4: b follows a in the document.
+        return a.compareDocumentPosition(b) & 4 ? a : b;
+      });
+      T.dom.keepFocusIn(first);
     }
 
     // Closes every open dialog but the one named keep (none: every one).
@@ -55,6 +95,8 @@
 
     return {
       add: add,
+      holdFocus: holdFocus,
+      keepFocus: keepFocus,
       // The one to call before a dialog opens: it closes the others.
       beforeOpen: function (name) {
         return function () {
