@@ -16,28 +16,26 @@
   var system = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
   var language = T.i18n.FALLBACK;
 
+  // The parts, made by init() in this order.
+  var state, face, el, layer, wake, clock, sheets, picker, dimming, languageChoice, idle, toggles, ringer, keys;
+  var readOutView, fullScreen;
+  var alarms = null;
+  var views = null; // the views beside the clock: timers, stopwatch, world clocks, and their switch
+
   function init() {
     var locale = T.timefmt.localeFor(language === T.i18n.PSEUDO ? 'en' : language, system);
     T.i18n.use(language, locale);
     T.labels.apply(document, T.i18n.t, language, T.i18n.dir(language));
-    var face = T.faceView.create(document);
-    var el = face.el;
-    var layer = document.getElementById('alarms-layer');
     var address = T.address.read(location.search);
-    var state = { prefs: prefs, locale: locale, hour12: false, zone: '' };
+    state = { prefs: prefs, locale: locale, hour12: false, zone: '' };
     state.zone = T.zones.isKnownZone(address.tz) ? address.tz : '';
     state.hour12 = prefs.hour12 === null ? T.timefmt.uses12Hour(state.locale) : prefs.hour12;
-    var alarms = null;
-    var views = null; // the views beside the clock: timers, stopwatch, world clocks, and their switch
-    function now() {
-      return Date.now();
-    }
-    function timeOptions() {
-      return { locale: state.locale, hour12: state.hour12 };
-    }
+    face = T.faceView.create(document);
+    el = face.el;
+    layer = document.getElementById('alarms-layer');
 
     // The next alarm on the face, and when the program must wake the computer.
-    var wake = T.wake.create({
+    wake = T.wake.create({
       program: program,
       show: function (lines) {
         face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
@@ -46,11 +44,40 @@
         clock.reschedule();
       },
     });
+    clock = createClock();
+    // The dialogs: each opens and closes through the sheets, and opening one closes the others.
+    sheets = T.sheets.create();
+    createDialogs();
+    idle = T.idle.create(face.setIdle);
+    toggles = T.faceToggles.create({ face: face, state: state, save: store.save, clock: clock, dimming: dimming });
+    dimming.refresh();
+    ringer = createRinger();
+    alarms = createAlarms();
+    wake.watchAlarms(alarms);
+    face.setAlarmButton(!!alarms, address.ab);
+    views = createViews();
+    wake.watchTimers(views.timers);
+    keys = createKeys();
+    readOutView = T.readOutView.create(document, layer);
 
+    var kept = keepInput();
+    listenToProgram(kept);
+    listenToPage();
+    start(kept);
+  }
+
+  function now() {
+    return Date.now();
+  }
+  function timeOptions() {
+    return { locale: state.locale, hour12: state.hour12 };
+  }
+
+  function createClock() {
     // The bench asks for the tick lags by defining its probe's settings before the page starts.
     var stats = typeof window.benchProbeConfig === 'undefined' ? null : { lags: [], next: 0 };
     if (stats) program.publishStats(stats);
-    var clock = T.clock.create({
+    return T.clock.create({
       face: face,
       state: state,
       stats: stats,
@@ -72,22 +99,21 @@
         return [alarms ? alarms.dueAt() : null, wake.changesAt()];
       },
     });
-    // The dialogs: opening one closes the others.
-    var sheets = T.sheets.create();
-    var pickerView = T.pickerView.create(document);
-    var picker = T.picker.create({
-      view: pickerView,
+  }
+
+  function createDialogs() {
+    picker = T.picker.create({
+      view: T.pickerView.create(document),
       doc: document,
       state: state,
-      beforeOpen: sheets.beforeOpen('picker'),
+      sheets: sheets,
       onChoose: program.timezone,
       chosen: clock.zoneChanged,
     });
-    var dimView = T.dimView.create(document);
-    var dimming = T.dimming.create({
-      view: dimView,
+    dimming = T.dimming.create({
+      view: T.dimView.create(document),
       doc: document,
-      beforeOpen: sheets.beforeOpen('dimming'),
+      sheets: sheets,
       timeOptions: timeOptions,
       settings: function () {
         return prefs.dim;
@@ -98,11 +124,10 @@
         clock.applyDim();
       },
     });
-    var languageView = T.languageView.create(document);
-    var languageChoice = T.language.create({
-      view: languageView,
+    languageChoice = T.language.create({
+      view: T.languageView.create(document),
       doc: document,
-      beforeOpen: sheets.beforeOpen('language'),
+      sheets: sheets,
       chosen: function () {
         return prefs.lang;
       },
@@ -113,30 +138,11 @@
         location.reload();
       },
     });
-    sheets.add('picker', {
-      close: picker.close,
-      isOpen: picker.isOpen,
-      holdsInput: picker.holdsInput,
-      element: dialogOf(pickerView),
-    });
-    sheets.add('dimming', { close: dimming.close, isOpen: dimming.isOpen, element: dialogOf(dimView) });
-    sheets.add('language', {
-      close: languageChoice.close,
-      isOpen: languageChoice.isOpen,
-      element: dialogOf(languageView),
-    });
-    function dialogOf(view) {
-      return function () {
-        return view.el.dialog;
-      };
-    }
-    var idle = T.idle.create(face.setIdle);
+  }
 
-    var toggles = T.faceToggles.create({ face: face, state: state, save: store.save, clock: clock, dimming: dimming });
-    dimming.refresh();
-
-    // What rings, alarms and timers alike: made here, so a timer rings without the alarms part.
-    var ringer = T.ringer.create({
+  // What rings, alarms and timers alike: made apart from the alarms, so a timer rings without them.
+  function createRinger() {
+    var made = T.ringer.create({
       doc: document,
       root: layer,
       settings: timeOptions,
@@ -153,129 +159,122 @@
         },
       },
     });
-    sheets.holdFocus(ringer.element);
+    sheets.holdFocus(made.element);
+    return made;
+  }
 
-    if (T.alarms) {
-      try {
-        alarms = T.alarms.create({
-          root: layer,
-          ringer: ringer,
-          program: program,
-          post: program.post,
-          storage: storage,
-          now: now,
-          settings: timeOptions,
-          onChange: function () {
-            wake.alarmsChanged(Date.now());
-          },
-        });
-        sheets.add('alarms', {
-          close: alarms.close,
-          isOpen: alarms.isOpen,
-          holdsInput: alarms.hasUnsavedInput,
-          element: function () {
-            return layer.querySelector('.alarms-sheet');
-          },
-        });
-      } catch (e) {
-        alarms = null;
-        if (window.console) console.warn('alarms unavailable:', e);
-      }
+  function createAlarms() {
+    if (!T.alarms) return null;
+    try {
+      var made = T.alarms.create({
+        root: layer,
+        ringer: ringer,
+        program: program,
+        post: program.post,
+        storage: storage,
+        now: now,
+        settings: timeOptions,
+        onChange: function () {
+          wake.alarmsChanged(Date.now());
+        },
+      });
+      sheets.add('alarms', {
+        close: made.close,
+        isOpen: made.isOpen,
+        holdsInput: made.hasUnsavedInput,
+        element: function () {
+          return layer.querySelector('.alarms-sheet');
+        },
+      });
+      return made;
+    } catch (e) {
+      if (window.console) console.warn('alarms unavailable:', e);
+      return null;
     }
-    wake.watchAlarms(alarms);
-    face.setAlarmButton(!!alarms, address.ab);
-    views = createViews();
-    wake.watchTimers(views.timers);
+  }
 
-    // The views beside the clock (timers, stopwatch, world clocks) and the switch between them
-    // and the clock, with the key help.
-    function createViews() {
-      var modes = null;
-      function withOpts(name, extra) {
-        var o = {
-          doc: document,
-          stage: el.stage,
-          t: T.i18n.t,
-          locale: function () {
-            return state.locale;
-          },
-          hour12: function () {
-            return state.hour12;
-          },
-          storage: storage,
-          now: now,
-          mono: function () {
-            return performance.now();
-          },
-          // A timer or the stopwatch started, stopped, or moved between its view and the clock.
-          onRunChange: function () {
-            wake.update();
-            clock.reschedule();
-          },
-          onOpenChange: function (open) {
-            if (!modes) return;
-            if (open) modes.open(name);
-            else modes.closed(name);
-          },
-        };
-        Object.keys(extra).forEach(function (k) {
-          o[k] = extra[k];
-        });
-        return o;
-      }
-      var timers = T.timers.create(
-        withOpts('timers', { ring: ringer.startTimer, unring: ringer.stopTimer, preview: ringer.preview })
-      );
-      var stopwatch = T.stopwatch.create(withOpts('stopwatch', {}));
-      var world = T.world.create(withOpts('world', { pick: picker.pickPlace }));
-      modes = T.modes.create({
+  function openAlarms() {
+    if (!alarms) return;
+    sheets.closeAll('alarms');
+    alarms.open();
+  }
+
+  // The views beside the clock (timers, stopwatch, world clocks) and the switch between them
+  // and the clock, with the key help.
+  function createViews() {
+    var modes = null;
+    function withOpts(name, extra) {
+      var o = {
         doc: document,
+        stage: el.stage,
         t: T.i18n.t,
-        controls: el.controls,
-        before: el.fullBtn,
-        panels: { timers: timers, stopwatch: stopwatch, world: world },
-        // The key help is the switch's own: it minds that one itself.
-        beforeOpen: function () {
-          sheets.closeAll('help');
+        locale: function () {
+          return state.locale;
         },
-        blocked: function () {
-          return sheets.anyOpen('help') || ringer.isRinging();
+        hour12: function () {
+          return state.hour12;
         },
-      });
-      sheets.add('help', { close: modes.closeHelp, isOpen: modes.helpOpen, element: modes.helpElement });
-      [modes, timers, stopwatch, world].forEach(function (part) {
-        part.relabel();
-      });
-      return {
-        timers: timers,
-        modes: modes,
-        // A running timer or a stopwatch beside the clock shows seconds that change.
-        everySecond: function () {
-          return timers.running() || stopwatch.ticking();
+        storage: storage,
+        now: now,
+        mono: function () {
+          return performance.now();
         },
-        tick: function (now) {
-          timers.tick(now);
-          stopwatch.tick(now);
-          world.tick(now);
+        // A timer or the stopwatch started, stopped, or moved between its view and the clock.
+        onRunChange: function () {
+          wake.update();
+          clock.reschedule();
+        },
+        onOpenChange: function (open) {
+          if (!modes) return;
+          if (open) modes.open(name);
+          else modes.closed(name);
         },
       };
+      Object.keys(extra).forEach(function (k) {
+        o[k] = extra[k];
+      });
+      return o;
     }
-
-    function openAlarms() {
-      if (!alarms) return;
-      sheets.closeAll('alarms');
-      alarms.open();
-    }
-
-    // Esc in the program's full screen leaves it, unless the page holds a dialog, which Esc
-    // closes first.
-    var dialogsChanged = sheets.watch(program.dialog);
-    T.dom.onShownChange(document, layer, dialogsChanged);
-    window.addEventListener('pagehide', function () {
-      dialogsChanged(true);
+    var timers = T.timers.create(
+      withOpts('timers', { ring: ringer.startTimer, unring: ringer.stopTimer, preview: ringer.preview })
+    );
+    var stopwatch = T.stopwatch.create(withOpts('stopwatch', {}));
+    var world = T.world.create(withOpts('world', { pick: picker.pickPlace }));
+    modes = T.modes.create({
+      doc: document,
+      t: T.i18n.t,
+      controls: el.controls,
+      before: el.fullBtn,
+      panels: { timers: timers, stopwatch: stopwatch, world: world },
+      sheets: sheets,
+      // The key help is the switch's own: it minds that one itself.
+      beforeOpen: function () {
+        sheets.closeAll('help');
+      },
+      blocked: function () {
+        return sheets.anyOpen('help') || ringer.isRinging();
+      },
     });
+    [modes, timers, stopwatch, world].forEach(function (part) {
+      part.relabel();
+    });
+    return {
+      timers: timers,
+      modes: modes,
+      // A running timer or a stopwatch beside the clock shows seconds that change.
+      everySecond: function () {
+        return timers.running() || stopwatch.ticking();
+      },
+      tick: function (now) {
+        timers.tick(now);
+        stopwatch.tick(now);
+        world.tick(now);
+      },
+    };
+  }
 
-    var keys = T.keys.create({
+  function createKeys() {
+    return T.keys.create({
       doc: document,
       hasProgram: program.present,
       ringer: ringer,
@@ -290,22 +289,23 @@
       toggleSeconds: toggles.toggleSeconds,
       readOut: readOut,
     });
+  }
 
-    // The time and the next alarm in words, when the user asks for them.
-    var readOutView = T.readOutView.create(document, layer);
-    function readOut() {
-      var now = Date.now();
-      var time = T.timefmt.shortTime(now, timeOptions());
-      var lines = alarms ? alarms.faceLines(now) : null;
-      readOutView.say(
-        lines && lines.line
-          ? T.i18n.t('readOut.alarm', { time: time, alarm: lines.line, countdown: lines.countdown })
-          : T.i18n.t('readOut.noAlarm', { time: time })
-      );
-    }
+  // The time and the next alarm in words, when the user asks for them.
+  function readOut() {
+    var now = Date.now();
+    var time = T.timefmt.shortTime(now, timeOptions());
+    var lines = alarms ? alarms.faceLines(now) : null;
+    readOutView.say(
+      lines && lines.line
+        ? T.i18n.t('readOut.alarm', { time: time, alarm: lines.line, countdown: lines.countdown })
+        : T.i18n.t('readOut.noAlarm', { time: time })
+    );
+  }
 
-    // What the user was typing when the program reloads the page on its own (the system's zone
-    // changed): each part keeps its own for the session, and takes it back after the load.
+  // What the user was typing when the program reloads the page on its own (the system's zone
+  // changed): each part keeps its own for the session. Returns what the last page kept.
+  function keepInput() {
     var typing = { alarms: alarms, picker: picker, timers: views.timers };
     program.on('keepInput', function () {
       var kept = {};
@@ -315,42 +315,54 @@
       });
       return T.keptInput.keep(window, kept);
     });
-    var kept = T.keptInput.take(window);
+    return T.keptInput.take(window);
+  }
 
+  // What the program calls in the page, and what the page asks of it at the start.
+  function listenToProgram(kept) {
     program.on('key', keys.onPageKey);
     program.on('audioState', ringer.audioState);
     program.on('answer', ringer.answer);
-    if (alarms) connectAlarms();
-    wake.alarmsChanged(Date.now());
-
-    // The alarms and what the program says about the computer, which the alarms view shows.
-    function connectAlarms() {
-      program.on('alarms', function (list) {
-        alarms.receive(list);
-        if (kept.alarms) alarms.restoreInput(kept.alarms);
-        kept.alarms = null;
-        wake.alarmsRead(Date.now());
-      });
-      program.on('wake', function (state) {
-        if (state && typeof state === 'object') alarms.setSystem({ canWake: state.canWake });
-      });
-      program.on('autostart', function (on) {
-        alarms.setSystem({ autostart: on });
-      });
-      program.on('startClock', function (state) {
-        if (!state || typeof state !== 'object') return;
-        alarms.setSystem({ startClock: state.on, canStartClock: state.can });
-        views.timers.comesBack(state.on === true && state.can === true);
-      });
-      if (program.getAlarms()) {
-        program.getAutostart();
-        program.getStartClock();
-      } else {
-        alarms.receive(null);
-        wake.alarmsRead(Date.now());
-      }
+    // A wake from sleep or a change of the system clock, which the pending tick does not follow:
+    // draw and tick from the new time at once.
+    program.on('clockJumped', clock.refresh);
+    // Esc in the program's full screen leaves it, unless the page holds a dialog, which Esc
+    // closes first.
+    var dialogsChanged = sheets.watch(program.dialog);
+    T.dom.onShownChange(document, layer, dialogsChanged);
+    window.addEventListener('pagehide', function () {
+      dialogsChanged(true);
+    });
+    if (!alarms) return;
+    // The alarms, and what the program says about the computer, which the alarms view shows.
+    program.on('alarms', function (list) {
+      alarms.receive(list);
+      if (kept.alarms) alarms.restoreInput(kept.alarms);
+      kept.alarms = null;
+      wake.alarmsRead(Date.now());
+    });
+    program.on('wake', function (answer) {
+      if (answer && typeof answer === 'object') alarms.setSystem({ canWake: answer.canWake });
+    });
+    program.on('autostart', function (on) {
+      alarms.setSystem({ autostart: on });
+    });
+    program.on('startClock', function (answer) {
+      if (!answer || typeof answer !== 'object') return;
+      alarms.setSystem({ startClock: answer.on, canStartClock: answer.can });
+      views.timers.comesBack(answer.on === true && answer.can === true);
+    });
+    if (program.getAlarms()) {
+      program.getAutostart();
+      program.getStartClock();
+    } else {
+      alarms.receive(null);
+      wake.alarmsRead(Date.now());
     }
+  }
 
+  // The controls' buttons that open something, the keys, the mouse, and the window.
+  function listenToPage() {
     el.zoneBtn.addEventListener('click', picker.toggle);
     el.dimBtn.addEventListener('click', dimming.open);
     el.alarmBtn.addEventListener('click', openAlarms);
@@ -359,14 +371,9 @@
       views.modes.toggleHelp();
     });
     document.addEventListener('keydown', keys.onKeyDown);
-    document.addEventListener('mousemove', idle.wake, { passive: true });
-    document.addEventListener('mousedown', idle.wake, { passive: true });
-    document.addEventListener('focusin', function (ev) {
-      if (el.controls.contains(ev.target)) idle.wake();
-    });
-    // Resize events come at most once a frame already.
-    window.addEventListener('resize', clock.resized);
-    var fullScreen = T.fullScreen.create({ doc: document, program: program, onChange: face.setFullScreen });
+    idle.listen(document, el.controls);
+    clock.listen(window);
+    fullScreen = T.fullScreen.create({ doc: document, program: program, onChange: face.setFullScreen });
     el.fullBtn.addEventListener('click', fullScreen.toggle);
     el.stage.addEventListener('dblclick', function (ev) {
       ev.preventDefault();
@@ -374,15 +381,12 @@
     });
     // Leaving full screen resizes the window under an open dialog: its focus stays inside it.
     window.addEventListener('resize', sheets.keepFocus);
-    // Timers stall while the page is hidden or the machine sleeps: catch up at once on return.
-    document.addEventListener('visibilitychange', function () {
-      if (!document.hidden) clock.refresh();
-    });
-    window.addEventListener('focus', clock.refresh);
-    window.addEventListener('pageshow', function (ev) {
-      if (ev.persisted) clock.refresh();
-    });
+  }
 
+  // The first face, as soon as it can be drawn, then the ticks; what was typed before a reload
+  // comes back last.
+  function start(kept) {
+    wake.alarmsChanged(Date.now());
     clock.render(Date.now());
     face.fit();
     if (document.fonts) {
@@ -398,10 +402,6 @@
     }
     idle.wake();
     clock.start();
-    // The program tells of a wake from sleep and of a change of the system clock, which the
-    // pending tick does not follow: draw and tick from the new time at once.
-    program.on('clockJumped', clock.refresh);
-
     if (kept.timers) views.timers.restoreInput(kept.timers);
     else if (typeof kept.picker === 'string') picker.restoreInput(kept.picker);
   }

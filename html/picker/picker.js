@@ -5,8 +5,8 @@
 (function (T) {
   'use strict';
 
-  // opts: view (the picker view), doc, state ({zone}, which the choice sets), beforeOpen() to close
-  // other dialogs, onChoose(zone) once a zone ('' for none) is chosen, chosen() once the page's
+  // opts: view (the picker view), doc, state ({zone}, which the choice sets), sheets (ui/sheets.js, through
+  // which it opens and closes), onChoose(zone) once a zone ('' for none) is chosen, chosen() once the page's
   // address keeps it too.
   function create(opts) {
     var view = opts.view;
@@ -90,9 +90,7 @@
       view.setActive(el.search.value.trim() || current < 0 || pickFor ? 0 : current);
     }
 
-    function open() {
-      if (view.isOpen()) return;
-      opts.beforeOpen();
+    function prepare() {
       if (!zones) {
         var engine;
         try {
@@ -106,22 +104,33 @@
       loadCities();
       el.search.value = '';
       view.setPickMode(!!pickFor, pickFor && T.i18n ? T.i18n.t('world.add') : '');
-      view.show(true);
-      filter();
-      el.search.focus();
     }
+
+    // What the user typed in the search is input a stray shortcut must not throw away.
+    function holdsInput() {
+      return view.isOpen() && el.search.value.trim() !== '';
+    }
+
+    var dialog = opts.sheets.dialog('picker', {
+      element: el.dialog,
+      prepare: prepare,
+      shown: function () {
+        filter();
+        el.search.focus();
+      },
+      closed: function () {
+        pickFor = null;
+      },
+      holdsInput: holdsInput,
+    });
+    var open = dialog.open;
+    var close = dialog.close;
 
     // Opens the picker to choose a place for the world clocks: onPlace({zone, name, cc}).
     function pickPlace(onPlace) {
       close();
       pickFor = onPlace;
       open();
-    }
-
-    function close() {
-      if (!view.isOpen()) return;
-      view.show(false);
-      pickFor = null;
     }
 
     // A reload (F5) keeps the second zone: the program reloads the address the page shows.
@@ -202,15 +211,9 @@
     return {
       open: open,
       close: close,
-      toggle: function () {
-        if (view.isOpen()) close();
-        else open();
-      },
-      isOpen: view.isOpen,
-      // What the user typed in the search is input a stray shortcut must not throw away.
-      holdsInput: function () {
-        return view.isOpen() && el.search.value.trim() !== '';
-      },
+      toggle: dialog.toggle,
+      isOpen: dialog.isOpen,
+      holdsInput: holdsInput,
       // What the user typed in the search, kept over a reload the program makes; null for none.
       keepInput: function () {
         return view.isOpen() && el.search.value.trim() !== '' ? el.search.value : null;

@@ -29,6 +29,49 @@
       });
     }
 
+    // The one way a dialog opens, closes and gives the focus back, the same for every dialog:
+    // opening closes the others (unless spec.over: it shows over them, as the key help does), and
+    // closing gives the focus back to where it was before (T.dom.setShown).
+    // spec: element (the dialog), prepare() (optional: fills it before it shows), shown()
+    // (optional: once it shows; where the focus goes), closed() (optional: once it is hidden),
+    // holdsInput() (optional). Returns {open(), close(), toggle(), isOpen()}.
+    // A dialog made some other way (the alarms' sheet, made anew at each opening) registers
+    // itself with add(), calls beforeOpen(name) before it opens and shows through T.dom.setShown.
+    function dialog(name, spec) {
+      function isOpen() {
+        return !spec.element.hidden;
+      }
+      function open() {
+        if (isOpen()) return;
+        if (!spec.over) closeAll(name);
+        if (spec.prepare) spec.prepare();
+        T.dom.setShown(spec.element, true);
+        if (spec.shown) spec.shown();
+      }
+      function close() {
+        if (!isOpen()) return;
+        T.dom.setShown(spec.element, false);
+        if (spec.closed) spec.closed();
+      }
+      add(name, {
+        close: close,
+        isOpen: isOpen,
+        holdsInput: spec.holdsInput,
+        element: function () {
+          return spec.element;
+        },
+      });
+      return {
+        open: open,
+        close: close,
+        toggle: function () {
+          if (isOpen()) close();
+          else open();
+        },
+        isOpen: isOpen,
+      };
+    }
+
     // A view that is no dialog but keeps the focus while it shows (the ringing view): element()
     // gives it, or null while it is not there.
     function holdFocus(element) {
@@ -95,6 +138,7 @@
 
     return {
       add: add,
+      dialog: dialog,
       holdFocus: holdFocus,
       keepFocus: keepFocus,
       // The one to call before a dialog opens: it closes the others.

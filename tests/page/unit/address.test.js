@@ -15,7 +15,6 @@ const T = load(
   'lib/prefs'
 );
 
-
 test('the address keys tz and ab', () => {
   const cases = [
     ['', '', false],

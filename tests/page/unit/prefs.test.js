@@ -15,7 +15,6 @@ const T = load(
   'lib/prefs'
 );
 
-
 test('night dimming preferences: whole hours stored before read as times; the level kept in range', () => {
   const cases = [
     [undefined, { on: false, from: '22:00', until: '07:00', level: 40 }],

@@ -15,7 +15,6 @@ const T = load(
   'lib/prefs'
 );
 
-
 test('night dimming: the times between which the clock dims, to the minute', () => {
   const cases = [
     // [from, until, [hour, minute] pairs that dim, pairs that do not]

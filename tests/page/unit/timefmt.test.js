@@ -15,7 +15,6 @@ const T = load(
   'lib/prefs'
 );
 
-
 const at = (iso) => Date.parse(iso);
 
 test('12 or 24 hours as the locale says, and the digits split for display', () => {

@@ -15,7 +15,6 @@ const T = load(
   'lib/prefs'
 );
 
-
 const MINUS = '\u2212';
 const at = (iso) => Date.parse(iso);
 
