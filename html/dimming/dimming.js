@@ -3,10 +3,9 @@
 (function (T) {
   'use strict';
 
-  // opts: view (the dimming view), doc, sheets (ui/sheets.js, through which it opens
-  // and closes), timeOptions() the
-  // clock's {locale, hour12}, settings() the current {on, from, until, level}, onChange(settings)
-  // when the user changes them.
+  // opts: view (the dimming view), doc, sheets (ui/sheets.js, through which it opens and closes),
+  // timeOptions() the clock's {locale, hour12}, settings() the current {on, from, until, level},
+  // onChange(settings) when the user changes them.
   function create(opts) {
     var view = opts.view;
     var el = view.el;

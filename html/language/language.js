@@ -8,9 +8,9 @@
   // How long typed letters add up to one search before a new one starts.
   var TYPE_AHEAD_MS = 800;
 
-  // opts: view (the language view), sheets (ui/sheets.js, through which it opens and
-  // closes), chosen() the stored
-  // choice ('' for the system's language), onChoose(tag) when the user picks another.
+  // opts: view (the language view), sheets (ui/sheets.js, through which it opens and closes),
+  // chosen() the stored choice ('' for the system's language), onChoose(tag) when the user picks
+  // another.
   function create(opts) {
     var view = opts.view;
     var el = view.el;

@@ -5,9 +5,9 @@
 (function (T) {
   'use strict';
 
-  // opts: view (the picker view), doc, state ({zone}, which the choice sets), sheets (ui/sheets.js, through
-  // which it opens and closes), onChoose(zone) once a zone ('' for none) is chosen, chosen() once the page's
-  // address keeps it too.
+  // opts: view (the picker view), doc, state ({zone}, which the choice sets), sheets (ui/sheets.js,
+  // through which it opens and closes), onChoose(zone) once a zone ('' for none) is chosen, and
+  // chosen() once the page's address keeps it too.
   function create(opts) {
     var view = opts.view;
     var el = view.el;
@@ -216,7 +216,7 @@
       holdsInput: holdsInput,
       // What the user typed in the search, kept over a reload the program makes; null for none.
       keepInput: function () {
-        return view.isOpen() && el.search.value.trim() !== '' ? el.search.value : null;
+        return holdsInput() ? el.search.value : null;
       },
       // Opens the picker with a search typed before a reload.
       restoreInput: function (text) {

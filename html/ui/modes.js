@@ -14,7 +14,8 @@
 
   // opts: doc, t(key, params), controls (the row of buttons), before (a button of that row to
   // insert before, or null), panels {timers, stopwatch, world}, sheets (ui/sheets.js: the key help
-  // opens and closes through it), beforeOpen() (before a view opens: close the key help), blocked() (true while an alarm rings or a dialog of the clock is open).
+  // opens and closes through it), beforeOpen() (before a view opens: close the key help),
+  // blocked() (true while an alarm rings or a dialog of the clock is open).
   function create(opts) {
     var doc = opts.doc;
     var t = opts.t;
