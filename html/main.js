@@ -1,36 +1,13 @@
-// The clock page's entry: wires the parts together and is the only script that touches the
-// program's side (window.tavrin) and sets the window.tavrin* functions the program and the
-// bench call. Everything else lives in the parts it names.
+// The clock page's entry: makes the parts and hands them to each other. What the page and the
+// program say to each other goes through the program's part (lib/program.js); everything else
+// lives in the parts it names.
 (function (T) {
   'use strict';
 
-  function hasProgram() {
-    return !!(window.tavrin && typeof window.tavrin.postMessage === 'function');
-  }
-  function post(text) {
-    if (!hasProgram()) return false;
-    try {
-      window.tavrin.postMessage(text);
-      return true;
-    } catch (e) {
-      return false;
-    }
-  }
-
-  function toggleFullScreen() {
-    if (post('fullscreen')) return;
-    try {
-      var doc = document;
-      if (doc.fullscreenElement) doc.exitFullscreen().catch(function () {});
-      else if (doc.documentElement.requestFullscreen) doc.documentElement.requestFullscreen().catch(function () {});
-    } catch (e) {
-      /* no full screen here */
-    }
-  }
-
+  var program = T.program.create(window);
   // Where the page keeps what it keeps: the program's store, or without it localStorage.
-  var programStore = T.programStore.create({ win: window, hasProgram: hasProgram, post: post });
-  var storage = programStore.storage;
+  var pageStorage = T.pageStorage.create({ win: window, program: program });
+  var storage = pageStorage.storage;
 
   // The language: the one chosen in the preferences, else the system's (the engine's
   // navigator.languages follow the program's locale), else English.
@@ -39,48 +16,68 @@
   var system = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
   var language = T.i18n.FALLBACK;
 
-  // The chosen catalogue is one more classic script; English, loaded with the page, stands in
-  // for it if it cannot be read.
-  function loadCatalogue(tag, done) {
-    if (T.i18n.catalogs[tag] || tag === T.i18n.PSEUDO) {
-      done(true);
-      return;
-    }
-    var script = document.createElement('script');
-    script.src = 'i18n/' + tag + '.js';
-    script.onload = function () {
-      done(!!T.i18n.catalogs[tag]);
-    };
-    script.onerror = function () {
-      done(false);
-    };
-    document.head.appendChild(script);
-  }
+  // The parts, made by init() in this order.
+  var state, face, el, layer, wake, clock, sheets, picker, dimming, languageChoice, idle, toggles, ringer, keys;
+  var readOutView, fullScreen;
+  var alarms = null;
+  var views = null; // the views beside the clock: timers, stopwatch, world clocks, and their switch
 
   function init() {
     var locale = T.timefmt.localeFor(language === T.i18n.PSEUDO ? 'en' : language, system);
     T.i18n.use(language, locale);
     T.labels.apply(document, T.i18n.t, language, T.i18n.dir(language));
-    var face = T.faceView.create(document);
-    var el = face.el;
     var address = T.address.read(location.search);
-    var state = { prefs: prefs, locale: locale, hour12: false, zone: '' };
+    state = { prefs: prefs, locale: locale, hour12: false, zone: '' };
     state.zone = T.zones.isKnownZone(address.tz) ? address.tz : '';
     state.hour12 = prefs.hour12 === null ? T.timefmt.uses12Hour(state.locale) : prefs.hour12;
-    var alarms = null;
-    var views = null; // the views beside the clock: timers, stopwatch, world clocks, and their switch
+    face = T.faceView.create(document);
+    el = face.el;
+    layer = document.getElementById('alarms-layer');
 
-    function now() {
-      return Date.now();
-    }
-    function timeOptions() {
-      return { locale: state.locale, hour12: state.hour12 };
-    }
+    // The next alarm on the face, and when the program must wake the computer.
+    wake = T.wake.create({
+      program: program,
+      show: function (lines) {
+        face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
+      },
+      reschedule: function () {
+        clock.reschedule();
+      },
+    });
+    clock = createClock();
+    // The dialogs: each opens and closes through the sheets, and opening one closes the others.
+    sheets = T.sheets.create();
+    createDialogs();
+    idle = T.idle.create(face.setIdle);
+    toggles = T.faceToggles.create({ face: face, state: state, save: store.save, clock: clock, dimming: dimming });
+    dimming.refresh();
+    ringer = createRinger();
+    alarms = createAlarms();
+    wake.watchAlarms(alarms);
+    face.setAlarmButton(!!alarms, address.ab);
+    views = createViews();
+    wake.watchTimers(views.timers);
+    keys = createKeys();
+    readOutView = T.readOutView.create(document, layer);
 
+    var kept = keepInput();
+    listenToProgram(kept);
+    listenToPage();
+    start(kept);
+  }
+
+  function now() {
+    return Date.now();
+  }
+  function timeOptions() {
+    return { locale: state.locale, hour12: state.hour12 };
+  }
+
+  function createClock() {
     // The bench asks for the tick lags by defining its probe's settings before the page starts.
     var stats = typeof window.benchProbeConfig === 'undefined' ? null : { lags: [], next: 0 };
-    if (stats) window.tavrinStats = stats;
-    var clock = T.clock.create({
+    if (stats) program.publishStats(stats);
+    return T.clock.create({
       face: face,
       state: state,
       stats: stats,
@@ -91,9 +88,7 @@
         ringer.tick(now);
         if (alarms) alarms.tick(now);
         if (views) views.tick(now);
-        var changed = nextAlarmChange !== null && now >= nextAlarmChange;
-        if (Math.floor(now / 60000) !== nextAlarmMinute || changed) showNextAlarm(now);
-        updateWake();
+        wake.tick(now);
       },
       // What shows seconds that change besides the clock's own: a running timer, the stopwatch
       // beside the clock, a ring.
@@ -101,33 +96,24 @@
         return (!!views && views.everySecond()) || ringer.isRinging();
       },
       dues: function () {
-        return [alarms ? alarms.dueAt() : null, nextAlarmChange];
+        return [alarms ? alarms.dueAt() : null, wake.changesAt()];
       },
     });
+  }
 
-    // The dialogs: opening one closes the others.
-    var sheets = T.sheets.create();
-    var picker = T.picker.create({
+  function createDialogs() {
+    picker = T.picker.create({
       view: T.pickerView.create(document),
       doc: document,
       state: state,
-      beforeOpen: sheets.beforeOpen('picker'),
-      onChoose: function (zone) {
-        state.zone = zone;
-        post('timezone:' + zone);
-        // A reload (F5) keeps the choice: the program reloads the address the page now shows.
-        try {
-          history.replaceState(null, '', location.pathname + T.address.withZone(location.search, zone) + location.hash);
-        } catch (e) {
-          /* file: pages may refuse */
-        }
-        clock.zoneChanged();
-      },
+      sheets: sheets,
+      onChoose: program.timezone,
+      chosen: clock.zoneChanged,
     });
-    var dimming = T.dimming.create({
+    dimming = T.dimming.create({
       view: T.dimView.create(document),
       doc: document,
-      beforeOpen: sheets.beforeOpen('dimming'),
+      sheets: sheets,
       timeOptions: timeOptions,
       settings: function () {
         return prefs.dim;
@@ -138,10 +124,10 @@
         clock.applyDim();
       },
     });
-    var languageChoice = T.language.create({
+    languageChoice = T.language.create({
       view: T.languageView.create(document),
       doc: document,
-      beforeOpen: sheets.beforeOpen('language'),
+      sheets: sheets,
       chosen: function () {
         return prefs.lang;
       },
@@ -152,28 +138,16 @@
         location.reload();
       },
     });
-    sheets.add('picker', picker);
-    sheets.add('dimming', dimming);
-    sheets.add('language', languageChoice);
-    var idle = T.idle.create(face.setIdle);
+  }
 
-    // The program's full screen covers the screen; a browser's is the Fullscreen API's.
-    function isFullScreen() {
-      if (document.fullscreenElement) return true;
-      return hasProgram() && window.innerWidth >= screen.width && window.innerHeight >= screen.height;
-    }
-
-    face.setHour12(state.hour12);
-    face.setFace(prefs.analog);
-    face.setSeconds(prefs.seconds);
-    dimming.refresh();
-
-    // What rings, alarms and timers alike: made here, so a timer rings without the alarms part.
-    var ringer = T.ringer.create({
+  // What rings, alarms and timers alike: made apart from the alarms, so a timer rings without them.
+  function createRinger() {
+    var made = T.ringer.create({
       doc: document,
-      root: document.getElementById('alarms-layer'),
+      root: layer,
       settings: timeOptions,
-      post: post,
+      program: program,
+      post: program.post,
       now: now,
       onRingingChange: function () {
         clock.applyDim();
@@ -185,33 +159,52 @@
         },
       },
     });
+    sheets.holdFocus(made.element);
+    return made;
+  }
 
-    if (T.alarms) {
-      try {
-        alarms = T.alarms.create({
-          root: document.getElementById('alarms-layer'),
-          ringer: ringer,
-          post: post,
-          storage: storage,
-          now: now,
-          settings: timeOptions,
-          onChange: function () {
-            showNextAlarm(Date.now());
-          },
-        });
-        sheets.add('alarms', { close: alarms.close, isOpen: alarms.isOpen, holdsInput: alarms.hasUnsavedInput });
-      } catch (e) {
-        alarms = null;
-        if (window.console) console.warn('alarms unavailable:', e);
-      }
+  function createAlarms() {
+    if (!T.alarms) return null;
+    try {
+      var made = T.alarms.create({
+        root: layer,
+        ringer: ringer,
+        program: program,
+        post: program.post,
+        storage: storage,
+        now: now,
+        settings: timeOptions,
+        onChange: function () {
+          wake.alarmsChanged(Date.now());
+        },
+      });
+      sheets.add('alarms', {
+        close: made.close,
+        isOpen: made.isOpen,
+        holdsInput: made.hasUnsavedInput,
+        element: function () {
+          return layer.querySelector('.alarms-sheet');
+        },
+      });
+      return made;
+    } catch (e) {
+      if (window.console) console.warn('alarms unavailable:', e);
+      return null;
     }
-    face.setAlarmButton(!!alarms, address.ab);
-    views = createViews();
+  }
 
-    // The views beside the clock (timers, stopwatch, world clocks) and the switch between them
-    // and the clock, with the key help.
-    function createViews() {
-      var common = {
+  function openAlarms() {
+    if (!alarms) return;
+    sheets.closeAll('alarms');
+    alarms.open();
+  }
+
+  // The views beside the clock (timers, stopwatch, world clocks) and the switch between them
+  // and the clock, with the key help.
+  function createViews() {
+    var modes = null;
+    function withOpts(name, extra) {
+      var o = {
         doc: document,
         stage: el.stage,
         t: T.i18n.t,
@@ -228,116 +221,62 @@
         },
         // A timer or the stopwatch started, stopped, or moved between its view and the clock.
         onRunChange: function () {
-          updateWake();
+          wake.update();
           clock.reschedule();
         },
-      };
-      var modes = null;
-      function withOpts(name, extra) {
-        var o = {
-          onOpenChange: function (open) {
-            if (!modes) return;
-            if (open) modes.open(name);
-            else modes.closed(name);
-          },
-        };
-        [common, extra].forEach(function (from) {
-          Object.keys(from).forEach(function (k) {
-            o[k] = from[k];
-          });
-        });
-        return o;
-      }
-      var timers = T.timers.create(
-        withOpts('timers', { ring: ringer.startTimer, unring: ringer.stopTimer, preview: ringer.preview })
-      );
-      var stopwatch = T.stopwatch.create(withOpts('stopwatch', {}));
-      var world = T.world.create(withOpts('world', { pick: picker.pickPlace }));
-      modes = T.modes.create({
-        doc: document,
-        t: T.i18n.t,
-        controls: el.controls,
-        before: el.fullBtn,
-        panels: { timers: timers, stopwatch: stopwatch, world: world },
-        // The key help is the switch's own: it minds that one itself.
-        beforeOpen: function () {
-          sheets.closeAll('help');
-        },
-        blocked: function () {
-          return sheets.anyOpen('help') || ringer.isRinging();
-        },
-      });
-      sheets.add('help', { close: modes.closeHelp, isOpen: modes.helpOpen });
-      [modes, timers, stopwatch, world].forEach(function (part) {
-        part.relabel();
-      });
-
-      // Another page on the same localStorage changed what is stored: follow it.
-      window.addEventListener('storage', function (ev) {
-        if (ev.key === T.timerList.STORAGE_KEY) timers.reload();
-        else if (ev.key === T.stopwatchState.STORAGE_KEY) stopwatch.reload();
-        else if (ev.key === T.worldClocks.STORAGE_KEY) world.reload();
-      });
-
-      return {
-        timers: timers,
-        modes: modes,
-        // A running timer or a stopwatch beside the clock shows seconds that change.
-        everySecond: function () {
-          return timers.running() || stopwatch.ticking();
-        },
-        tick: function (now) {
-          timers.tick(now);
-          stopwatch.tick(now);
-          world.tick(now);
+        onOpenChange: function (open) {
+          if (!modes) return;
+          if (open) modes.open(name);
+          else modes.closed(name);
         },
       };
+      Object.keys(extra).forEach(function (k) {
+        o[k] = extra[k];
+      });
+      return o;
     }
-
-    // The next alarm on the face whenever one is set: worked out once a minute and whenever the
-    // alarms change; the face writes it only when its text changes.
-    var nextAlarmMinute = -1;
-    var nextAlarmChange = null;
-    function showNextAlarm(now) {
-      nextAlarmMinute = Math.floor(now / 60000);
-      var lines = alarms ? alarms.faceLines(now) : { line: '', countdown: '', holiday: '', changes: null };
-      nextAlarmChange = lines.changes;
-      face.setNextAlarm(lines.line, lines.countdown, lines.holiday);
-      var next = alarms ? alarms.next(now) : null;
-      alarmWake = next ? next.at : null;
-      updateWake();
-      clock.reschedule();
-    }
-
-    // The program wakes the computer for the next alarm, snooze or end of a running timer; it is
-    // told once the alarms are read, and whenever that instant changes (the timers' at each tick).
-    var wake = T.wake.create(post);
-    var alarmWake = null;
-    var alarmsRead = !alarms;
-    function updateWake() {
-      if (!alarmsRead || !views) return;
-      wake.update(T.wake.earliest([alarmWake, views.timers.nextEnd()]));
-    }
-
-    function openAlarms() {
-      if (!alarms) return;
-      sheets.closeAll('alarms');
-      alarms.open();
-    }
-
-    // Esc in the program's full screen leaves it, unless the page holds a dialog, which Esc
-    // closes first.
-    var dialogsChanged = sheets.watch(function (open) {
-      post(open ? 'dialog:1' : 'dialog:0');
-    });
-    T.dom.onShownChange(document, document.getElementById('alarms-layer'), dialogsChanged);
-    window.addEventListener('pagehide', function () {
-      dialogsChanged(true);
-    });
-
-    var keys = T.keys.create({
+    var timers = T.timers.create(
+      withOpts('timers', { ring: ringer.startTimer, unring: ringer.stopTimer, preview: ringer.preview })
+    );
+    var stopwatch = T.stopwatch.create(withOpts('stopwatch', {}));
+    var world = T.world.create(withOpts('world', { pick: picker.pickPlace }));
+    modes = T.modes.create({
       doc: document,
-      hasProgram: hasProgram,
+      t: T.i18n.t,
+      controls: el.controls,
+      before: el.fullBtn,
+      panels: { timers: timers, stopwatch: stopwatch, world: world },
+      sheets: sheets,
+      // The key help is the switch's own: it minds that one itself.
+      beforeOpen: function () {
+        sheets.closeAll('help');
+      },
+      blocked: function () {
+        return sheets.anyOpen('help') || ringer.isRinging();
+      },
+    });
+    [modes, timers, stopwatch, world].forEach(function (part) {
+      part.relabel();
+    });
+    return {
+      timers: timers,
+      modes: modes,
+      // A running timer or a stopwatch beside the clock shows seconds that change.
+      everySecond: function () {
+        return timers.running() || stopwatch.ticking();
+      },
+      tick: function (now) {
+        timers.tick(now);
+        stopwatch.tick(now);
+        world.tick(now);
+      },
+    };
+  }
+
+  function createKeys() {
+    return T.keys.create({
+      doc: document,
+      hasProgram: program.present,
       ringer: ringer,
       alarms: alarms,
       sheets: sheets,
@@ -347,145 +286,114 @@
       modes: views.modes,
       idle: idle,
       openAlarms: openAlarms,
-      toggleSeconds: toggleSeconds,
+      toggleSeconds: toggles.toggleSeconds,
       readOut: readOut,
     });
+  }
 
-    // The time and the next alarm in words, when the user asks for them.
-    var readOutView = T.readOutView.create(document, document.getElementById('alarms-layer'));
-    function readOut() {
-      var now = Date.now();
-      var time = T.timefmt.shortTime(now, timeOptions());
-      var lines = alarms ? alarms.faceLines(now) : null;
-      readOutView.say(
-        lines && lines.line
-          ? T.i18n.t('readOut.alarm', { time: time, alarm: lines.line, countdown: lines.countdown })
-          : T.i18n.t('readOut.noAlarm', { time: time })
-      );
-    }
+  // The time and the next alarm in words, when the user asks for them.
+  function readOut() {
+    var now = Date.now();
+    var time = T.timefmt.shortTime(now, timeOptions());
+    var lines = alarms ? alarms.faceLines(now) : null;
+    readOutView.say(
+      lines && lines.line
+        ? T.i18n.t('readOut.alarm', { time: time, alarm: lines.line, countdown: lines.countdown })
+        : T.i18n.t('readOut.noAlarm', { time: time })
+    );
+  }
 
-    // What the user was typing when the program reloads the page on its own (the system's zone
-    // changed): kept for the session and put back after the load, then forgotten.
-    window.tavrinKeepInput = function () {
+  // What the user was typing when the program reloads the page on its own (the system's zone
+  // changed): each part keeps its own for the session. Returns what the last page kept.
+  function keepInput() {
+    var typing = { alarms: alarms, picker: picker, timers: views.timers };
+    program.on('keepInput', function () {
       var kept = {};
-      var draft = alarms ? alarms.keepInput() : null;
-      if (draft) kept.alarms = draft;
-      if (picker.holdsInput()) kept.picker = picker.searchText();
-      if (views.modes.current() === 'timers') {
-        var typed = T.dom.fieldValues(document.getElementById('timers-view'));
-        if (
-          Object.keys(typed).some(function (k) {
-            return typed[k] !== '' && typeof typed[k] === 'string';
-          })
-        )
-          kept.timers = typed;
-      }
+      Object.keys(typing).forEach(function (name) {
+        var input = typing[name] ? typing[name].keepInput() : null;
+        if (input) kept[name] = input;
+      });
       return T.keptInput.keep(window, kept);
-    };
-    var kept = T.keptInput.take(window);
-
-    window.tavrinKey = keys.onPageKey;
-    window.tavrinAudioState = ringer.audioState;
-    // The notification's Stop and Snooze.
-    window.tavrinAnswer = ringer.answer;
-    if (alarms) {
-      window.tavrinAlarms = function (list) {
-        alarms.receive(list);
-        if (kept.alarms) alarms.restoreInput(kept.alarms);
-        kept.alarms = null;
-        alarmsRead = true;
-        showNextAlarm(Date.now());
-      };
-      // The program's answers about the computer.
-      window.tavrinWake = function (state) {
-        if (state && typeof state === 'object') alarms.setSystem({ canWake: state.canWake });
-      };
-      window.tavrinAutostart = function (on) {
-        alarms.setSystem({ autostart: on });
-      };
-      window.tavrinStartClock = function (state) {
-        if (!state || typeof state !== 'object') return;
-        alarms.setSystem({ startClock: state.on, canStartClock: state.can });
-        views.timers.comesBack(state.on === true && state.can === true);
-      };
-      if (post('getalarms')) {
-        post('getautostart');
-        post('getstartclock');
-      } else {
-        alarms.receive(null);
-        alarmsRead = true;
-      }
-    }
-    showNextAlarm(Date.now());
-
-    el.hour24.addEventListener('click', function () {
-      prefs.hour12 = !state.hour12;
-      store.save(prefs);
-      state.hour12 = prefs.hour12;
-      face.setHour12(state.hour12);
-      dimming.refresh();
-      clock.redraw();
     });
-    el.analogBtn.addEventListener('click', function () {
-      prefs.analog = !prefs.analog;
-      store.save(prefs);
-      face.setFace(prefs.analog);
-      clock.redraw();
+    return T.keptInput.take(window);
+  }
+
+  // What the program calls in the page, and what the page asks of it at the start.
+  function listenToProgram(kept) {
+    program.on('key', keys.onPageKey);
+    program.on('audioState', ringer.audioState);
+    program.on('answer', ringer.answer);
+    // A wake from sleep or a change of the system clock, which the pending tick does not follow:
+    // draw and tick from the new time at once.
+    program.on('clockJumped', clock.refresh);
+    // Esc in the program's full screen leaves it, unless the page holds a dialog, which Esc
+    // closes first.
+    var dialogsChanged = sheets.watch(program.dialog);
+    T.dom.onShownChange(document, layer, dialogsChanged);
+    window.addEventListener('pagehide', function () {
+      dialogsChanged(true);
     });
-    function toggleSeconds() {
-      prefs.seconds = !prefs.seconds;
-      store.save(prefs);
-      face.setSeconds(prefs.seconds);
-      clock.redraw();
+    if (!alarms) return;
+    // The alarms, and what the program says about the computer, which the alarms view shows.
+    program.on('alarms', function (list) {
+      alarms.receive(list);
+      if (kept.alarms) alarms.restoreInput(kept.alarms);
+      kept.alarms = null;
+      wake.alarmsRead(Date.now());
+    });
+    program.on('wake', function (answer) {
+      if (answer && typeof answer === 'object') alarms.setSystem({ canWake: answer.canWake });
+    });
+    program.on('autostart', function (on) {
+      alarms.setSystem({ autostart: on });
+    });
+    program.on('startClock', function (answer) {
+      if (!answer || typeof answer !== 'object') return;
+      alarms.setSystem({ startClock: answer.on, canStartClock: answer.can });
+      views.timers.comesBack(answer.on === true && answer.can === true);
+    });
+    if (program.getAlarms()) {
+      program.getAutostart();
+      program.getStartClock();
+    } else {
+      alarms.receive(null);
+      wake.alarmsRead(Date.now());
     }
-    el.secondsBtn.addEventListener('click', toggleSeconds);
+  }
+
+  // The controls' buttons that open something, the keys, the mouse, and the window.
+  function listenToPage() {
     el.zoneBtn.addEventListener('click', picker.toggle);
     el.dimBtn.addEventListener('click', dimming.open);
-    el.fullBtn.addEventListener('click', toggleFullScreen);
     el.alarmBtn.addEventListener('click', openAlarms);
     el.faceAlarmBtn.addEventListener('click', openAlarms);
     document.getElementById('btn-help').addEventListener('click', function () {
       views.modes.toggleHelp();
     });
+    document.addEventListener('keydown', keys.onKeyDown);
+    idle.listen(document, el.controls);
+    clock.listen(window);
+    fullScreen = T.fullScreen.create({ doc: document, program: program, onChange: face.setFullScreen });
+    el.fullBtn.addEventListener('click', fullScreen.toggle);
     el.stage.addEventListener('dblclick', function (ev) {
       ev.preventDefault();
-      toggleFullScreen();
+      fullScreen.toggle();
     });
-
-    document.addEventListener('keydown', keys.onKeyDown);
-    document.addEventListener('mousemove', idle.wake, { passive: true });
-    document.addEventListener('mousedown', idle.wake, { passive: true });
-    document.addEventListener('focusin', function (ev) {
-      if (el.controls.contains(ev.target)) idle.wake();
-    });
-    // Resize events come at most once a frame already.
-    window.addEventListener('resize', clock.resized);
     // Leaving full screen resizes the window under an open dialog: its focus stays inside it.
-    function fullScreenChanged() {
-      face.setFullScreen(isFullScreen());
-    }
-    document.addEventListener('fullscreenchange', fullScreenChanged);
-    window.addEventListener('resize', function () {
-      fullScreenChanged();
-      var open = document.querySelector('.alarm-ringing, .alarms-sheet, .sheet:not([hidden])');
-      if (open) T.dom.keepFocusIn(open);
-    });
-    // Timers stall while the page is hidden or the machine sleeps: catch up at once on return.
-    document.addEventListener('visibilitychange', function () {
-      if (!document.hidden) clock.refresh();
-    });
-    window.addEventListener('focus', clock.refresh);
-    window.addEventListener('pageshow', function (ev) {
-      if (ev.persisted) clock.refresh();
-    });
+    window.addEventListener('resize', sheets.keepFocus);
+  }
 
+  // The first face, as soon as it can be drawn, then the ticks; what was typed before a reload
+  // comes back last.
+  function start(kept) {
+    wake.alarmsChanged(Date.now());
     clock.render(Date.now());
     face.fit();
     if (document.fonts) {
       if (document.fonts.ready) document.fonts.ready.then(face.fit);
       if (document.fonts.addEventListener) document.fonts.addEventListener('loadingdone', face.fit);
     }
-    fullScreenChanged();
+    fullScreen.check();
     face.setReady();
     try {
       performance.mark('tavrin-first-face');
@@ -494,26 +402,18 @@
     }
     idle.wake();
     clock.start();
-    // The program tells of a wake from sleep and of a change of the system clock, which the
-    // pending tick does not follow: draw and tick from the new time at once.
-    window.tavrinClockJumped = clock.refresh;
-
-    if (kept.timers) {
-      views.modes.open('timers');
-      T.dom.fillFields(document.getElementById('timers-view'), kept.timers);
-    } else if (typeof kept.picker === 'string') {
-      picker.restoreSearch(kept.picker);
-    }
+    if (kept.timers) views.timers.restoreInput(kept.timers);
+    else if (typeof kept.picker === 'string') picker.restoreInput(kept.picker);
   }
 
   var waiting = 2;
   function ready() {
     if (--waiting === 0) init();
   }
-  programStore.open(function () {
+  pageStorage.open(function () {
     prefs = store.load();
     language = T.i18n.negotiate(system, prefs.lang);
-    loadCatalogue(language, function (ok) {
+    T.i18n.load(document, language, function (ok) {
       if (!ok) language = T.i18n.FALLBACK;
       ready();
     });

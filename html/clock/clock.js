@@ -163,7 +163,22 @@
       face.fit();
     }
 
+    // The window's size and the page coming back into sight. Timers stall while the page is hidden
+    // or the machine sleeps: it catches up at once on return.
+    function listen(win) {
+      // Resize events come at most once a frame already.
+      win.addEventListener('resize', resized);
+      win.document.addEventListener('visibilitychange', function () {
+        if (!win.document.hidden) refresh();
+      });
+      win.addEventListener('focus', refresh);
+      win.addEventListener('pageshow', function (ev) {
+        if (ev.persisted) refresh();
+      });
+    }
+
     return {
+      listen: listen,
       render: render,
       start: start,
       refresh: refresh,

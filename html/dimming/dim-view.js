@@ -69,9 +69,6 @@
       render: render,
       showLevel: showLevel,
       showError: showError,
-      show: function (open) {
-        T.dom.setShown(el.dialog, open);
-      },
       isOpen: function () {
         return !el.dialog.hidden;
       },

@@ -3,9 +3,9 @@
 (function (T) {
   'use strict';
 
-  // opts: view (the dimming view), doc, beforeOpen() to close other dialogs, timeOptions() the
-  // clock's {locale, hour12}, settings() the current {on, from, until, level}, onChange(settings)
-  // when the user changes them.
+  // opts: view (the dimming view), doc, sheets (ui/sheets.js, through which it opens and closes),
+  // timeOptions() the clock's {locale, hour12}, settings() the current {on, from, until, level},
+  // onChange(settings) when the user changes them.
   function create(opts) {
     var view = opts.view;
     var el = view.el;
@@ -28,18 +28,14 @@
       view.render(opts.settings(), time());
     }
 
-    function open() {
-      if (view.isOpen()) return;
-      opts.beforeOpen();
-      render();
-      view.show(true);
-      el.on.focus();
-    }
-
-    function close() {
-      if (!view.isOpen()) return;
-      view.show(false);
-    }
+    var dialog = opts.sheets.dialog('dimming', {
+      element: el.dialog,
+      prepare: render,
+      shown: function () {
+        el.on.focus();
+      },
+    });
+    var close = dialog.close;
 
     // A time that cannot be read is shown as wrong and nothing is stored.
     function changed(ev) {
@@ -98,9 +94,9 @@
     });
 
     return {
-      open: open,
+      open: dialog.open,
       close: close,
-      isOpen: view.isOpen,
+      isOpen: dialog.isOpen,
       handleKey: handleKey,
       refresh: render,
     };

@@ -72,9 +72,6 @@
       options: options,
       active: active,
       setActive: setActive,
-      show: function (open) {
-        T.dom.setShown(el.dialog, open);
-      },
       isOpen: function () {
         return !el.dialog.hidden;
       },

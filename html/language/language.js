@@ -8,8 +8,9 @@
   // How long typed letters add up to one search before a new one starts.
   var TYPE_AHEAD_MS = 800;
 
-  // opts: view (the language view), beforeOpen() to close other dialogs, chosen() the stored
-  // choice ('' for the system's language), onChoose(tag) when the user picks another.
+  // opts: view (the language view), sheets (ui/sheets.js, through which it opens and closes),
+  // chosen() the stored choice ('' for the system's language), onChoose(tag) when the user picks
+  // another.
   function create(opts) {
     var view = opts.view;
     var el = view.el;
@@ -37,21 +38,20 @@
       });
     }
 
-    function open() {
-      if (view.isOpen()) return;
-      opts.beforeOpen();
-      typed = '';
-      view.render(T.i18n.t('language.system'), namesHere(), opts.chosen());
-      view.show(true);
-      el.choice.focus();
-      var a = view.active();
-      if (a && a.scrollIntoView) a.scrollIntoView({ block: 'nearest' });
-    }
-
-    function close() {
-      if (!view.isOpen()) return;
-      view.show(false);
-    }
+    var dialog = opts.sheets.dialog('language', {
+      element: el.dialog,
+      prepare: function () {
+        typed = '';
+        view.render(T.i18n.t('language.system'), namesHere(), opts.chosen());
+      },
+      shown: function () {
+        el.choice.focus();
+        var a = view.active();
+        if (a && a.scrollIntoView) a.scrollIntoView({ block: 'nearest' });
+      },
+    });
+    var open = dialog.open;
+    var close = dialog.close;
 
     function choose(option) {
       if (!option) return;
@@ -142,12 +142,9 @@
     return {
       open: open,
       close: close,
-      isOpen: view.isOpen,
+      isOpen: dialog.isOpen,
       handleKey: handleKey,
-      toggle: function () {
-        if (view.isOpen()) close();
-        else open();
-      },
+      toggle: dialog.toggle,
     };
   }
 

@@ -1,5 +1,6 @@
 // The page's words: the language catalogues, choosing the language, and filling a text with its values.
-// No DOM here: the catalogues (html/i18n/<tag>.js) call add(), the page calls negotiate(), use() and t().
+// No DOM here: the catalogues (html/i18n/<tag>.js) call add(), the page calls negotiate(), load() (with
+// the document handed in), use() and t().
 (function (T) {
   'use strict';
 
@@ -264,6 +265,24 @@
     });
   }
 
+  // Loads the catalogue of tag, one more classic script, into doc, and calls done(true) once it is
+  // there, done(false) when it cannot be read (English, loaded with the page, then stands in).
+  function load(doc, tag, done) {
+    if (catalogs[tag] || tag === PSEUDO) {
+      done(true);
+      return;
+    }
+    var script = doc.createElement('script');
+    script.src = 'i18n/' + tag + '.js';
+    script.onload = function () {
+      done(!!catalogs[tag]);
+    };
+    script.onerror = function () {
+      done(false);
+    };
+    doc.head.appendChild(script);
+  }
+
   T.i18n = {
     FALLBACK: FALLBACK,
     PSEUDO: PSEUDO,
@@ -278,5 +297,6 @@
     number: number,
     numbersLocale: numbersLocale,
     pseudo: pseudo,
+    load: load,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

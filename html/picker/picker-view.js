@@ -95,9 +95,6 @@
         el.clear.hidden = on;
         el.dialog.classList.toggle('pick-place', on);
       },
-      show: function (open) {
-        T.dom.setShown(el.dialog, open);
-      },
       isOpen: function () {
         return !el.dialog.hidden;
       },

@@ -5,8 +5,9 @@
 (function (T) {
   'use strict';
 
-  // opts: view (the picker view), doc, state ({zone}), beforeOpen() to close other dialogs,
-  // onChoose(zone) once a zone ('' for none) is chosen.
+  // opts: view (the picker view), doc, state ({zone}, which the choice sets), sheets (ui/sheets.js,
+  // through which it opens and closes), onChoose(zone) once a zone ('' for none) is chosen, and
+  // chosen() once the page's address keeps it too.
   function create(opts) {
     var view = opts.view;
     var el = view.el;
@@ -89,9 +90,7 @@
       view.setActive(el.search.value.trim() || current < 0 || pickFor ? 0 : current);
     }
 
-    function open() {
-      if (view.isOpen()) return;
-      opts.beforeOpen();
+    function prepare() {
       if (!zones) {
         var engine;
         try {
@@ -105,10 +104,27 @@
       loadCities();
       el.search.value = '';
       view.setPickMode(!!pickFor, pickFor && T.i18n ? T.i18n.t('world.add') : '');
-      view.show(true);
-      filter();
-      el.search.focus();
     }
+
+    // What the user typed in the search is input a stray shortcut must not throw away.
+    function holdsInput() {
+      return view.isOpen() && el.search.value.trim() !== '';
+    }
+
+    var dialog = opts.sheets.dialog('picker', {
+      element: el.dialog,
+      prepare: prepare,
+      shown: function () {
+        filter();
+        el.search.focus();
+      },
+      closed: function () {
+        pickFor = null;
+      },
+      holdsInput: holdsInput,
+    });
+    var open = dialog.open;
+    var close = dialog.close;
 
     // Opens the picker to choose a place for the world clocks: onPlace({zone, name, cc}).
     function pickPlace(onPlace) {
@@ -117,10 +133,14 @@
       open();
     }
 
-    function close() {
-      if (!view.isOpen()) return;
-      view.show(false);
-      pickFor = null;
+    // A reload (F5) keeps the second zone: the program reloads the address the page shows.
+    function keepInAddress(zone) {
+      var loc = doc.defaultView.location;
+      try {
+        doc.defaultView.history.replaceState(null, '', loc.pathname + T.address.withZone(loc.search, zone) + loc.hash);
+      } catch (e) {
+        /* file: pages may refuse */
+      }
     }
 
     function choose(z, name, cc) {
@@ -128,7 +148,12 @@
       close();
       if (onPlace) {
         if (z) onPlace({ zone: z, name: name || '', cc: cc || '' });
-      } else opts.onChoose(z || '');
+        return;
+      }
+      state.zone = z || '';
+      opts.onChoose(state.zone);
+      keepInAddress(state.zone);
+      opts.chosen();
     }
 
     // Keys while the picker is open; true when the key was the picker's.
@@ -186,20 +211,15 @@
     return {
       open: open,
       close: close,
-      toggle: function () {
-        if (view.isOpen()) close();
-        else open();
-      },
-      isOpen: view.isOpen,
-      // What the user typed in the search is input a stray shortcut must not throw away.
-      holdsInput: function () {
-        return view.isOpen() && el.search.value.trim() !== '';
-      },
-      searchText: function () {
-        return view.isOpen() ? el.search.value : '';
+      toggle: dialog.toggle,
+      isOpen: dialog.isOpen,
+      holdsInput: holdsInput,
+      // What the user typed in the search, kept over a reload the program makes; null for none.
+      keepInput: function () {
+        return holdsInput() ? el.search.value : null;
       },
       // Opens the picker with a search typed before a reload.
-      restoreSearch: function (text) {
+      restoreInput: function (text) {
         if (!view.isOpen()) open();
         el.search.value = String(text);
         filter();

@@ -221,38 +221,37 @@
 
     load();
 
-    return {
-      open: function () {
-        show(true);
+    return T.panel.create(
+      {
+        win: win,
+        key: SW.STORAGE_KEY,
+        show: show,
+        isOpen: function () {
+          return open;
+        },
+        view: view,
+        load: load,
+        draw: draw,
+        now: opts.now,
+        reloaded: function (now) {
+          schedule(now);
+          if (opts.onRunChange) opts.onRunChange();
+        },
       },
-      close: function () {
-        show(false);
-      },
-      isOpen: function () {
-        return open;
-      },
-      handleKey: handleKey,
-      // Whether it runs beside the clock, where the clock's tick draws its seconds.
-      ticking: function () {
-        return !open && sw.state === 'running';
-      },
-      // After each tick of the clock: the whole seconds beside the clock, only while it runs there.
-      tick: function (now) {
-        if (open || sw.state !== 'running') return;
-        sw = SW.shift(sw, clock.observe(now, opts.mono()));
-        view.renderChip(chipModel(now));
-      },
-      relabel: function () {
-        view.relabel();
-        draw(opts.now());
-      },
-      reload: function () {
-        load();
-        draw(opts.now());
-        schedule(opts.now());
-        if (opts.onRunChange) opts.onRunChange();
-      },
-    };
+      {
+        handleKey: handleKey,
+        // Whether it runs beside the clock, where the clock's tick draws its seconds.
+        ticking: function () {
+          return !open && sw.state === 'running';
+        },
+        // After each tick of the clock: the whole seconds beside the clock, only while it runs there.
+        tick: function (now) {
+          if (open || sw.state !== 'running') return;
+          sw = SW.shift(sw, clock.observe(now, opts.mono()));
+          view.renderChip(chipModel(now));
+        },
+      }
+    );
   }
 
   T.stopwatch = { create: create };

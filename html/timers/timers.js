@@ -395,6 +395,22 @@
     draw(start);
     schedule(start);
 
+    // Another page on the same localStorage changed the timers: follow it.
+    win.addEventListener('storage', function (ev) {
+      if (ev.key === Tm.STORAGE_KEY) reload();
+    });
+
+    // What is typed in the open view's fields, kept over a reload the program makes; null for
+    // nothing typed.
+    function keepInput() {
+      if (!open) return null;
+      var typed = T.dom.fieldValues(view.element());
+      var any = Object.keys(typed).some(function (k) {
+        return typed[k] !== '' && typeof typed[k] === 'string';
+      });
+      return any ? typed : null;
+    }
+
     return {
       open: function () {
         show(true);
@@ -413,6 +429,12 @@
       tick: tick,
       relabel: relabel,
       reload: reload,
+      keepInput: keepInput,
+      // Opens the view with what was typed before the reload.
+      restoreInput: function (typed) {
+        show(true);
+        T.dom.fillFields(view.element(), typed);
+      },
       comesBack: function (on) {
         comesBack = !!on;
         relabel();

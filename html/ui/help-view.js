@@ -59,9 +59,8 @@
     return {
       element: sheet,
       render: render,
-      show: function (open) {
-        T.dom.setShown(sheet, open);
-        if (open) close.focus();
+      focus: function () {
+        close.focus();
       },
       isOpen: function () {
         return !sheet.hidden;

@@ -22,7 +22,16 @@
       if (!timer) timer = setTimeout(check, IDLE_MS);
     }
 
-    return { wake: wake };
+    // A move or press of the mouse anywhere, or the focus among the controls, wakes them.
+    function listen(doc, controls) {
+      doc.addEventListener('mousemove', wake, { passive: true });
+      doc.addEventListener('mousedown', wake, { passive: true });
+      doc.addEventListener('focusin', function (ev) {
+        if (controls.contains(ev.target)) wake();
+      });
+    }
+
+    return { wake: wake, listen: listen };
   }
 
   T.idle = { create: create };

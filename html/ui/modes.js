@@ -13,8 +13,9 @@
   var KEYS = { clock: 'C', timers: 'T', stopwatch: 'S', world: 'W' };
 
   // opts: doc, t(key, params), controls (the row of buttons), before (a button of that row to
-  // insert before, or null), panels {timers, stopwatch, world}, beforeOpen() (close the other
-  // dialogs), blocked() (true while an alarm rings or a dialog of the clock is open).
+  // insert before, or null), panels {timers, stopwatch, world}, sheets (ui/sheets.js: the key help
+  // opens and closes through it), beforeOpen() (before a view opens: close the key help),
+  // blocked() (true while an alarm rings or a dialog of the clock is open).
   function create(opts) {
     var doc = opts.doc;
     var t = opts.t;
@@ -22,6 +23,15 @@
     var panels = opts.panels;
     var current = 'clock';
     var help = T.helpView.create(doc, t, closeHelp);
+    // The key help shows over an open dialog, which stays open beneath it.
+    var helpDialog = opts.sheets.dialog('help', {
+      element: help.element,
+      over: true,
+      prepare: function () {
+        help.render(keyList());
+      },
+      shown: help.focus,
+    });
     var buttons = {};
 
     Object.keys(ICONS).forEach(function (name) {
@@ -82,12 +92,11 @@
     }
 
     function openHelp() {
-      help.render(keyList());
-      help.show(true);
+      helpDialog.open();
     }
 
     function closeHelp() {
-      help.show(false);
+      helpDialog.close();
     }
 
     function relabel() {

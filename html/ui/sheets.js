@@ -1,13 +1,20 @@
 // The page's dialogs (the zone picker, night dimming, the language, the alarms, the key help): each
-// is registered with how to close it, whether it is open and whether it holds unsaved input, so
-// that opening one closes the others and the keys can ask about all of them at once.
+// is registered with how to close it, whether it is open, whether it holds unsaved input and where
+// its focus stays, so that opening one closes the others, the keys can ask about all of them at
+// once and a resize leaves the focus where it was.
 (function (T) {
   'use strict';
 
   function create() {
-    var sheets = []; // {name, close(), isOpen(), holdsInput()}
+    var sheets = []; // {name, close(), isOpen(), holdsInput(), element()}
+    var holders = []; // element() of views outside the dialogs that keep the focus while shown
 
-    // sheet: {close(), isOpen(), holdsInput() (optional: none holds input)}.
+    function none() {
+      return null;
+    }
+
+    // sheet: {close(), isOpen(), holdsInput() (optional: none holds input), element() (optional:
+    // the element the focus stays in while it is open)}.
     function add(name, sheet) {
       sheets.push({
         name: name,
@@ -18,7 +25,83 @@
           function () {
             return false;
           },
+        element: sheet.element || none,
       });
+    }
+
+    // The one way a dialog opens, closes and gives the focus back, the same for every dialog:
+    // opening closes the others (unless spec.over: it shows over them, as the key help does), and
+    // closing gives the focus back to where it was before (T.dom.setShown).
+    // spec: element (the dialog), prepare() (optional: fills it before it shows), shown()
+    // (optional: once it shows; where the focus goes), closed() (optional: once it is hidden),
+    // holdsInput() (optional). Returns {open(), close(), toggle(), isOpen()}.
+    // A dialog made some other way (the alarms' sheet, made anew at each opening) registers
+    // itself with add(), calls beforeOpen(name) before it opens and shows through T.dom.setShown.
+    function dialog(name, spec) {
+      function isOpen() {
+        return !spec.element.hidden;
+      }
+      function open() {
+        if (isOpen()) return;
+        if (!spec.over) closeAll(name);
+        if (spec.prepare) spec.prepare();
+        T.dom.setShown(spec.element, true);
+        if (spec.shown) spec.shown();
+      }
+      function close() {
+        if (!isOpen()) return;
+        T.dom.setShown(spec.element, false);
+        if (spec.closed) spec.closed();
+      }
+      add(name, {
+        close: close,
+        isOpen: isOpen,
+        holdsInput: spec.holdsInput,
+        element: function () {
+          return spec.element;
+        },
+      });
+      return {
+        open: open,
+        close: close,
+        toggle: function () {
+          if (isOpen()) close();
+          else open();
+        },
+        isOpen: isOpen,
+      };
+    }
+
+    // A view that is no dialog but keeps the focus while it shows (the ringing view): element()
+    // gives it, or null while it is not there.
+    function holdFocus(element) {
+      holders.push(element);
+    }
+
+    // The window was resized (leaving full screen does that under an open dialog): the focus comes
+    // back inside the open dialog or view that holds it, the first on the page when several do.
+    function keepFocus() {
+      var open = sheets
+        .filter(function (s) {
+          return s.isOpen();
+        })
+        .map(function (s) {
+          return s.element();
+        })
+        .concat(
+          holders.map(function (element) {
+            return element();
+          })
+        )
+        .filter(function (e) {
+          return e && !e.hidden;
+        });
+      if (!open.length) return;
+      var first = open.reduce(function (a, b) {
+        // 4: b follows a in the document.
+        return a.compareDocumentPosition(b) & 4 ? a : b;
+      });
+      T.dom.keepFocusIn(first);
     }
 
     // Closes every open dialog but the one named keep (none: every one).
@@ -55,6 +138,9 @@
 
     return {
       add: add,
+      dialog: dialog,
+      holdFocus: holdFocus,
+      keepFocus: keepFocus,
       // The one to call before a dialog opens: it closes the others.
       beforeOpen: function (name) {
         return function () {

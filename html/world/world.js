@@ -242,30 +242,26 @@
 
     load();
 
-    return {
-      open: function () {
-        show(true);
+    return T.panel.create(
+      {
+        win: doc.defaultView,
+        key: WC.STORAGE_KEY,
+        show: show,
+        isOpen: function () {
+          return open;
+        },
+        view: view,
+        load: load,
+        draw: draw,
+        now: opts.now,
+        // New words and a reload alike: the times are written anew.
+        forget: function () {
+          formatters = {};
+          lastMinute = -1;
+        },
       },
-      close: function () {
-        show(false);
-      },
-      isOpen: function () {
-        return open;
-      },
-      handleKey: handleKey,
-      tick: tick,
-      relabel: function () {
-        view.relabel();
-        formatters = {};
-        lastMinute = -1;
-        draw(opts.now());
-      },
-      reload: function () {
-        load();
-        lastMinute = -1;
-        draw(opts.now());
-      },
-    };
+      { handleKey: handleKey, tick: tick }
+    );
   }
 
   T.world = { create: create };

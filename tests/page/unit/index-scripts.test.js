@@ -12,7 +12,7 @@ const { htmlDir } = require('./load.js');
 // the fallback of every other, comes with the page) and the picker's city table, which is large
 // and needed only once the picker opens.
 const ON_DEMAND = [
-  { file: /^i18n\/(?!en\.js$)[^/]+\.js$/, loader: 'main.js', named: "'i18n/'" },
+  { file: /^i18n\/(?!en\.js$)[^/]+\.js$/, loader: 'lib/i18n.js', named: "'i18n/'" },
   { file: /^picker\/cities\.js$/, loader: 'picker/picker.js', named: "'picker/cities.js'" },
 ];
 

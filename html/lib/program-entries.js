@@ -1,8 +1,8 @@
 // What the page keeps (preferences, timers, stopwatch, world clocks) when it runs in the program:
 // held by the program in the clock's own tavrin.ini, so each clock folder keeps its own and a
 // copy carried elsewhere takes it along. The program hands every entry over once at the load
-// ("getstore" answered through window.tavrinStore); each write goes back as "store:" or
-// "unstore:". Pure: no DOM, runs in node.
+// (the answer to the program's getStore()); each write goes back through its store() or
+// unstore(). Pure: no DOM, runs in node.
 (function (T) {
   'use strict';
 
@@ -40,9 +40,10 @@
     return entries;
   }
 
-  // A Storage-like object over entries (a Map, which it keeps), posting each change with post(text).
+  // A Storage-like object over entries (a Map, which it keeps), telling the program (T.program)
+  // of each change.
   // A value the program would not keep is refused as a full localStorage refuses it: it throws.
-  function create(entries, post) {
+  function create(entries, program) {
     function refuse(what) {
       var e = new Error(what);
       e.name = 'QuotaExceededError';
@@ -60,13 +61,13 @@
         if (value.length > MAX_VALUE) refuse('the program keeps no value this long');
         if (entries.get(key) === value) return;
         entries.set(key, value);
-        post('store:' + key + '=' + value);
+        program.store(key, value);
       },
       removeItem: function (key) {
         key = String(key);
         if (!entries.has(key)) return;
         entries.delete(key);
-        post('unstore:' + key);
+        program.unstore(key);
       },
       get length() {
         return entries.size;
@@ -103,5 +104,12 @@
     return copied;
   }
 
-  T.pageStore = { KEYS: KEYS, TAKEN: TAKEN, MAX_VALUE: MAX_VALUE, parse: parse, create: create, takeOver: takeOver };
+  T.programEntries = {
+    KEYS: KEYS,
+    TAKEN: TAKEN,
+    MAX_VALUE: MAX_VALUE,
+    parse: parse,
+    create: create,
+    takeOver: takeOver,
+  };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -13,9 +13,11 @@ const T = load(
   'stopwatch/stopwatch-state',
   'world/world-clocks',
   'alarms/holiday',
-  'lib/pagestore'
+  'lib/wake',
+  'lib/program',
+  'lib/program-entries'
 );
-const P = T.pageStore;
+const P = T.programEntries;
 
 // A Storage over a plain object, recording nothing; `refuse` makes every call throw.
 function shared(values = {}, refuse = false) {
@@ -30,9 +32,11 @@ function shared(values = {}, refuse = false) {
   };
 }
 
+// The entries over a program whose messages are recorded as posted.
 function programStore(entries = {}) {
   const posted = [];
-  const store = P.create(new Map(Object.entries(entries)), (text) => posted.push(text));
+  const program = T.program.create({ tavrin: { postMessage: (text) => posted.push(text) } });
+  const store = P.create(new Map(Object.entries(entries)), program);
   return { store, posted };
 }
 

@@ -1,7 +1,6 @@
-// Where the page keeps its preferences, timers, stopwatch and world clocks when it runs in the
-// program: the program's store (this clock folder's tavrin.ini), asked for once at the start;
-// without the program (a browser), the engine's localStorage. Touches no DOM: it is handed the
-// window it asks through.
+// Where the page keeps its preferences, timers, stopwatch and world clocks: in the program, its
+// store (this clock folder's tavrin.ini), asked for once at the start; without the program (a
+// browser), the engine's localStorage. Touches no DOM: it is handed the window and the program.
 (function (T) {
   'use strict';
 
@@ -9,17 +8,17 @@
   // not fall back to the storage that every copy of the program shares.
   var WAIT_MS = 5000;
 
-  // opts: win, hasProgram(), post(text) -> false when it could not be sent.
-  // open(done) calls done() once the store is there (or known to be missing); storage() is then
-  // the Storage to use.
+  // opts: win, program (T.program). open(done) calls done() once the store is there (or known to
+  // be missing); storage() is then the Storage to use.
   function create(opts) {
     var win = opts.win;
+    var program = opts.program;
     var pageStorage = null;
     function storage() {
       return pageStorage || win.localStorage;
     }
     function open(done) {
-      if (!opts.hasProgram()) {
+      if (!program.present()) {
         done();
         return;
       }
@@ -29,26 +28,26 @@
         if (finished) return;
         finished = true;
         win.clearTimeout(fallback);
-        var entries = text === undefined ? null : T.pageStore.parse(text);
+        var entries = text === undefined ? null : T.programEntries.parse(text);
         if (entries) {
-          pageStorage = T.pageStore.create(entries, opts.post);
+          pageStorage = T.programEntries.create(entries, program);
           var shared = null;
           try {
             shared = win.localStorage;
           } catch (e) {
             /* no shared storage to take anything over from */
           }
-          T.pageStore.takeOver(pageStorage, shared);
+          T.programEntries.takeOver(pageStorage, shared);
         }
         done();
       }
-      win.tavrinStore = function (text) {
+      program.on('store', function (text) {
         finish(String(text));
-      };
-      if (!opts.post('getstore')) finish();
+      });
+      if (!program.getStore()) finish();
     }
     return { storage: storage, open: open };
   }
 
-  T.programStore = { create: create };
+  T.pageStorage = { create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));
