@@ -3,7 +3,7 @@
 // it: each dialog, the alarms view and the ringing view, each from its own part.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { sharedBrowser, openClock, ui } = require('./helpers/page.js');
+const { sharedBrowser, openClock, ui, withClock } = require('./helpers/page.js');
 const { alarmsUi, storedAlarm, openPausedAt } = require('./alarm-helpers.js');
 
 const shared = sharedBrowser();
@@ -32,14 +32,13 @@ test('a resize puts a lost focus back inside the open dialog or the ringing view
   for (const h of holders) {
     await t.test(h.name, async () => {
       const options = { query: 'ab=1', viewport: { width: 1920, height: 1080 } };
-      const clock = h.alarm
-        ? await openPausedAt(shared.browser, shared.server, at('07:29:58'), {
+      const opening = h.alarm
+        ? openPausedAt(shared.browser, shared.server, at('07:29:58'), {
             ...options,
             alarms: JSON.stringify([storedAlarm({ handled: at('07:00:00') })]),
           })
-        : await openClock(shared.browser, shared.server, { ...options, time: new Date(at('09:15:00')), paused: true });
-      const { page } = clock;
-      try {
+        : openClock(shared.browser, shared.server, { ...options, time: new Date(at('09:15:00')), paused: true });
+      await withClock(opening, async ({ page }) => {
         if (h.alarm) await page.waitForFunction(() => window.__tavrinPosted.includes('getalarms'));
         await h.open(page);
         await h.shown(page).waitFor();
@@ -50,9 +49,7 @@ test('a resize puts a lost focus back inside the open dialog or the ringing view
         await page.waitForFunction((e) => e.contains(document.activeElement), await h.shown(page).elementHandle(), {
           timeout: 5000,
         });
-      } finally {
-        await clock.close();
-      }
+      });
     });
   }
 });
