@@ -194,7 +194,8 @@ void WriteChanges(const Changes& changes)
 PendingSaves* g_pending = nullptr;
 std::function<void(int64_t)> g_schedule;
 
-void Save(const wxString& key, const std::optional<wxString>& value)
+// Writes one entry (removes it, with no value) now, or puts it among the merged saves.
+void SaveEntry(const wxString& key, const std::optional<wxString>& value)
 {
     if (!g_pending)
     {
@@ -326,13 +327,13 @@ wxString ReadAlarms()
 void SaveTimeZone(const wxString& zone)
 {
     if (Storable("/clock/timezone", zone))
-        Save("/clock/timezone", zone);
+        SaveEntry("/clock/timezone", zone);
 }
 
 void SaveAlarms(const wxString& list)
 {
     if (Storable("/alarms/list", list))
-        Save("/alarms/list", list);
+        SaveEntry("/alarms/list", list);
 }
 
 void MergeSaves(PendingSaves* pending, std::function<void(int64_t)> schedule)
@@ -362,7 +363,7 @@ bool ReadStartClockForAlarms()
 
 void SaveStartClockForAlarms(bool on)
 {
-    Save("/alarms/startclock", wxString(on ? "1" : "0"));
+    SaveEntry("/alarms/startclock", wxString(on ? "1" : "0"));
 }
 
 bool IsValidPageKey(const wxString& key)
@@ -415,10 +416,10 @@ std::map<wxString, wxString> ReadPageEntries()
 void SavePageEntry(const wxString& key, const wxString& value)
 {
     if (Storable("/page/" + key, value))
-        Save("/page/" + key, value);
+        SaveEntry("/page/" + key, value);
 }
 
 void RemovePageEntry(const wxString& key)
 {
-    Save("/page/" + key, std::nullopt);
+    SaveEntry("/page/" + key, std::nullopt);
 }
