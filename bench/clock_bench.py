@@ -23,10 +23,7 @@ import tempfile
 import time
 from urllib.parse import quote
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
-
+import e2e_tooling  # noqa: F401  (first: the tests' tooling as support)
 import proctree  # noqa: E402
 import report  # noqa: E402
 import together  # noqa: E402

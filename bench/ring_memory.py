@@ -35,13 +35,13 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+import e2e_tooling  # noqa: F401  (first: the tests' tooling as support)
+import clock_bench
+import proctree
+import soak
+from support.probe_server import ProbeServer
 
-import clock_bench  # noqa: E402
-import proctree  # noqa: E402
-import soak  # noqa: E402
-from support.probe_server import ProbeServer  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 VARIANTS = ("full", "none", "notone", "noview", "toneonly", "closectx", "alarm", "alarmnotone")
 

@@ -18,15 +18,14 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
+import e2e_tooling  # noqa: F401  (first: the tests' tooling as support)
+from support.processes import descendants, kill_pids, spawn, stop_process
+from support.xsession import XSession
 
-from support.processes import descendants, kill_pids, spawn, stop_process  # noqa: E402
-from support.xsession import XSession  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 TRACED = "rename,renameat,renameat2,fsync,fdatasync"
 

@@ -22,14 +22,13 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import support  # noqa: E402,F401  (first: may re-run this script under the system python3)
-from proctree import pss_by_mapping, pss_kb  # noqa: E402
-from support.locations import EXE, REPO  # noqa: E402
-from support.processes import descendants  # noqa: E402
-from support.program import Program  # noqa: E402
-from support.session import Session  # noqa: E402
+import e2e_tooling  # noqa: F401  (first: the tests' tooling as support)
+import support  # noqa: F401  (next: may re-run this script under the system python3)
+from proctree import pss_by_mapping, pss_kb
+from support.locations import EXE, REPO
+from support.processes import descendants
+from support.program import Program
+from support.session import Session
 
 
 def process_name(pid):

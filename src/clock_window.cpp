@@ -54,11 +54,9 @@ const int kSaveTimerId = wxID_HIGHEST + 3;
 // How long a reload waits for the page to keep its input: a page that hangs must not keep the
 // clock on a zone that is no longer the system's.
 const int kKeepInputMs = 1000;
-// Told apart from the results of the other scripts the window runs by this address.
-const char kKeepInputScript[] = "window.tavrinKeepInput && window.tavrinKeepInput()";
-// The page's timers stood still through a sleep, and do not move with a clock that was set: it
-// draws again and ticks from the time it reads now.
-const char kClockJumpedScript[] = "window.tavrinClockJumped && window.tavrinClockJumped()";
+// The result of the script that keeps the page's input is told apart from the results of the
+// other scripts the window runs by this address.
+char g_keepInputTag;
 
 } // anonymous namespace
 
@@ -146,7 +144,7 @@ TavrinFrame::TavrinFrame(const wxString& pageUrl, bool fullScreen)
         },
         kKeepInputTimerId);
     m_wakeTimer =
-        std::make_unique<WakeTimer>([this](bool) { ReportWake(); }, [this] { RunScript(kClockJumpedScript); });
+        std::make_unique<WakeTimer>([this](bool) { ReportWake(); }, [this] { RunScript(ClockJumpedScript()); });
     m_notifier = std::make_unique<RingNotifier>([this](const wxString& action) { OnNoticeAction(action); });
     m_pendingSaves = std::make_unique<PendingSaves>(
         []
@@ -215,13 +213,13 @@ void TavrinFrame::ReloadKeepingInput()
     }
     m_keepingInput = true;
     m_keepInputTimer.StartOnce(kKeepInputMs);
-    m_webView->RunScriptAsync(kKeepInputScript, const_cast<char*>(kKeepInputScript));
+    m_webView->RunScriptAsync(KeepInputScript(), &g_keepInputTag);
 }
 
 void TavrinFrame::OnScriptResult(wxWebViewEvent& event)
 {
     // The results of every other script are not looked at.
-    if (event.GetClientData() != kKeepInputScript || !m_keepingInput)
+    if (event.GetClientData() != &g_keepInputTag || !m_keepingInput)
         return;
     m_keepingInput = false;
     m_keepInputTimer.Stop();
@@ -346,12 +344,12 @@ void TavrinFrame::OnCharHook(wxKeyEvent& event)
     }
     else if (code == 'A' && onlyCtrl)
     {
-        RunScript("window.tavrinKey && window.tavrinKey('alarms')");
+        RunScript(PageKeyScript("alarms"));
         event.Skip();
     }
     else if (code == 'T' && onlyCtrl)
     {
-        RunScript("window.tavrinKey && window.tavrinKey('timezone')");
+        RunScript(PageKeyScript("timezone"));
         event.Skip();
     }
     else
@@ -409,8 +407,7 @@ void TavrinFrame::WakeAt(std::optional<int64_t> instant)
 
 void TavrinFrame::ReportWake()
 {
-    RunScript(wxString("window.tavrinWake && window.tavrinWake({canWake: ") +
-              (m_wakeTimer->CanWake() ? "true" : "false") + "})");
+    RunScript(WakeStateScript(m_wakeTimer->CanWake()));
 }
 
 void TavrinFrame::NoticeRing(const RingNotice& notice)
@@ -434,7 +431,7 @@ void TavrinFrame::NoticeRing(const RingNotice& notice)
 void TavrinFrame::OnNoticeAction(const wxString& action)
 {
     if (action == "stop" || action == "snooze")
-        RunScript("window.tavrinAnswer && window.tavrinAnswer(" + QuoteForScript(action) + ")");
+        RunScript(NoticeAnswerScript(action));
     else
         ComeForward();
 }
@@ -447,8 +444,7 @@ void TavrinFrame::SetStartWithComputer(bool on)
 
 void TavrinFrame::ReportStartWithComputer()
 {
-    RunScript(wxString("window.tavrinAutostart && window.tavrinAutostart(") +
-              (IsStartingWithComputer() ? "true" : "false") + ")");
+    RunScript(StartWithComputerScript(IsStartingWithComputer()));
 }
 
 void TavrinFrame::SetStartClockForAlarms(bool on)
@@ -460,6 +456,5 @@ void TavrinFrame::SetStartClockForAlarms(bool on)
 
 void TavrinFrame::ReportStartClockForAlarms()
 {
-    RunScript(wxString("window.tavrinStartClock && window.tavrinStartClock({on: ") +
-              (m_comeback->On() ? "true" : "false") + ", can: " + (m_comeback->Available() ? "true" : "false") + "})");
+    RunScript(StartClockScript(m_comeback->On(), m_comeback->Available()));
 }

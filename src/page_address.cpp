@@ -1,9 +1,62 @@
 #include "page_address.h"
 
-#include "page_bridge.h"
 #include "settings.h"
 
 #include <wx/filename.h>
+
+namespace
+{
+
+wxString WithoutQueryAndFragment(const wxString& url)
+{
+    const size_t end = url.find_first_of("?#");
+    return end == wxString::npos ? url : url.substr(0, end);
+}
+
+struct Origin
+{
+    wxString scheme;
+    wxString host;
+    wxString port;
+};
+
+bool ParseOrigin(const wxString& url, Origin& origin)
+{
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == wxString::npos || schemeEnd == 0)
+        return false;
+    origin.scheme = url.substr(0, schemeEnd).Lower();
+    wxString authority = url.substr(schemeEnd + 3);
+    const size_t authorityEnd = authority.find_first_of("/?#");
+    if (authorityEnd != wxString::npos)
+        authority.erase(authorityEnd);
+    const size_t at = authority.rfind('@');
+    if (at != wxString::npos)
+        authority.erase(0, at + 1);
+
+    // A bracketed IPv6 host may hold colons of its own.
+    const size_t bracket = authority.rfind(']');
+    const size_t colon = authority.rfind(':');
+    if (colon != wxString::npos && (bracket == wxString::npos || colon > bracket))
+    {
+        origin.host = authority.substr(0, colon).Lower();
+        origin.port = authority.substr(colon + 1);
+    }
+    else
+    {
+        origin.host = authority.Lower();
+    }
+    if (origin.port.empty())
+    {
+        if (origin.scheme == "http" || origin.scheme == "ws")
+            origin.port = "80";
+        else if (origin.scheme == "https" || origin.scheme == "wss")
+            origin.port = "443";
+    }
+    return true;
+}
+
+} // anonymous namespace
 
 wxString GetDefaultPageUrl()
 {
@@ -105,4 +158,38 @@ bool ShowsDefaultPage(const std::vector<wxString>& args, const wxString& urlEntr
     if (named.empty())
         named = wxString(urlEntry).Trim(true).Trim(false);
     return IsDefaultPageUrl(MakePageUrl(named, wxString(), false));
+}
+
+bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl)
+{
+    const wxString shown = WithoutQueryAndFragment(shownUrl);
+    const wxString page = WithoutQueryAndFragment(pageUrl);
+
+    if (page.Lower().StartsWith("file:"))
+    {
+        if (!shown.Lower().StartsWith("file:"))
+            return false;
+        const wxFileName shownFile = wxFileName::URLToFileName(shown);
+        const wxFileName pageFile = wxFileName::URLToFileName(page);
+        return shownFile.GetFullPath() == pageFile.GetFullPath();
+    }
+
+    Origin shownOrigin, pageOrigin;
+    if (ParseOrigin(page, pageOrigin))
+    {
+        return ParseOrigin(shown, shownOrigin) && shownOrigin.scheme == pageOrigin.scheme &&
+               shownOrigin.host == pageOrigin.host && shownOrigin.port == pageOrigin.port;
+    }
+    // Anything else, such as about:blank, must be the very same address.
+    return shown == page;
+}
+
+NavigationVerdict JudgeNavigation(const wxString& target, const wxString& pageUrl, bool byUser)
+{
+    if (!byUser || target == "about:blank" || IsClockPageAddress(target, pageUrl))
+        return NavigationVerdict::Load;
+    const wxString lower = target.Lower();
+    if (lower.StartsWith("http://") || lower.StartsWith("https://"))
+        return NavigationVerdict::OpenInBrowser;
+    return NavigationVerdict::Ignore;
 }

@@ -31,3 +31,20 @@ wxString PageParameter(const std::vector<wxString>& args);
 // Whether the window will show the program's own default page, decided before the toolkit
 // starts: from the command line and, when that names no page, the settings file's "url" entry.
 bool ShowsDefaultPage(const std::vector<wxString>& args, const wxString& urlEntry);
+
+// True when the address the view shows is the clock page itself, apart from query and
+// fragment: a web address of the same scheme, host and port, or the same local file.
+bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl);
+
+// Where a navigation of the clock window may go. The clock page and documents of its own
+// origin (for a local page: the page file itself) load in the window, as does the engine's
+// blank page. Another document that the user asked for (a link clicked, a form sent) must not
+// replace the clock and its alarms: a web address opens in the user's browser, anything else
+// nowhere. What the page's own scripts and frames load is the page's business.
+enum class NavigationVerdict
+{
+    Load,
+    OpenInBrowser,
+    Ignore
+};
+NavigationVerdict JudgeNavigation(const wxString& target, const wxString& pageUrl, bool byUser);

@@ -3,8 +3,6 @@
 #include "settings.h"
 #include "settings_text.h"
 
-#include <wx/filename.h>
-
 #include <map>
 
 namespace
@@ -78,55 +76,6 @@ bool ParseRingNotice(const wxString& text, RingNotice& notice)
     return true;
 }
 
-wxString WithoutQueryAndFragment(const wxString& url)
-{
-    const size_t end = url.find_first_of("?#");
-    return end == wxString::npos ? url : url.substr(0, end);
-}
-
-struct Origin
-{
-    wxString scheme;
-    wxString host;
-    wxString port;
-};
-
-bool ParseOrigin(const wxString& url, Origin& origin)
-{
-    const size_t schemeEnd = url.find("://");
-    if (schemeEnd == wxString::npos || schemeEnd == 0)
-        return false;
-    origin.scheme = url.substr(0, schemeEnd).Lower();
-    wxString authority = url.substr(schemeEnd + 3);
-    const size_t authorityEnd = authority.find_first_of("/?#");
-    if (authorityEnd != wxString::npos)
-        authority.erase(authorityEnd);
-    const size_t at = authority.rfind('@');
-    if (at != wxString::npos)
-        authority.erase(0, at + 1);
-
-    // A bracketed IPv6 host may hold colons of its own.
-    const size_t bracket = authority.rfind(']');
-    const size_t colon = authority.rfind(':');
-    if (colon != wxString::npos && (bracket == wxString::npos || colon > bracket))
-    {
-        origin.host = authority.substr(0, colon).Lower();
-        origin.port = authority.substr(colon + 1);
-    }
-    else
-    {
-        origin.host = authority.Lower();
-    }
-    if (origin.port.empty())
-    {
-        if (origin.scheme == "http" || origin.scheme == "ws")
-            origin.port = "80";
-        else if (origin.scheme == "https" || origin.scheme == "wss")
-            origin.port = "443";
-    }
-    return true;
-}
-
 // The page's entries as the text of a JSON object, {"name":"value",...}.
 wxString PageEntriesAsJson(const std::map<wxString, wxString>& entries)
 {
@@ -153,6 +102,18 @@ wxString PageEntriesAsJson(const std::map<wxString, wxString>& entries)
         json += quote(key) + ":" + quote(value);
     }
     return json + "}";
+}
+
+// Calls the page's function of that name with arguments, when the page has defined it.
+wxString CallInPage(const char* function, const wxString& arguments = wxString())
+{
+    const wxString name = wxString("window.") + function;
+    return name + " && " + name + "(" + arguments + ")";
+}
+
+const char* ScriptBool(bool value)
+{
+    return value ? "true" : "false";
 }
 
 } // anonymous namespace
@@ -193,6 +154,51 @@ wxString QuoteForScript(const wxString& text)
     return quoted;
 }
 
+wxString AlarmsScript(const wxString& list)
+{
+    return CallInPage("tavrinAlarms", QuoteForScript(list));
+}
+
+wxString PageEntriesScript(const std::map<wxString, wxString>& entries)
+{
+    return CallInPage("tavrinStore", QuoteForScript(PageEntriesAsJson(entries)));
+}
+
+wxString PageKeyScript(const wxString& key)
+{
+    return CallInPage("tavrinKey", QuoteForScript(key));
+}
+
+wxString NoticeAnswerScript(const wxString& action)
+{
+    return CallInPage("tavrinAnswer", QuoteForScript(action));
+}
+
+wxString WakeStateScript(bool canWake)
+{
+    return CallInPage("tavrinWake", wxString("{canWake: ") + ScriptBool(canWake) + "}");
+}
+
+wxString StartWithComputerScript(bool on)
+{
+    return CallInPage("tavrinAutostart", ScriptBool(on));
+}
+
+wxString StartClockScript(bool on, bool available)
+{
+    return CallInPage("tavrinStartClock", wxString("{on: ") + ScriptBool(on) + ", can: " + ScriptBool(available) + "}");
+}
+
+wxString KeepInputScript()
+{
+    return CallInPage("tavrinKeepInput");
+}
+
+wxString ClockJumpedScript()
+{
+    return CallInPage("tavrinClockJumped");
+}
+
 void DispatchPageMessage(const wxString& text, PageActions& actions)
 {
     wxString payload;
@@ -206,7 +212,7 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     }
     else if (text == "getalarms")
     {
-        actions.RunScript("window.tavrinAlarms && window.tavrinAlarms(" + QuoteForScript(ReadAlarms()) + ")");
+        actions.RunScript(AlarmsScript(ReadAlarms()));
     }
     else if (text.StartsWith("alarms:", &payload))
     {
@@ -227,8 +233,7 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     }
     else if (text == "getstore")
     {
-        actions.RunScript("window.tavrinStore && window.tavrinStore(" +
-                          QuoteForScript(PageEntriesAsJson(ReadPageEntries())) + ")");
+        actions.RunScript(PageEntriesScript(ReadPageEntries()));
     }
     else if (text.StartsWith("store:", &payload))
     {
@@ -279,38 +284,4 @@ void DispatchPageMessage(const wxString& text, PageActions& actions)
     {
         actions.ReportStartClockForAlarms();
     }
-}
-
-bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl)
-{
-    const wxString shown = WithoutQueryAndFragment(shownUrl);
-    const wxString page = WithoutQueryAndFragment(pageUrl);
-
-    if (page.Lower().StartsWith("file:"))
-    {
-        if (!shown.Lower().StartsWith("file:"))
-            return false;
-        const wxFileName shownFile = wxFileName::URLToFileName(shown);
-        const wxFileName pageFile = wxFileName::URLToFileName(page);
-        return shownFile.GetFullPath() == pageFile.GetFullPath();
-    }
-
-    Origin shownOrigin, pageOrigin;
-    if (ParseOrigin(page, pageOrigin))
-    {
-        return ParseOrigin(shown, shownOrigin) && shownOrigin.scheme == pageOrigin.scheme &&
-               shownOrigin.host == pageOrigin.host && shownOrigin.port == pageOrigin.port;
-    }
-    // Anything else, such as about:blank, must be the very same address.
-    return shown == page;
-}
-
-NavigationVerdict JudgeNavigation(const wxString& target, const wxString& pageUrl, bool byUser)
-{
-    if (!byUser || target == "about:blank" || IsClockPageAddress(target, pageUrl))
-        return NavigationVerdict::Load;
-    const wxString lower = target.Lower();
-    if (lower.StartsWith("http://") || lower.StartsWith("https://"))
-        return NavigationVerdict::OpenInBrowser;
-    return NavigationVerdict::Ignore;
 }

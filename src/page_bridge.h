@@ -1,12 +1,38 @@
 #pragma once
 
+// Which documents may use the channel (IsClockPageAddress) is decided with the page's address.
+#include "page_address.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 // Any text as a single-quoted script string literal, safe inside a script the view runs.
 wxString QuoteForScript(const wxString& text);
+
+// The scripts the program runs in the page. Each calls one of the page's window.tavrin*
+// functions, and does nothing on a page that has not defined it (yet, or at all).
+
+// The stored alarms list, handed over as it was saved.
+wxString AlarmsScript(const wxString& list);
+// The page's own entries, handed over as the text of one JSON object, {"name":"value",...}.
+wxString PageEntriesScript(const std::map<wxString, wxString>& entries);
+// A shortcut of the window that the page carries out ("alarms", "timezone").
+wxString PageKeyScript(const wxString& key);
+// The user's answer to a ring in its notification ("stop", "snooze").
+wxString NoticeAnswerScript(const wxString& action);
+// Whether the computer can be woken for the page's alarms.
+wxString WakeStateScript(bool canWake);
+// Whether the program starts with the computer.
+wxString StartWithComputerScript(bool on);
+// Whether the system starts the clock again for its next alarm, and whether it can.
+wxString StartClockScript(bool on, bool available);
+// Asks the page to keep its unsaved input before the program reloads it.
+wxString KeepInputScript();
+// The computer slept or its clock was set: the page draws again from the time it reads now.
+wxString ClockJumpedScript();
 
 // What the notification of a ring says, in the user's language: the snooze label is empty for a
 // ring that can only be stopped (a timer's end).
@@ -50,20 +76,3 @@ public:
 
 // Carries out one message from the clock page; texts that fail a check are dropped silently.
 void DispatchPageMessage(const wxString& text, PageActions& actions);
-
-// True when the address the view shows is the clock page itself, apart from query and
-// fragment: a web address of the same scheme, host and port, or the same local file.
-bool IsClockPageAddress(const wxString& shownUrl, const wxString& pageUrl);
-
-// Where a navigation of the clock window may go. The clock page and documents of its own
-// origin (for a local page: the page file itself) load in the window, as does the engine's
-// blank page. Another document that the user asked for (a link clicked, a form sent) must not
-// replace the clock and its alarms: a web address opens in the user's browser, anything else
-// nowhere. What the page's own scripts and frames load is the page's business.
-enum class NavigationVerdict
-{
-    Load,
-    OpenInBrowser,
-    Ignore
-};
-NavigationVerdict JudgeNavigation(const wxString& target, const wxString& pageUrl, bool byUser);

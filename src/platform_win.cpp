@@ -3,7 +3,6 @@
 #include "app.h"
 #include "engine_arguments.h"
 #include "page_address.h"
-#include "page_bridge.h"
 #include "settings.h"
 
 #include <wx/app.h>

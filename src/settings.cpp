@@ -113,6 +113,24 @@ bool TooLarge(const std::optional<std::string>& before, const std::optional<std:
     return after && after->size() > (before ? before->size() : 0) && after->size() > kMaxPageEntriesSize;
 }
 
+// tavrin.ini at path with its values as the page's own text: "$HOME" or "%PATH%" in one must
+// come back as saved.
+LoadedSettings LoadAsSaved(const wxString& path)
+{
+    LoadedSettings settings = LoadSettings(path);
+    settings.config->SetExpandEnvVars(false);
+    return settings;
+}
+
+// What a save of the file at path with changes applied would write.
+std::optional<std::string> BytesWithChanges(const wxString& path, const Changes& changes)
+{
+    LoadedSettings settings = LoadAsSaved(path);
+    for (const auto& change : changes)
+        Apply(*settings.config, change.first, change.second);
+    return SavedBytes(*settings.config, settings.text);
+}
+
 // Reads the file once, applies every change and writes it once, only when something changed.
 void WriteChanges(const Changes& changes)
 {
@@ -126,15 +144,13 @@ void WriteChanges(const Changes& changes)
 
     // A file that is there but could not be read would be replaced by one with only these
     // entries: the url, the zone and the alarms in it would be gone. It is left as it is.
-    LoadedSettings settings = LoadSettings(path);
+    LoadedSettings settings = LoadAsSaved(path);
     if (settings.state == LoadedSettings::State::Unreadable)
     {
         WarnFor(changes, false, path);
         return;
     }
     wxFileConfig& config = *settings.config;
-    // The values are the page's own text: "$HOME" in one must come back as saved.
-    config.SetExpandEnvVars(false);
     bool pageChanges = false;
     for (const auto& change : changes)
         pageChanges = pageChanges || IsPageEntry(change.first);
@@ -160,23 +176,14 @@ void WriteChanges(const Changes& changes)
             if (!IsPageEntry(change.first) || !change.second || !changed.count(change.first))
                 continue;
             changed.erase(change.first);
-            LoadedSettings fresh = LoadSettings(path);
-            fresh.config->SetExpandEnvVars(false);
-            for (const auto& kept : changed)
-                Apply(*fresh.config, kept.first, kept.second);
-            const std::optional<std::string> without = SavedBytes(*fresh.config, fresh.text);
-            Apply(*fresh.config, change.first, change.second);
-            const std::optional<std::string> with = SavedBytes(*fresh.config, fresh.text);
-            if (!TooLarge(without, with))
-                changed.insert(change);
+            const std::optional<std::string> without = BytesWithChanges(path, changed);
+            changed.insert(change);
+            if (TooLarge(without, BytesWithChanges(path, changed)))
+                changed.erase(change.first);
         }
         if (changed.empty())
             return;
-        settings = LoadSettings(path);
-        settings.config->SetExpandEnvVars(false);
-        for (const auto& change : changed)
-            Apply(*settings.config, change.first, change.second);
-        after = SavedBytes(*settings.config, settings.text);
+        after = BytesWithChanges(path, changed);
     }
     // In place of the file (see ReplaceFileAtomically): a symbolic link at path keeps pointing where
     // it did; the file keeps its encoding and its untouched lines their bytes (see EncodeSettings).
@@ -187,7 +194,8 @@ void WriteChanges(const Changes& changes)
 PendingSaves* g_pending = nullptr;
 std::function<void(int64_t)> g_schedule;
 
-void Save(const wxString& key, const std::optional<wxString>& value)
+// Writes one entry (removes it, with no value) now, or puts it among the merged saves.
+void SaveEntry(const wxString& key, const std::optional<wxString>& value)
 {
     if (!g_pending)
     {
@@ -262,14 +270,11 @@ bool IsValidTimeZone(const wxString& zone)
 
 std::optional<wxString> MergeSettingsFile(const wxString& path, StartupSettings& s)
 {
-    const wxString paths[] = {path};
-    for (const wxString& file : paths)
+    LoadedSettings settings = LoadSettings(path);
+    if (settings.state == LoadedSettings::State::Unreadable)
+        wxLogWarning("Cannot read the settings in %s; the clock leaves the file as it is", path);
+    if (settings.state == LoadedSettings::State::Read)
     {
-        LoadedSettings settings = LoadSettings(file);
-        if (settings.state == LoadedSettings::State::Unreadable)
-            wxLogWarning("Cannot read the settings in %s; the clock leaves the file as it is", file);
-        if (settings.state != LoadedSettings::State::Read)
-            continue;
         wxFileConfig* config = settings.config.get();
         config->SetPath("/clock");
 
@@ -313,31 +318,22 @@ wxString ReadAlarms()
         if (*waiting)
             return **waiting;
     }
-    const wxString paths[] = {GetSettingsPath()};
-    for (const wxString& file : paths)
-    {
-        LoadedSettings settings = LoadSettings(file);
-        if (settings.state != LoadedSettings::State::Read)
-            continue;
-        wxFileConfig* config = settings.config.get();
-        // The list is the page's own text: "$HOME" or "%PATH%" inside it must come back as saved.
-        config->SetExpandEnvVars(false);
-        if (config->HasEntry("/alarms/list"))
-            return config->Read("/alarms/list", "[]");
-    }
+    LoadedSettings settings = LoadAsSaved(GetSettingsPath());
+    if (settings.state == LoadedSettings::State::Read && settings.config->HasEntry("/alarms/list"))
+        return settings.config->Read("/alarms/list", "[]");
     return "[]";
 }
 
 void SaveTimeZone(const wxString& zone)
 {
     if (Storable("/clock/timezone", zone))
-        Save("/clock/timezone", zone);
+        SaveEntry("/clock/timezone", zone);
 }
 
 void SaveAlarms(const wxString& list)
 {
     if (Storable("/alarms/list", list))
-        Save("/alarms/list", list);
+        SaveEntry("/alarms/list", list);
 }
 
 void MergeSaves(PendingSaves* pending, std::function<void(int64_t)> schedule)
@@ -367,7 +363,7 @@ bool ReadStartClockForAlarms()
 
 void SaveStartClockForAlarms(bool on)
 {
-    Save("/alarms/startclock", wxString(on ? "1" : "0"));
+    SaveEntry("/alarms/startclock", wxString(on ? "1" : "0"));
 }
 
 bool IsValidPageKey(const wxString& key)
@@ -387,9 +383,8 @@ bool IsValidPageKey(const wxString& key)
 std::map<wxString, wxString> ReadPageEntries()
 {
     std::map<wxString, wxString> entries;
-    LoadedSettings settings = LoadSettings(GetSettingsPath());
+    LoadedSettings settings = LoadAsSaved(GetSettingsPath());
     wxFileConfig& config = *settings.config;
-    config.SetExpandEnvVars(false);
     if (settings.state == LoadedSettings::State::Read && config.HasGroup("/page"))
     {
         config.SetPath("/page");
@@ -421,10 +416,10 @@ std::map<wxString, wxString> ReadPageEntries()
 void SavePageEntry(const wxString& key, const wxString& value)
 {
     if (Storable("/page/" + key, value))
-        Save("/page/" + key, value);
+        SaveEntry("/page/" + key, value);
 }
 
 void RemovePageEntry(const wxString& key)
 {
-    Save("/page/" + key, std::nullopt);
+    SaveEntry("/page/" + key, std::nullopt);
 }

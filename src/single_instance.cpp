@@ -14,28 +14,3 @@ wxString SingleInstance::ClaimName(const wxString& realPath)
     }
     return wxString::Format("%016llx", static_cast<unsigned long long>(hash));
 }
-
-#if !defined(__linux__) && !defined(_WIN32)
-// No claim here yet: every start runs.
-struct SingleInstance::Impl
-{
-};
-
-SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() = default;
-
-SingleInstance::Role SingleInstance::Claim(const wxString&)
-{
-    return Role::Alone;
-}
-
-int SingleInstance::RequestFd() const
-{
-    return -1;
-}
-
-bool SingleInstance::TakeRequests(const std::function<void()>&)
-{
-    return false;
-}
-#endif

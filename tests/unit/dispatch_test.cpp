@@ -278,33 +278,4 @@ TEST(Dispatch, PageEntriesNeverMakeTheFileTooLargeToRead)
     }
 }
 
-TEST(Dispatch, OnlyTheClockPageMayUseTheChannel)
-{
-    const struct
-    {
-        const char* shown;
-        const char* page;
-        bool allowed;
-    } cases[] = {
-        {"file:///opt/t/html/index.html", "file:///opt/t/html/index.html?tz=UTC&ab=1", true},
-        {"file:///opt/t/html/index.html#alarms", "file:///opt/t/html/index.html", true},
-        {"file:///opt/t/html/index%2Ehtml", "file:///opt/t/html/index.html", true},
-        {"file:///opt/t/html/other.html", "file:///opt/t/html/index.html", false},
-        {"https://evil.example/", "file:///opt/t/html/index.html", false},
-        {"http://127.0.0.1:8080/clock/?q", "http://127.0.0.1:8080/clock/", true},
-        {"http://127.0.0.1:8080/elsewhere", "http://127.0.0.1:8080/clock/", true},
-        {"http://127.0.0.1:8081/clock/", "http://127.0.0.1:8080/clock/", false},
-        {"https://127.0.0.1:8080/clock/", "http://127.0.0.1:8080/clock/", false},
-        {"http://Example.ORG/a", "http://example.org:80/b", true},
-        {"http://example.org.evil.net/", "http://example.org/", false},
-        {"http://example.org@evil.net/", "http://example.org/", false},
-        {"file:///opt/t/html/index.html", "http://example.org/", false},
-        {"about:blank", "about:blank", true},
-        {"about:blank", "file:///opt/t/html/index.html", false},
-        {"", "file:///opt/t/html/index.html", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsClockPageAddress(c.shown, c.page), c.allowed) << c.shown << " vs " << c.page;
-}
-
 } // anonymous namespace

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-// The claim exists on Linux only; elsewhere every start runs.
-#ifdef __linux__
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -411,4 +409,3 @@ TEST(SingleInstance, TheFirstClockClearsWhatKilledSavesLeft)
 }
 
 } // anonymous namespace
-#endif

@@ -1,6 +1,6 @@
 // Rules the clock window follows that need no window: where navigations go, how often a page
 // whose engine ended is loaded again, where the first window goes.
-#include "page_bridge.h"
+#include "page_address.h"
 #include "reload_budget.h"
 #include "window_fit.h"
 

@@ -3,25 +3,16 @@
 // which the running clock hears that another start asked for it.
 #include "single_instance.h"
 
-#ifdef __linux__
 #include "file_replace.h"
 #include "settings.h"
-
-#include <wx/filename.h>
+#include "single_instance_linux.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,96 +71,6 @@ void Close(int& fd)
     fd = -1;
 }
 
-wxString SystemError(int error)
-{
-    return wxString(strerror(error), wxConvLocal);
-}
-
-// The address of a socket in a folder open as dirFd. Through /proc when the path is too long.
-bool AddressIn(int dirFd, const std::string& dirPath, const std::string& name, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    std::string path = dirPath + "/" + name;
-    if (path.size() >= sizeof(address.sun_path))
-        path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
-
-// Asks the clock that listens at address to come forward. True once it answered that it did.
-bool AskClock(const sockaddr_un& address, Clock::time_point deadline)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return false;
-    bool answered = false;
-    // Not blocking: a clock that hangs with a full queue must not hang this start too.
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
-    {
-        // The folder is the user's own, but only a clock of this user is asked anything.
-        ucred peer{};
-        socklen_t size = sizeof(peer);
-        static const char kRequest[] = "raise\n";
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid())
-        {
-            // The connection is the request; the clock may answer and close before these words
-            // reach it, so a failed send is no failure.
-            send(fd, kRequest, sizeof(kRequest) - 1, MSG_NOSIGNAL);
-            std::string reply;
-            while (!answered)
-            {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-                if (left.count() <= 0)
-                    break;
-                pollfd wait{fd, POLLIN, 0};
-                const int ready = poll(&wait, 1, static_cast<int>(left.count()));
-                if (ready < 0 && errno == EINTR)
-                    continue;
-                if (ready <= 0)
-                    break;
-                char buffer[16];
-                const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-                if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                    continue;
-                if (n <= 0)
-                    break;
-                reply.append(buffer, static_cast<size_t>(n));
-                answered = reply.compare(0, 2, "ok") == 0;
-                if (!answered && reply.size() >= 2)
-                    break;
-            }
-        }
-    }
-    close(fd);
-    return answered;
-}
-
-// A folder that only this user can enter: owned by the user, and no one else may write or search
-// it. A runtime folder that is not (a clock started by su, or by another user's session) would let
-// others take the claim or listen in the clock's place.
-bool IsPrivateFolder(int fd)
-{
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
-}
-
-// The user's cache folder, where GLib too goes when there is no runtime folder.
-std::string CacheFolder()
-{
-    if (const char* cache = getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        return cache;
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/')
-    {
-        const passwd* user = getpwuid(geteuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    return home && home[0] == '/' ? std::string(home) + "/.cache" : std::string();
-}
-
 } // anonymous namespace
 
 struct SingleInstance::Impl : FileReplaceWatcher
@@ -207,79 +108,15 @@ struct SingleInstance::Impl : FileReplaceWatcher
         folderFd = -1;
     }
 
-    // Opens base/name, made 0700 if missing, if it is a folder of the user's own that nobody
-    // else may enter; empty when it is, else why not.
-    wxString OpenPrivate(const std::string& base, const char* name, bool makeBase, int& out)
-    {
-        out = -1;
-        const wxString shown(base.c_str(), wxConvFile);
-        if (makeBase)
-            wxFileName::Mkdir(shown, 0700, wxPATH_MKDIR_FULL);
-        const int parent = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (parent < 0)
-            return wxString::Format("cannot open %s: %s", shown, SystemError(errno));
-        const wxString path = shown + "/" + name;
-        wxString problem;
-        if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
-            problem = wxString::Format("cannot make %s: %s", path, SystemError(errno));
-        const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(parent);
-        if (fd < 0)
-            return problem.empty() ? wxString::Format("cannot open %s: %s", path, SystemError(errno)) : problem;
-        struct stat st;
-        if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || ((st.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0))
-        {
-            close(fd);
-            return wxString::Format("%s is not a folder of this user's own", path);
-        }
-        out = fd;
-        return wxString();
-    }
-
-    // The runtime folder of the session when it is usable, else a folder in the user's cache
-    // folder: a start from a system service, su or an X session without logind has none, and a
-    // second start must still find the first clock. The others that a start with another
-    // environment would take (logind's runtime folder, the cache one) are opened too: the claim is
-    // held and asked for in each.
     void OpenFolders()
     {
-        std::vector<std::string> runtimes;
-        if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
-            runtimes.push_back(runtime);
-        const std::string logind = "/run/user/" + std::to_string(geteuid());
-        if (runtimes.empty() || runtimes[0] != logind)
-            runtimes.push_back(logind);
-        for (const std::string& base : runtimes)
-        {
-            const int parent = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool usable = parent >= 0 && IsPrivateFolder(parent);
-            if (parent >= 0)
-                close(parent);
-            int fd = -1;
-            const wxString problem = usable ? OpenPrivate(base, "tavrin", false, fd) : wxString();
-            if (fd >= 0)
-                folders.emplace_back(fd, base + "/tavrin");
-            else if (folderProblem.empty() && !problem.empty())
-                folderProblem = problem;
-        }
-        if (const std::string cache = CacheFolder(); !cache.empty())
-        {
-            int fd = -1;
-            const wxString problem = OpenPrivate(cache, "tavrin-runtime", true, fd);
-            if (fd >= 0)
-                folders.emplace_back(fd, cache + "/tavrin-runtime");
-            else if (folders.empty())
-                folderProblem = problem;
-        }
-        else if (folders.empty())
-        {
-            folderProblem = "there is no runtime folder and no home folder";
-        }
+        PrivateFolders opened = OpenPrivateFolders();
+        folders = std::move(opened.open);
+        folderProblem = opened.problem;
         if (!folders.empty())
         {
             folderFd = folders[0].first;
             folderPath = folders[0].second;
-            folderProblem.clear();
         }
     }
 
@@ -399,22 +236,8 @@ struct SingleInstance::Impl : FileReplaceWatcher
 
     void Listen()
     {
-        if (folderFd < 0)
-            return;
-        sockaddr_un address;
-        if (!AddressIn(folderFd, folderPath, name + ".sock", address))
-            return;
-        // A clock that ended by a crash left its socket: this start holds the claim now.
-        unlinkat(folderFd, (name + ".sock").c_str(), 0);
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return;
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 16) != 0)
-        {
-            close(fd);
-            return;
-        }
-        listenFd = fd;
+        if (folderFd >= 0)
+            listenFd = ListenForStarts(folderFd, folderPath, name + ".sock");
     }
 
     // Asks a clock of this user on the same file, wherever a start might have put its socket.
@@ -422,11 +245,7 @@ struct SingleInstance::Impl : FileReplaceWatcher
     {
         bool answered = false;
         for (const auto& [fd, path] : folders)
-        {
-            sockaddr_un address;
-            if (!answered && AddressIn(fd, path, name + ".sock", address))
-                answered = AskClock(address, deadline);
-        }
+            answered = answered || AskClock(fd, path, name + ".sock", deadline);
         return answered;
     }
 
@@ -520,38 +339,11 @@ bool SingleInstance::TakeRequests(const std::function<void()>& raise)
 {
     if (m_impl->listenFd < 0)
         return false;
-    std::vector<int> asking;
-    while (true)
-    {
-        const int fd = accept4(m_impl->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
-        {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            break;
-        }
-        ucred peer{};
-        socklen_t size = sizeof(peer);
-        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid())
-            asking.push_back(fd);
-        else
-            close(fd);
-    }
+    const std::vector<int> asking = AcceptStarts(m_impl->listenFd);
     if (asking.empty())
         return false;
     if (raise)
         raise();
-    for (const int fd : asking)
-    {
-        char request[64];
-        while (recv(fd, request, sizeof(request), MSG_DONTWAIT) > 0)
-        {
-        }
-        static const char kAnswer[] = "ok\n";
-        send(fd, kAnswer, sizeof(kAnswer) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        close(fd);
-    }
+    AnswerStarts(asking);
     return true;
 }
-
-#endif
