@@ -289,7 +289,7 @@
         var list = h(
           'ul',
           { class: 'alarms-list', 'aria-label': t('alarms.list') },
-          T.alarmStore.byTime(model.entries).map(function (e, i) {
+          T.alarmList.byTime(model.entries).map(function (e, i) {
             return renderEntry(e, i, model.now, model.holiday || null);
           })
         );

@@ -13,7 +13,7 @@
   // localStorage), settings() the clock's {locale, hour12}, onChange() after the list or what it
   // shows changed.
   function create(opts) {
-    var Store = T.alarmStore;
+    var Store = T.alarmList;
     var Sched = T.schedule;
     var root = opts.root;
     var doc = root.ownerDocument;

@@ -290,7 +290,7 @@
     function render() {
       var one = ringing.length === 1 ? ringing[0] : null;
       var snoozeMin =
-        one && one.kind !== 'timer' ? (alarms.find(one.id) || { snooze: T.alarmStore.DEFAULT_SNOOZE }).snooze : null;
+        one && one.kind !== 'timer' ? (alarms.find(one.id) || { snooze: T.alarmList.DEFAULT_SNOOZE }).snooze : null;
       var timersOnly = ringing.every(function (g) {
         return g.kind === 'timer';
       });

@@ -1,4 +1,5 @@
-// The stored alarms list: reading, checking and writing it. Pure: no DOM.
+// The alarms list: its text (read, checked, written) and the edits made to it, on the shared rules
+// for versioned lists (lib/liststore.js). Pure: no DOM. What stores it is alarm-store.js.
 //
 // The list is a JSON array; the program keeps it as opaque text of at most 32,767 characters.
 // Each alarm is an object, written with its keys in this order:
@@ -89,19 +90,8 @@
     missed: 9999999999999,
   };
 
-  // A set of names with no inherited members, so ids such as "constructor" are names like any other.
-  function nameSet() {
-    return Object.create(null);
-  }
-
-  // Sets an own property even for the name "__proto__", which plain assignment takes as the prototype.
-  function put(obj, key, value) {
-    Object.defineProperty(obj, key, { value: value, enumerable: true, writable: true, configurable: true });
-  }
-
-  function isPlainObject(x) {
-    return x !== null && typeof x === 'object' && !Array.isArray(x);
-  }
+  var L = T.listStore;
+  var isPlainObject = L.isPlainObject;
 
   function isStamp(x) {
     return typeof x === 'number' && isFinite(x) && x >= 0;
@@ -132,29 +122,31 @@
       });
   }
 
-  function validId(x) {
-    return typeof x === 'string' && /^[A-Za-z0-9_-]{1,32}$/.test(x);
+  // The alarms' kind of list item (lib/liststore.js), read at `now` (the default of `handled`);
+  // `widest` writes the fields that change without an edit at their widest, `marks` the marks of
+  // rings going on.
+  function kind(now, widest, marks) {
+    return {
+      version: VERSION,
+      reads: [PLAIN, VERSION],
+      prefix: 'a',
+      keys: KNOWN.concat(SOUND, [RINGING]),
+      read: function (item) {
+        return readItem(item, now);
+      },
+      write: function (entry) {
+        return itemOf(entry, widest, marks);
+      },
+    };
   }
 
-  function newId(taken) {
-    for (var n = 1; ; n++) {
-      if (!taken['a' + n]) return 'a' + n;
-    }
-  }
-
-  // One stored item -> an alarm, or {kept, why} when it must be carried over untouched.
-  function readItem(item, now, taken, used) {
-    if (!isPlainObject(item)) return { kept: item, why: 'unreadable' };
-    if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > VERSION) {
-      return { kept: item, why: 'newer' };
-    }
-    if ((item.v !== VERSION && item.v !== PLAIN) || !validTime(item.time)) return { kept: item, why: 'unreadable' };
+  // One stored item of a version this page reads -> its fields, or null when they cannot be read.
+  function readItem(item, now) {
+    if (!validTime(item.time)) return null;
     var days = item.days === undefined ? [] : item.days;
-    if (!Array.isArray(days) || !days.every(isWeekday)) {
-      return { kept: item, why: 'unreadable' };
-    }
+    if (!Array.isArray(days) || !days.every(isWeekday)) return null;
     var date = item.date === undefined || item.date === null ? null : item.date;
-    if (date !== null && (!validDate(date) || days.length)) return { kept: item, why: 'unreadable' };
+    if (date !== null && (!validDate(date) || days.length)) return null;
     var label = item.label === undefined ? '' : item.label;
     var enabled = item.enabled === undefined ? true : item.enabled;
     var snooze = item.snooze === undefined ? DEFAULT_SNOOZE : item.snooze;
@@ -165,14 +157,10 @@
       typeof enabled !== 'boolean' ||
       !(typeof snooze === 'number' && snooze % 1 === 0 && snooze >= 1 && snooze <= MAX_SNOOZE)
     ) {
-      return { kept: item, why: 'unreadable' };
+      return null;
     }
-    var id = validId(item.id) && !used[item.id] ? item.id : newId(taken);
-    taken[id] = true;
-    used[id] = true;
     var alarm = {
       v: date ? VERSION : PLAIN,
-      id: id,
       time: item.time,
       label: label,
       days: uniqueSorted(days),
@@ -189,44 +177,20 @@
     });
     var ringing = readRinging(item.ringing);
     if (ringing) alarm.ringing = ringing;
-    var extra = null;
-    Object.keys(item).forEach(function (k) {
-      if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0 && k !== RINGING) {
-        extra = extra || {};
-        put(extra, k, item[k]);
-      }
-    });
-    if (extra) alarm.extra = extra;
     return alarm;
   }
 
-  // Text as handed over by the program (or from local storage) -> {ok: true, entries} or
+  // Text as handed over by the program (or from the page's storage) -> {ok: true, entries} or
   // {ok: false, reason: 'empty'|'not-json'|'not-array'}. Entries are alarms or {kept, why}.
   function parse(text, now) {
-    if (typeof text !== 'string' || text.trim() === '') return { ok: false, reason: 'empty' };
-    var value;
-    try {
-      value = JSON.parse(text);
-    } catch (e) {
-      return { ok: false, reason: 'not-json' };
-    }
-    if (!Array.isArray(value)) return { ok: false, reason: 'not-array' };
-    // Every id in the list is reserved first, so an id made up for one item never takes another's.
-    var taken = nameSet();
-    value.forEach(function (item) {
-      if (isPlainObject(item) && validId(item.id)) taken[item.id] = true;
-    });
-    var used = nameSet();
-    var entries = value.map(function (item) {
-      return readItem(item, Math.floor(now), taken, used);
-    });
-    return { ok: true, entries: entries };
+    return L.parse(text, kind(Math.floor(now)));
   }
 
+  // An alarm's fields as written, after its v and id (the list's rules add those and its unknown keys).
   function itemOf(entry, widest, marks) {
-    if (entry.kept !== undefined) return entry.kept;
     var out = {};
     KNOWN.forEach(function (k) {
+      if (k === 'id') return;
       if (k === 'date' && !entry.date) return; // written only on an alarm for one day
       out[k] = widest && k in WIDEST ? WIDEST[k] : entry[k];
     });
@@ -236,36 +200,24 @@
     });
     if (widest) out.ringing = WIDEST_RINGING;
     else if (entry.ringing && marks) out.ringing = entry.ringing;
-    if (entry.extra) {
-      Object.keys(entry.extra).forEach(function (k) {
-        if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0 && k !== RINGING) put(out, k, entry.extra[k]);
-      });
-    }
     return out;
+  }
+
+  function write(entries, widest, marks) {
+    return L.serialise(entries, kind(0, widest, marks));
   }
 
   // A list filled close to the limit before rings were marked may have no room for the marks:
   // it is then written without them (a reload then does not ring on), never refused.
   function serialise(entries) {
-    var write = function (marks) {
-      return JSON.stringify(
-        entries.map(function (e) {
-          return itemOf(e, false, marks);
-        })
-      );
-    };
-    var text = write(true);
-    return text.length > LIMIT ? write(false) : text;
+    var text = write(entries, false, true);
+    return text.length > LIMIT ? write(entries, false, false) : text;
   }
 
   // The length the list can reach without another edit (rings, snoozes, skips and misses change
   // only fixed-width fields): an edit is accepted only if this fits, so later writes always fit too.
   function projectedLength(entries) {
-    return JSON.stringify(
-      entries.map(function (e) {
-        return itemOf(e, true);
-      })
-    ).length;
+    return write(entries, true, true).length;
   }
 
   function fits(entries) {
@@ -320,14 +272,9 @@
 
   // A new alarm from validated editor values, switched on, counting from `now`.
   function makeAlarm(value, entries, now) {
-    var taken = nameSet();
-    entries.forEach(function (e) {
-      var id = e.kept !== undefined ? (isPlainObject(e.kept) ? e.kept.id : null) : e.id;
-      if (typeof id === 'string') taken[id] = true;
-    });
     var made = {
       v: value.date ? VERSION : PLAIN,
-      id: newId(taken),
+      id: L.newId(entries, 'a'),
       time: value.time,
       label: value.label,
       days: value.days.slice(),
@@ -410,7 +357,7 @@
     });
   }
 
-  T.alarmStore = {
+  T.alarmList = {
     VERSION: VERSION,
     LIMIT: LIMIT,
     DEFAULT_SNOOZE: DEFAULT_SNOOZE,

@@ -3,7 +3,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const { alarmStore: A, schedule: S } = load('lib/timefmt', 'lib/timeinput', 'alarms/schedule', 'alarms/alarm-store');
+const { alarmList: A, schedule: S } = load(
+  'lib/timefmt',
+  'lib/timeinput',
+  'lib/liststore',
+  'alarms/schedule',
+  'alarms/alarm-list'
+);
 
 const NOW = Date.parse('2024-06-10T12:00:00Z');
 
@@ -326,4 +332,18 @@ test('saving the editor: a moved or revived alarm counts from now; a new label k
   assert.equal(A.applyDraft([kept], 'a1', value({}), NOW), null, 'a deleted alarm is not brought back');
   const added = A.applyDraft([old], 'new', value({ time: '09:00' }), NOW);
   assert.deepEqual([added.id, added.entries.length, added.entries[1].handled], ['a2', 2, NOW]);
+});
+
+test('an id a kept item holds is not given to a readable alarm as well', () => {
+  const r = A.parse(
+    JSON.stringify([
+      { v: 3, id: 'a1' },
+      { v: 1, id: 'a1', time: '06:00' },
+      { v: 1, time: '06:05' },
+    ]),
+    NOW
+  );
+  const ids = [r.entries[0].kept.id, r.entries[1].id, r.entries[2].id];
+  assert.equal(new Set(ids).size, 3, `unique ids: ${ids}`);
+  assert.equal(r.entries[0].kept.id, 'a1', 'the kept item is written back as it was');
 });
