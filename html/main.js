@@ -168,12 +168,31 @@
     face.setSeconds(prefs.seconds);
     dimming.refresh();
 
+    // Stands in for the page's program module for now: the calls the alarms and the ringer make.
+    var program = {
+      saveAlarms: function (text) {
+        return post('alarms:' + text);
+      },
+      setAutostart: function (on) {
+        return post('autostart:' + (on ? '1' : '0'));
+      },
+      setStartClock: function (on) {
+        return post('startclock:' + (on ? '1' : '0'));
+      },
+      ring: function () {
+        return post('alarm');
+      },
+      ringNotice: function (info) {
+        return post(T.wake.ringMessage(info));
+      },
+    };
+
     // What rings, alarms and timers alike: made here, so a timer rings without the alarms part.
     var ringer = T.ringer.create({
       doc: document,
       root: document.getElementById('alarms-layer'),
       settings: timeOptions,
-      post: post,
+      program: program,
       now: now,
       onRingingChange: function () {
         clock.applyDim();
@@ -191,8 +210,9 @@
         alarms = T.alarms.create({
           root: document.getElementById('alarms-layer'),
           ringer: ringer,
-          post: post,
+          program: program,
           storage: storage,
+          sheets: sheets,
           now: now,
           settings: timeOptions,
           onChange: function () {

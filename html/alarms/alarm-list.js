@@ -347,6 +347,17 @@
     return { entries: withChanges(entries, a.id, changes), id: a.id };
   }
 
+  // What an answer to an alarm's ring changes in it, or null for an answer it does not know:
+  // 'snooze' rings it again after its snooze, 'dismiss' stops it, 'missed' (it rang out
+  // unanswered; at: when it fell due) keeps it for the user to see. Each ends the mark of a ring
+  // going on, so that a reload does not ring it again.
+  function answered(a, how, now, at) {
+    if (how === 'snooze') return { snoozeUntil: T.schedule.snooze(a, now).snoozeUntil, ringing: null };
+    if (how === 'dismiss') return a.ringing ? { ringing: null } : {};
+    if (how === 'missed') return { missed: at, ringing: null };
+    return null;
+  }
+
   // The alarms as the list shows them: by time of day, the earliest first (alarms of the same
   // time in the order they were made); entries kept unread first, where they are seen.
   function byTime(entries) {
@@ -372,6 +383,7 @@
     edited: edited,
     withChanges: withChanges,
     applyDraft: applyDraft,
+    answered: answered,
     byTime: byTime,
   };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -47,6 +47,23 @@
       };
     }
 
+    // Where the focus was when each dialog opened, to give it back when it closes.
+    var focusBefore = {};
+
+    // The dialog named opens: the others close, and where the focus is now is noted.
+    function opening(name, doc) {
+      closeAll(name);
+      focusBefore[name] = doc.activeElement;
+    }
+
+    // The dialog named closed: the focus goes back where it was when it opened, unless giveBack
+    // is false (something else holds it now, such as a ring).
+    function closed(name, doc, giveBack) {
+      var back = focusBefore[name];
+      delete focusBefore[name];
+      if (giveBack !== false) T.dom.restoreFocus(doc, back);
+    }
+
     function holdsInput() {
       return sheets.some(function (s) {
         return s.holdsInput();
@@ -62,6 +79,8 @@
         };
       },
       closeAll: closeAll,
+      opening: opening,
+      closed: closed,
       anyOpen: anyOpen,
       holdsInput: holdsInput,
       watch: watch,
