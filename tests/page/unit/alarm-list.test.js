@@ -347,3 +347,27 @@ test('an id a kept item holds is not given to a readable alarm as well', () => {
   assert.equal(new Set(ids).size, 3, `unique ids: ${ids}`);
   assert.equal(r.entries[0].kept.id, 'a1', 'the kept item is written back as it was');
 });
+
+test('what an answer to a ring changes in the alarm: snooze, dismiss and missed each end the ring', () => {
+  const ringing = { at: NOW - 60000, since: NOW - 30000, source: 'schedule' };
+  const cases = [
+    // [answer, the alarm, changes]
+    ['snooze', item({ snooze: 7, ringing }), { snoozeUntil: NOW + 7 * 60000, ringing: null }],
+    ['snooze', item({ snooze: 30 }), { snoozeUntil: NOW + 30 * 60000, ringing: null }],
+    ['dismiss', item({ ringing }), { ringing: null }],
+    // Its mark was dropped (a list too full for it): nothing to change, the alarm is still stored.
+    ['dismiss', item({}), {}],
+    ['missed', item({ ringing }), { missed: NOW - 60000, ringing: null }],
+    ['stop', item({ ringing }), null],
+  ];
+  for (const [how, a, want] of cases) {
+    assert.deepEqual(A.answered(a, how, NOW + 0.4, ringing.at), want, how);
+  }
+  // The answer is written with the alarm: a reload neither rings it on nor forgets the snooze.
+  const entries = A.parse(JSON.stringify([item({ ringing })]), NOW).entries;
+  const snoozed = A.withChanges(entries, 'a1', A.answered(entries[0], 'snooze', NOW, ringing.at));
+  const back = A.parse(A.serialise(snoozed), NOW).entries[0];
+  assert.equal(back.ringing, undefined);
+  assert.equal(back.snoozeUntil, NOW + 10 * 60000);
+  assert.equal(entries[0].ringing.at, ringing.at, 'the list answered is a new one: the old is as it was');
+});
