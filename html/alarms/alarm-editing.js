@@ -1,5 +1,6 @@
 // The alarm editor's part of the alarms controller: opening it on a new alarm or on one in the
-// list, saving what it holds, cancelling it, and keeping its unsaved input over a reload.
+// list, saving what it holds, cancelling it, and keeping its unsaved input over a reload. It
+// touches no DOM itself: the editor and the alarms view do.
 (function (T) {
   'use strict';
 
@@ -30,14 +31,14 @@
       editing = id;
       var form = editor.build(a);
       sheet.setEditor(form);
-      form.querySelector('#alarm-time').focus();
+      editor.focusTime(form);
     }
 
     // The view opened on a list with no alarm: the editor of a new one, its time offered to type in.
     function offer() {
       edit('new');
       offered = editing === 'new';
-      if (offered) T.dom.offerFocus(sheet.element().querySelector('#alarm-time'));
+      if (offered) editor.offerTime(sheet.editorForm());
     }
 
     function close() {
@@ -114,15 +115,15 @@
       // The editor's unsaved input, to outlive a reload: {editing, fields}, or null.
       keepInput: function () {
         if (!changed()) return null;
-        return { editing: editing, fields: T.dom.fieldValues(sheet.element().querySelector('form')) };
+        return { editing: editing, fields: editor.values(sheet.editorForm()) };
       },
       // Opens the editor again with what keepInput kept (the view open, the list read).
       restoreInput: function (kept) {
         edit(kept.editing);
-        var form = editing === kept.editing && sheet.element().querySelector('form');
+        var form = editing === kept.editing && sheet.editorForm();
         if (!form) return;
-        T.dom.fillFields(form, kept.fields);
-        form.querySelector('#alarm-time').focus();
+        editor.fill(form, kept.fields);
+        editor.focusTime(form);
       },
     };
   }

@@ -211,7 +211,27 @@
       return !!form && form.hasAttribute('data-changed');
     }
 
-    return { build: build, read: read, showErrors: showErrors, focusLabel: focusLabel, changed: changed };
+    return {
+      build: build,
+      read: read,
+      showErrors: showErrors,
+      focusLabel: focusLabel,
+      focusTime: function (form) {
+        form.querySelector('#alarm-time').focus();
+      },
+      // The time field holds the focus the user did not put there: typing goes in, and leaving it is free.
+      offerTime: function (form) {
+        T.dom.offerFocus(form.querySelector('#alarm-time'));
+      },
+      changed: changed,
+      // What the form holds, field by field, to outlive a reload; fill puts it back.
+      values: function (form) {
+        return T.dom.fieldValues(form);
+      },
+      fill: function (form, fields) {
+        T.dom.fillFields(form, fields);
+      },
+    };
   }
 
   T.alarmEditorView = { create: create };

@@ -353,6 +353,10 @@
       system: system,
       setEditor: setEditor,
       holiday: holidayView,
+      // The alarm editor's form while it is open, else null.
+      editorForm: function () {
+        return sheet && sheet.querySelector('.alarms-editor-slot form');
+      },
       focusIn: focusIn,
       focusRow: focusRow,
       element: function () {

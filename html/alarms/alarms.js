@@ -215,7 +215,7 @@
         close();
         return;
       }
-      sheets.opening('alarms', doc);
+      sheets.opening('alarms', doc.activeElement);
       editing.forget();
       message = '';
       root.insertBefore(sheet.open(), ringer.element());
@@ -234,7 +234,9 @@
       sheet.close();
       editing.forget();
       renderNotices();
-      sheets.closed('alarms', doc, !ringer.element());
+      var back = sheets.closed('alarms');
+      // A ring over the view keeps the focus; the ringer gives it back when it ends.
+      if (!ringer.element()) T.dom.restoreFocus(doc, back);
     }
 
     function renderAll() {

@@ -50,18 +50,17 @@
     // Where the focus was when each dialog opened, to give it back when it closes.
     var focusBefore = {};
 
-    // The dialog named opens: the others close, and where the focus is now is noted.
-    function opening(name, doc) {
+    // The dialog named opens with the focus on `focus`: the others close, and it is noted.
+    function opening(name, focus) {
       closeAll(name);
-      focusBefore[name] = doc.activeElement;
+      focusBefore[name] = focus;
     }
 
-    // The dialog named closed: the focus goes back where it was when it opened, unless giveBack
-    // is false (something else holds it now, such as a ring).
-    function closed(name, doc, giveBack) {
+    // The dialog named closed: where the focus was when it opened, to give it back to.
+    function closed(name) {
       var back = focusBefore[name];
       delete focusBefore[name];
-      if (giveBack !== false) T.dom.restoreFocus(doc, back);
+      return back || null;
     }
 
     function holdsInput() {
