@@ -147,7 +147,6 @@
       root: layer,
       settings: timeOptions,
       program: program,
-      post: program.post,
       now: now,
       onRingingChange: function () {
         clock.applyDim();
@@ -170,8 +169,8 @@
         root: layer,
         ringer: ringer,
         program: program,
-        post: program.post,
         storage: storage,
+        sheets: sheets,
         now: now,
         settings: timeOptions,
         onChange: function () {
@@ -194,9 +193,7 @@
   }
 
   function openAlarms() {
-    if (!alarms) return;
-    sheets.closeAll('alarms');
-    alarms.open();
+    if (alarms) alarms.open();
   }
 
   // The views beside the clock (timers, stopwatch, world clocks) and the switch between them

@@ -126,7 +126,7 @@
             autocomplete: 'off',
             spellcheck: 'false',
             'aria-describedby': 'alarm-snooze-error',
-            value: T.i18n.number(a ? a.snooze : T.alarmStore.DEFAULT_SNOOZE),
+            value: T.i18n.number(a ? a.snooze : T.alarmList.DEFAULT_SNOOZE),
           }),
           h('span', { id: 'alarm-snooze-error', class: 'alarm-error' }),
         ]),
@@ -183,7 +183,7 @@
       if (key === 'errors.time') return { example: T.timeInput.format('07:30', text.settings()) };
       if (key === 'errors.date')
         return { example: T.dateInput.format(T.schedule.dateKey(Date.now() + 86400000), text.settings().locale) };
-      return { min: 1, count: T.alarmStore.MAX_SNOOZE };
+      return { min: 1, count: T.alarmList.MAX_SNOOZE };
     };
 
     // errors: {time, date, snooze} catalogue keys (missing: fine). Focuses the first field in error.
@@ -211,7 +211,27 @@
       return !!form && form.hasAttribute('data-changed');
     }
 
-    return { build: build, read: read, showErrors: showErrors, focusLabel: focusLabel, changed: changed };
+    return {
+      build: build,
+      read: read,
+      showErrors: showErrors,
+      focusLabel: focusLabel,
+      focusTime: function (form) {
+        form.querySelector('#alarm-time').focus();
+      },
+      // The time field holds the focus the user did not put there: typing goes in, and leaving it is free.
+      offerTime: function (form) {
+        T.dom.offerFocus(form.querySelector('#alarm-time'));
+      },
+      changed: changed,
+      // What the form holds, field by field, to outlive a reload; fill puts it back.
+      values: function (form) {
+        return T.dom.fieldValues(form);
+      },
+      fill: function (form, fields) {
+        T.dom.fillFields(form, fields);
+      },
+    };
   }
 
   T.alarmEditorView = { create: create };

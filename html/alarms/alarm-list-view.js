@@ -4,117 +4,17 @@
   'use strict';
 
   // text: the alarms wording; on: {close, add, replace, remove(entry), setEnabled(id, on),
-  // edit(id), toggleSkip(id), cancelSnooze(id), undo, saveHoliday(first, last), clearHoliday,
-  // startWithComputer(on)}.
+  // edit(id), toggleSkip(id), cancelSnooze(id), undo, startWithComputer(on),
+  // startClockForAlarms(on), holiday: {edit, save(first, last), clear} (holiday-view.js)}.
   function create(doc, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);
     };
     var sheet = null;
-    var shownHoliday = null;
     var t = function (key, params) {
       return T.i18n.t(key, params);
     };
-
-    // The holiday's line and buttons; h {first, last} or null, now the instant shown.
-    function renderHoliday(holiday, now) {
-      shownHoliday = holiday;
-      var status = sheet.querySelector('.holiday-status');
-      var today = T.schedule.dateKey(now);
-      if (!holiday) status.textContent = t('holiday.none');
-      else if (holiday.first <= today) status.textContent = t('holiday.active', { date: text.day(holiday.last) });
-      else status.textContent = t('holiday.planned', { range: text.dayRange(holiday.first, holiday.last) });
-      status.classList.toggle('on', !!holiday);
-      sheet.querySelector('[data-key="holiday-edit"]').textContent = t(holiday ? 'holiday.change' : 'holiday.set');
-      sheet.querySelector('[data-key="holiday-clear"]').hidden = !holiday;
-    }
-
-    // A day field of the holiday's form, with the day it holds written out by Intl beside it.
-    function dayField(id, label, value, min) {
-      var shown = h('span', { id: id + '-shown', class: 'day-shown' });
-      var field = T.dateFieldView.create(doc, {
-        id: id,
-        value: value || '',
-        min: min,
-        describedBy: id + '-shown ' + id + '-error',
-        locale: function () {
-          return text.settings().locale;
-        },
-      });
-      field.input.required = true;
-      var echo = function () {
-        var key = field.value();
-        shown.textContent = key && key !== '?' ? text.day(key, 'long') : '';
-      };
-      field.input.addEventListener('input', echo);
-      field.input.addEventListener('change', echo);
-      echo();
-      return h('div', { class: 'alarm-field' }, [
-        h('label', { for: id, text: t(label) }),
-        field.element,
-        shown,
-        h('span', { id: id + '-error', class: 'alarm-error' }),
-      ]);
-    }
-
-    // Opens the holiday's form filled with h ({first, last}; {} for a new one), or (h null) closes it.
-    function holidayForm(holiday) {
-      if (!sheet) return;
-      var slot = sheet.querySelector('.holiday-slot');
-      sheet.querySelector('.holiday-buttons').hidden = !!holiday;
-      if (!holiday) {
-        slot.replaceChildren();
-        return;
-      }
-      var today = T.schedule.dateKey(Date.now());
-      var form = h('form', { class: 'holiday-form', 'aria-labelledby': 'holiday-title', novalidate: true }, [
-        h('div', { class: 'holiday-days' }, [
-          dayField('holiday-first', 'holiday.first', holiday.first, null),
-          dayField('holiday-last', 'holiday.last', holiday.last, today),
-        ]),
-        h('div', { class: 'alarm-editor-buttons' }, [
-          h('button', { type: 'submit', text: t('holiday.save') }),
-          h('button', {
-            type: 'button',
-            on: {
-              click: function () {
-                holidayForm(null);
-                focusIn('[data-key="holiday-edit"]');
-              },
-            },
-            text: t('editor.cancel'),
-          }),
-        ]),
-      ]);
-      form.addEventListener('submit', function (ev) {
-        ev.preventDefault();
-        on.saveHoliday(dayValue(form, '#holiday-first'), dayValue(form, '#holiday-last'));
-      });
-      slot.replaceChildren(form);
-      form.querySelector('#holiday-first').focus();
-    }
-
-    // A day field's day as 'YYYY-MM-DD'; what cannot be read as a day goes on as '?', to be refused.
-    function dayValue(form, selector) {
-      var key = T.dateInput.parse(form.querySelector(selector).value, text.settings().locale);
-      return key === null ? '?' : key;
-    }
-
-    // errors: {first, last} catalogue keys (missing: fine). Focuses the first field in error.
-    function holidayErrors(errors) {
-      var form = sheet && sheet.querySelector('.holiday-form');
-      if (!form) return;
-      var first = null;
-      ['first', 'last'].forEach(function (f) {
-        var input = form.querySelector('#holiday-' + f);
-        form.querySelector('#holiday-' + f + '-error').textContent = errors[f] ? t(errors[f]) : '';
-        if (errors[f]) {
-          input.setAttribute('aria-invalid', 'true');
-          if (!first) first = input;
-        } else input.removeAttribute('aria-invalid');
-      });
-      if (first) first.focus();
-    }
+    var holidayView = T.holidayView.create(doc, text, on.holiday);
 
     function open() {
       sheet = h('div', {
@@ -163,29 +63,7 @@
             h('p', { class: 'alarms-running', text: t('alarms.onlyWhileRunning') }),
           ]),
           // The holiday: what it does now, and its form in place of its buttons while open.
-          h('section', { class: 'alarms-holiday', 'aria-labelledby': 'holiday-title' }, [
-            h('h3', { id: 'holiday-title', text: t('holiday.title') }),
-            h('p', { class: 'holiday-status' }),
-            h('div', { class: 'holiday-buttons' }, [
-              h('button', {
-                type: 'button',
-                'data-key': 'holiday-edit',
-                on: {
-                  click: function () {
-                    holidayForm(shownHoliday || {});
-                  },
-                },
-              }),
-              h('button', {
-                type: 'button',
-                'data-key': 'holiday-clear',
-                hidden: true,
-                on: { click: on.clearHoliday },
-                text: t('holiday.clear'),
-              }),
-            ]),
-            h('div', { class: 'holiday-slot' }),
-          ]),
+          holidayView.build(),
           // What the computer does for the alarms: shown once the program has told.
           h('div', { class: 'alarms-system' }, [
             // Said only while there is an alarm it concerns, with what the user can do about it.
@@ -248,6 +126,7 @@
     function close() {
       if (sheet) sheet.remove();
       sheet = null;
+      holidayView.detach();
     }
 
     // withUndo: the message tells of a delete, and Undo shows beside it.
@@ -265,7 +144,7 @@
       if (!sheet) return;
       var focusKey = sheet.contains(doc.activeElement) && doc.activeElement.getAttribute('data-key');
       var body = sheet.querySelector('.alarms-body');
-      renderHoliday(model.holiday || null, model.now);
+      holidayView.render(model.holiday || null, model.now);
       var parts = [];
       if (!model.loaded) {
         parts.push(h('p', { class: 'alarms-empty', text: t('alarms.waiting') }));
@@ -289,7 +168,7 @@
         var list = h(
           'ul',
           { class: 'alarms-list', 'aria-label': t('alarms.list') },
-          T.alarmStore.byTime(model.entries).map(function (e, i) {
+          T.alarmList.byTime(model.entries).map(function (e, i) {
             return renderEntry(e, i, model.now, model.holiday || null);
           })
         );
@@ -440,9 +319,7 @@
       if (form) slot.replaceChildren(form);
       else slot.replaceChildren();
       sheet.querySelector('.alarms-actions').hidden = !!form;
-      // One form at a time: the holiday steps aside while an alarm is edited.
-      if (form) holidayForm(null);
-      sheet.querySelector('.alarms-holiday').hidden = !!form;
+      holidayView.setHidden(!!form);
     }
 
     // Focus the control the selector names, or the first one that makes sense.
@@ -475,11 +352,11 @@
       render: render,
       system: system,
       setEditor: setEditor,
-      holidayForm: holidayForm,
-      holidayFormOpen: function () {
-        return !!sheet && !!sheet.querySelector('.holiday-form');
+      holiday: holidayView,
+      // The alarm editor's form while it is open, else null.
+      editorForm: function () {
+        return sheet && sheet.querySelector('.alarms-editor-slot form');
       },
-      holidayErrors: holidayErrors,
       focusIn: focusIn,
       focusRow: focusRow,
       element: function () {

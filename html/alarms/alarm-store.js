@@ -1,430 +1,81 @@
-// The stored alarms list: reading, checking and writing it. Pure: no DOM.
-//
-// The list is a JSON array; the program keeps it as opaque text of at most 32,767 characters.
-// Each alarm is an object, written with its keys in this order:
-//   {"v":1,"id":"a1","time":"07:30","label":"Wake up","days":[1,2,3,4,5],"enabled":true,"snooze":10,
-//    "skipNext":null,"snoozeUntil":null,"handled":1710000000000,"missed":null}
-//   v            format version of the item: 2 for an alarm on a date, else 1.
-//   id           1-32 of A-Z a-z 0-9 _ -, unique in the list.
-//   time         "HH:MM", 24-hour local wall time.
-//   label        any text; shown as text, never as markup.
-//   days         weekdays it repeats on, 0 = Sunday .. 6 = Saturday, ascending; [] = once.
-//   date         only on an alarm for one day: "YYYY-MM-DD", the local date it rings on once
-//                (days is then []). Such an item is version 2: a page that knows no date reads
-//                it as an alarm of a newer version and keeps it untouched, where it would have
-//                rung it (an unknown key, empty days) at the next occurrence of its time.
-//   enabled      false: switched off (a one-time alarm switches itself off once it fell due).
-//   snooze       snooze length in whole minutes, 1-30.
-//   skipNext     "YYYY-MM-DD": the local date of the one occurrence to skip; or null.
-//   snoozeUntil  ms since the epoch when a snoozed alarm rings again; or null.
-//   handled      ms since the epoch: occurrences up to this instant have rung, been missed or
-//                been skipped. A one-time alarm rings at its first occurrence after it.
-//   missed       ms since the epoch of the last occurrence that did not ring (or rang unanswered)
-//                and that the user has not yet acknowledged; or null.
-// and, only when a sound other than the default was chosen (ring/tones.js):
-//   tone         the tone's name, 1-20 of a-z; volume  0-1; ring  seconds it rings unanswered, 1-3600.
-// and, only while it rings (schedule.js marks a ring that starts; an answer or the end clears it):
-//   ringing      {"at": ms it fell due, "since": ms it began to ring, "source": "schedule"|"snooze"},
-//                so a page that reloads meanwhile rings it on; an unreadable one is dropped.
-// Reading version 1, missing optional keys take defaults (label "", days [], enabled true,
-// snooze 10, handled = the time of reading) and unknown keys are kept and written back.
-// An item with a higher version, or one that cannot be read, is kept exactly and written back
-// in its place, so an older page never destroys what a newer one (or a hand edit) wrote.
+// Where the alarms live between pages: the list through the program (this clock folder's
+// tavrin.ini), or without it in the page's storage that main.js hands in; the holiday always
+// in the page's storage. Storage that is missing or refused never stops the alarms ringing
+// in this page. Pure: no DOM, runs in node.
 (function (T) {
   'use strict';
 
-  var VERSION = 2;
-  // Version 2 only adds the date: an alarm without one is still written as version 1, which
-  // every page reads.
-  var PLAIN = 1;
-  var LIMIT = 32767;
-  var MAX_SNOOZE = 30;
-  var DEFAULT_SNOOZE = 10;
-  var KNOWN = [
-    'v',
-    'id',
-    'time',
-    'label',
-    'days',
-    'date',
-    'enabled',
-    'snooze',
-    'skipNext',
-    'snoozeUntil',
-    'handled',
-    'missed',
-  ];
-  // Written after the others, and only when set.
-  var SOUND = ['tone', 'volume', 'ring'];
-  var RINGING = 'ringing';
+  // The list's key in the page's storage when no program keeps it.
+  var LIST_KEY = 'tavrin.alarms';
 
-  // A stored sound: all three keys or none; null when one is there but not readable.
-  function readSound(item) {
-    if (item.tone === undefined && item.volume === undefined && item.ring === undefined) return {};
-    var ok =
-      typeof item.tone === 'string' &&
-      /^[a-z]{1,20}$/.test(item.tone) &&
-      typeof item.volume === 'number' &&
-      item.volume >= 0 &&
-      item.volume <= 1 &&
-      typeof item.ring === 'number' &&
-      item.ring % 1 === 0 &&
-      item.ring >= 1 &&
-      item.ring <= 3600;
-    return ok ? { tone: item.tone, volume: item.volume, ring: item.ring } : null;
-  }
-  function readRinging(x) {
-    var ok =
-      isPlainObject(x) && isStamp(x.at) && isStamp(x.since) && (x.source === 'schedule' || x.source === 'snooze');
-    return ok ? { at: x.at, since: x.since, source: x.source } : null;
-  }
+  // opts: program (lib/program.js: saveAlarms(text)), storage() the page's Storage (it may throw
+  // where the page may not use it).
+  function create(opts) {
+    var local = false; // no program: the list lives in the page's storage
 
-  // Widest values the fields that change without an edit can take, to size a list before it grows.
-  var WIDEST_RINGING = { at: 9999999999999, since: 9999999999999, source: 'schedule' };
-  var WIDEST = {
-    enabled: false,
-    skipNext: '9999-12-31',
-    snoozeUntil: 9999999999999,
-    handled: 9999999999999,
-    missed: 9999999999999,
-  };
-
-  // A set of names with no inherited members, so ids such as "constructor" are names like any other.
-  function nameSet() {
-    return Object.create(null);
-  }
-
-  // Sets an own property even for the name "__proto__", which plain assignment takes as the prototype.
-  function put(obj, key, value) {
-    Object.defineProperty(obj, key, { value: value, enumerable: true, writable: true, configurable: true });
-  }
-
-  function isPlainObject(x) {
-    return x !== null && typeof x === 'object' && !Array.isArray(x);
-  }
-
-  function isStamp(x) {
-    return typeof x === 'number' && isFinite(x) && x >= 0;
-  }
-
-  function validTime(text) {
-    return typeof text === 'string' && /^([01]\d|2[0-3]):[0-5]\d$/.test(text);
-  }
-
-  function validDate(text) {
-    var m = typeof text === 'string' && /^(\d{4})-(\d\d)-(\d\d)$/.exec(text);
-    if (!m) return false;
-    var d = new Date(Date.UTC(+m[1], +m[2] - 1, +m[3]));
-    return d.getUTCFullYear() === +m[1] && d.getUTCMonth() === +m[2] - 1 && d.getUTCDate() === +m[3];
-  }
-
-  function isWeekday(d) {
-    return typeof d === 'number' && d % 1 === 0 && d >= 0 && d <= 6;
-  }
-
-  function uniqueSorted(days) {
-    return days
-      .filter(function (d, i) {
-        return days.indexOf(d) === i;
-      })
-      .sort(function (a, b) {
-        return a - b;
-      });
-  }
-
-  function validId(x) {
-    return typeof x === 'string' && /^[A-Za-z0-9_-]{1,32}$/.test(x);
-  }
-
-  function newId(taken) {
-    for (var n = 1; ; n++) {
-      if (!taken['a' + n]) return 'a' + n;
-    }
-  }
-
-  // One stored item -> an alarm, or {kept, why} when it must be carried over untouched.
-  function readItem(item, now, taken, used) {
-    if (!isPlainObject(item)) return { kept: item, why: 'unreadable' };
-    if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > VERSION) {
-      return { kept: item, why: 'newer' };
-    }
-    if ((item.v !== VERSION && item.v !== PLAIN) || !validTime(item.time)) return { kept: item, why: 'unreadable' };
-    var days = item.days === undefined ? [] : item.days;
-    if (!Array.isArray(days) || !days.every(isWeekday)) {
-      return { kept: item, why: 'unreadable' };
-    }
-    var date = item.date === undefined || item.date === null ? null : item.date;
-    if (date !== null && (!validDate(date) || days.length)) return { kept: item, why: 'unreadable' };
-    var label = item.label === undefined ? '' : item.label;
-    var enabled = item.enabled === undefined ? true : item.enabled;
-    var snooze = item.snooze === undefined ? DEFAULT_SNOOZE : item.snooze;
-    var sound = readSound(item);
-    if (
-      !sound ||
-      typeof label !== 'string' ||
-      typeof enabled !== 'boolean' ||
-      !(typeof snooze === 'number' && snooze % 1 === 0 && snooze >= 1 && snooze <= MAX_SNOOZE)
-    ) {
-      return { kept: item, why: 'unreadable' };
-    }
-    var id = validId(item.id) && !used[item.id] ? item.id : newId(taken);
-    taken[id] = true;
-    used[id] = true;
-    var alarm = {
-      v: date ? VERSION : PLAIN,
-      id: id,
-      time: item.time,
-      label: label,
-      days: uniqueSorted(days),
-      date: date,
-      enabled: enabled,
-      snooze: snooze,
-      skipNext: validDate(item.skipNext) ? item.skipNext : null,
-      snoozeUntil: isStamp(item.snoozeUntil) ? item.snoozeUntil : null,
-      handled: isStamp(item.handled) ? item.handled : now,
-      missed: isStamp(item.missed) ? item.missed : null,
-    };
-    SOUND.forEach(function (k) {
-      if (sound[k] !== undefined) alarm[k] = sound[k];
-    });
-    var ringing = readRinging(item.ringing);
-    if (ringing) alarm.ringing = ringing;
-    var extra = null;
-    Object.keys(item).forEach(function (k) {
-      if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0 && k !== RINGING) {
-        extra = extra || {};
-        put(extra, k, item[k]);
+    function storage() {
+      try {
+        return opts.storage ? opts.storage() : null;
+      } catch (e) {
+        return null;
       }
-    });
-    if (extra) alarm.extra = extra;
-    return alarm;
-  }
-
-  // Text as handed over by the program (or from local storage) -> {ok: true, entries} or
-  // {ok: false, reason: 'empty'|'not-json'|'not-array'}. Entries are alarms or {kept, why}.
-  function parse(text, now) {
-    if (typeof text !== 'string' || text.trim() === '') return { ok: false, reason: 'empty' };
-    var value;
-    try {
-      value = JSON.parse(text);
-    } catch (e) {
-      return { ok: false, reason: 'not-json' };
     }
-    if (!Array.isArray(value)) return { ok: false, reason: 'not-array' };
-    // Every id in the list is reserved first, so an id made up for one item never takes another's.
-    var taken = nameSet();
-    value.forEach(function (item) {
-      if (isPlainObject(item) && validId(item.id)) taken[item.id] = true;
-    });
-    var used = nameSet();
-    var entries = value.map(function (item) {
-      return readItem(item, Math.floor(now), taken, used);
-    });
-    return { ok: true, entries: entries };
-  }
 
-  function itemOf(entry, widest, marks) {
-    if (entry.kept !== undefined) return entry.kept;
-    var out = {};
-    KNOWN.forEach(function (k) {
-      if (k === 'date' && !entry.date) return; // written only on an alarm for one day
-      out[k] = widest && k in WIDEST ? WIDEST[k] : entry[k];
-    });
-    out.v = entry.date ? VERSION : PLAIN;
-    SOUND.forEach(function (k) {
-      if (entry[k] !== undefined && entry[k] !== null) out[k] = entry[k];
-    });
-    if (widest) out.ringing = WIDEST_RINGING;
-    else if (entry.ringing && marks) out.ringing = entry.ringing;
-    if (entry.extra) {
-      Object.keys(entry.extra).forEach(function (k) {
-        if (KNOWN.indexOf(k) < 0 && SOUND.indexOf(k) < 0 && k !== RINGING) put(out, k, entry.extra[k]);
-      });
+    function getItem(key) {
+      var s = storage();
+      try {
+        return s ? s.getItem(key) : null;
+      } catch (e) {
+        return null;
+      }
     }
-    return out;
-  }
 
-  // A list filled close to the limit before rings were marked may have no room for the marks:
-  // it is then written without them (a reload then does not ring on), never refused.
-  function serialise(entries) {
-    var write = function (marks) {
-      return JSON.stringify(
-        entries.map(function (e) {
-          return itemOf(e, false, marks);
-        })
-      );
-    };
-    var text = write(true);
-    return text.length > LIMIT ? write(false) : text;
-  }
-
-  // The length the list can reach without another edit (rings, snoozes, skips and misses change
-  // only fixed-width fields): an edit is accepted only if this fits, so later writes always fit too.
-  function projectedLength(entries) {
-    return JSON.stringify(
-      entries.map(function (e) {
-        return itemOf(e, true);
-      })
-    ).length;
-  }
-
-  function fits(entries) {
-    var length = projectedLength(entries);
-    return { ok: length <= LIMIT, length: length, limit: LIMIT };
-  }
-
-  // A day as a date field gives it ("2026-12-24"; an engine without a date picker leaves what was
-  // typed, so other digits and "2026-12-4" are taken too) -> "YYYY-MM-DD", or null.
-  function parseDay(text) {
-    var m = /^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})$/.exec(T.timeInput.westernDigits(String(text || '')).trim());
-    if (!m) return null;
-    var key = m[1] + '-' + T.timefmt.pad2(Number(m[2])) + '-' + T.timefmt.pad2(Number(m[3]));
-    return T.schedule.parseDate(key) ? key : null;
-  }
-
-  // What the editor collected -> {ok: true, value: {time, label, days, date, snooze}} or {ok: false,
-  // errors} where errors names, for each field in error, the catalogue key of its message. A date
-  // ("YYYY-MM-DD" as a date field gives it; '' for none) makes an alarm for that day alone, which
-  // must lie after `now`.
-  function validateDraft(draft, now) {
-    var errors = {};
-    var time = T.timeInput.parse(draft.time);
-    if (!time) errors.time = 'errors.time';
-    var dateText = String(draft.date || '').trim();
-    var date = dateText ? parseDay(dateText) : null;
-    if (dateText && !date) errors.date = 'errors.date';
-    else if (date && (draft.days || []).length) errors.date = 'errors.dateWithDays';
-    else if (date && time && typeof now === 'number') {
-      var t = T.schedule.parseTime(time);
-      var at = T.schedule.occurrenceOn(T.schedule.parseDate(date), t.h, t.m);
-      if (at === null || at <= now) errors.date = 'errors.datePast';
+    // The list's text: the program's (a string), or (null: no program) the page's own, '[]' when
+    // it keeps none.
+    function read(programText) {
+      local = programText === null || programText === undefined;
+      if (!local) return String(programText);
+      var stored = getItem(LIST_KEY);
+      return stored === null ? '[]' : stored;
     }
-    var snoozeText = T.timeInput
-      .westernDigits(String(draft.snooze === undefined ? DEFAULT_SNOOZE : draft.snooze))
-      .trim();
-    var snooze = /^\d{1,2}$/.test(snoozeText) ? Number(snoozeText) : NaN;
-    if (!(snooze >= 1 && snooze <= MAX_SNOOZE)) errors.snooze = 'errors.snooze';
-    var days = uniqueSorted((draft.days || []).filter(isWeekday));
-    if (Object.keys(errors).length) return { ok: false, errors: errors };
-    var value = { time: time, label: String(draft.label || ''), days: days, snooze: snooze };
-    if (date) value.date = date;
-    // The editor's sound comes from its own controls, checked there (ring/tones.js); the default is not stored.
-    var s = draft.sound;
-    if (s && !(s.tone === 'rising' && s.volume === 1 && s.seconds === 600)) {
-      value.tone = s.tone;
-      value.volume = s.volume;
-      value.ring = s.seconds;
+
+    // Keeps the list's text; false only when the page's storage refused it.
+    function save(text) {
+      if (!local) {
+        opts.program.saveAlarms(text);
+        return true;
+      }
+      try {
+        storage().setItem(LIST_KEY, text);
+        return true;
+      } catch (e) {
+        return false;
+      }
     }
-    return { ok: true, value: value };
-  }
 
-  // A new alarm from validated editor values, switched on, counting from `now`.
-  function makeAlarm(value, entries, now) {
-    var taken = nameSet();
-    entries.forEach(function (e) {
-      var id = e.kept !== undefined ? (isPlainObject(e.kept) ? e.kept.id : null) : e.id;
-      if (typeof id === 'string') taken[id] = true;
-    });
-    var made = {
-      v: value.date ? VERSION : PLAIN,
-      id: newId(taken),
-      time: value.time,
-      label: value.label,
-      days: value.days.slice(),
-      date: value.date || null,
-      enabled: true,
-      snooze: value.snooze,
-      skipNext: null,
-      snoozeUntil: null,
-      handled: Math.floor(now),
-      missed: null,
-    };
-    SOUND.forEach(function (k) {
-      if (value[k] !== undefined) made[k] = value[k];
-    });
-    return made;
-  }
-
-  // A copy of alarm a with changes applied.
-  function edited(a, changes) {
-    var copy = {};
-    Object.keys(a).forEach(function (k) {
-      copy[k] = a[k];
-    });
-    Object.keys(changes).forEach(function (k) {
-      copy[k] = changes[k];
-    });
-    return copy;
-  }
-
-  // The list with the alarm of that id changed; every other entry as it was.
-  function withChanges(entries, id, changes) {
-    return entries.map(function (e) {
-      return e.id === id ? edited(e, changes) : e;
-    });
-  }
-
-  // The list after the editor saved validated values, for a new alarm (editing 'new') or the alarm
-  // of that id: {entries, id}, or null when that alarm is gone. An alarm moved to another time or
-  // days, or switched on again, counts from now: nothing before now rings, no skip or snooze remains.
-  function applyDraft(entries, editing, value, now) {
-    if (editing === 'new') {
-      var made = makeAlarm(value, entries, now);
-      return { entries: entries.concat([made]), id: made.id };
+    function readHoliday() {
+      var stored = getItem(T.holiday.KEY);
+      try {
+        return stored === null ? null : T.holiday.read(stored);
+      } catch (e) {
+        return null;
+      }
     }
-    var a = null;
-    entries.forEach(function (e) {
-      if (e.kept === undefined && e.id === editing) a = e;
-    });
-    if (!a) return null;
-    var date = value.date || null;
-    var moved = a.time !== value.time || a.days.join() !== value.days.join() || (a.date || null) !== date;
-    var changes = {
-      v: date ? VERSION : PLAIN,
-      time: value.time,
-      label: value.label,
-      days: value.days,
-      date: date,
-      snooze: value.snooze,
-      enabled: true,
-    };
-    SOUND.forEach(function (k) {
-      changes[k] = value[k];
-    });
-    if (moved || !a.enabled) {
-      changes.handled = Math.floor(now);
-      changes.skipNext = null;
-      changes.snoozeUntil = null;
-      changes.ringing = null;
+
+    // Keeps the holiday (null: removes it); false when the storage refused it.
+    function saveHoliday(h) {
+      try {
+        var s = storage();
+        if (h) s.setItem(T.holiday.KEY, T.holiday.write(h));
+        else s.removeItem(T.holiday.KEY);
+        return true;
+      } catch (e) {
+        return false;
+      }
     }
-    return { entries: withChanges(entries, a.id, changes), id: a.id };
+
+    return { read: read, save: save, readHoliday: readHoliday, saveHoliday: saveHoliday };
   }
 
-  // The alarms as the list shows them: by time of day, the earliest first (alarms of the same
-  // time in the order they were made); entries kept unread first, where they are seen.
-  function byTime(entries) {
-    return entries.slice().sort(function (a, b) {
-      var ka = a.kept === undefined ? a.time : '';
-      var kb = b.kept === undefined ? b.time : '';
-      return ka < kb ? -1 : ka > kb ? 1 : 0;
-    });
-  }
-
-  T.alarmStore = {
-    VERSION: VERSION,
-    LIMIT: LIMIT,
-    DEFAULT_SNOOZE: DEFAULT_SNOOZE,
-    MAX_SNOOZE: MAX_SNOOZE,
-    parse: parse,
-    serialise: serialise,
-    projectedLength: projectedLength,
-    fits: fits,
-    parseDay: parseDay,
-    validateDraft: validateDraft,
-    makeAlarm: makeAlarm,
-    edited: edited,
-    withChanges: withChanges,
-    applyDraft: applyDraft,
-    byTime: byTime,
-  };
+  T.alarmStore = { LIST_KEY: LIST_KEY, create: create };
 })(globalThis.Tavrin || (globalThis.Tavrin = {}));

@@ -24,13 +24,10 @@
       };
     }
 
-    // "07:30" as the clock shows times: "07:30", "7:30 AM", "7:30".
-    function time(hhmm) {
-      var p = T.schedule.parseTime(hhmm);
-      if (!p) return hhmm;
-      var s = settings();
-      return T.timefmt.shortTime(new Date(2000, 0, 3, p.h, p.m).getTime(), { locale: s.locale, hour12: s.hour12 });
-    }
+    // An alarm's time and a ring's lateness are worded as the ringing view words them.
+    var wall = T.wallTime.create(settings);
+    var time = wall.time;
+    var late = wall.late;
 
     // A day and time near now: "Wed 12 Jun, 06:45".
     function instant(ms) {
@@ -95,12 +92,6 @@
     // The weekdays from the first of the locale's week.
     function week() {
       return T.timefmt.weekOrder(settings().locale);
-    }
-
-    function late(ms) {
-      var min = Math.round(ms / 60000);
-      if (min < 1) return '';
-      return t('ring.late', { count: min });
     }
 
     function name(a) {

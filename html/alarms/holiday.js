@@ -46,8 +46,8 @@
   // The two days as the form gives them -> {ok: true, value: {first, last}} or {ok: false, errors}
   // with errors.first / errors.last the catalogue keys of their messages.
   function validate(firstText, lastText, now) {
-    var first = T.alarmStore.parseDay(firstText);
-    var last = T.alarmStore.parseDay(lastText);
+    var first = T.alarmList.parseDay(firstText);
+    var last = T.alarmList.parseDay(lastText);
     var errors = {};
     if (!first) errors.first = 'holiday.errorDay';
     if (!last) errors.last = 'holiday.errorDay';

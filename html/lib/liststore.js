@@ -1,12 +1,13 @@
-// A stored list of versioned items (timers, world clocks): reads the items this page knows and
+// A stored list of versioned items (alarms, timers, world clocks): reads the items this page knows and
 // keeps every other one exactly, so an older page never destroys what a newer one wrote. Pure.
 //
-// A kind describes its items: {version, prefix, keys, read(item) -> fields or null, write(entry) -> object}.
-// Each stored item is an object {"v": version, "id": "<prefix><n>", ...}; `read` gets an item of the
-// current version and returns its fields, or null when they are not readable. Items of a higher
-// version, items that cannot be read and anything that is not an object come back as
-// {kept, why: 'newer' | 'unreadable'} and are written back untouched, in place. Keys of a readable
-// item that its kind does not know are kept in `extra` and written back too, whatever their names.
+// A kind describes its items: {version, reads (optional), prefix, keys, read(item) -> fields or null,
+// write(entry) -> object}. Each stored item is an object {"v": version, "id": "<prefix><n>", ...}; `read`
+// gets an item of the current version (or of one the list `reads` names) and returns its fields, or
+// null when they are not readable. Items of a higher version, items that cannot be read and anything
+// that is not an object come back as {kept, why: 'newer' | 'unreadable'} and are written back
+// untouched, in place. Keys of a readable item that its kind does not know are kept in `extra` and
+// written back too, whatever their names.
 (function (T) {
   'use strict';
 
@@ -65,7 +66,7 @@
       if (typeof item.v === 'number' && Math.floor(item.v) === item.v && item.v > kind.version) {
         return { kept: item, why: 'newer' };
       }
-      var fields = item.v === kind.version ? kind.read(item) : null;
+      var fields = (kind.reads || [kind.version]).indexOf(item.v) >= 0 ? kind.read(item) : null;
       if (!fields) return { kept: item, why: 'unreadable' };
       var entry = { id: validId(item.id) ? item.id : null };
       Object.keys(fields).forEach(function (k) {

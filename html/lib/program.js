@@ -41,8 +41,6 @@
 
     return {
       present: present,
-      // Any message as its text, for a part that still spells its own.
-      post: post,
       getStore: function () {
         return post('getstore');
       },

@@ -3,7 +3,7 @@
 (function (T) {
   'use strict';
 
-  // text: the alarms wording (alarms/alarm-text.js); on: {snooze, dismiss}.
+  // text: the words shared with the alarms (lib/walltime.js); on: {snooze, dismiss}.
   function create(doc, root, text, on) {
     var h = function (tag, attrs, children) {
       return T.dom.h(doc, tag, attrs, children);

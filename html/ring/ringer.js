@@ -1,7 +1,8 @@
 // What rings now, alarms and timers alike: starting and ending a ring, snooze and dismiss, the
 // ten-minute limit, the tone and the keys that answer. Made once by main.js and handed to the
 // alarms and the timers, so a timer still rings when the alarms part could not start. Draws
-// through the ringing view.
+// through the ringing view. It tells each ring's owner how it was answered and changes nothing
+// of theirs: what an answer does to an alarm or a timer is the owner's to decide.
 (function (T) {
   'use strict';
 
@@ -12,8 +13,7 @@
     find: function () {
       return null;
     },
-    changed: function () {},
-    redraw: function () {},
+    answer: function () {},
     sheetOpen: function () {
       return false;
     },
@@ -21,19 +21,21 @@
   };
 
   // opts: doc, root (the layer the ringing view lives in), settings() the clock's {locale, hour12},
-  // post(text), now(), onRingingChange(ringing),
+  // program (lib/program.js: ring(), ringNotice(info | null)), now(), onRingingChange(ringing),
   // timers (optional): {answer(id, 'stop' | 'addMinute' | 'silence')}: a timer's end rings here too,
   // with +1 min in the place of snooze and stop in the place of dismiss.
-  // The alarms part hands its side over with serveAlarms({find(id), changed() after alarms were
-  // changed here, redraw(), sheetOpen(), focusSheet()}).
+  // The alarms part hands its side over with serveAlarms({find(id) the alarm as it is now (read
+  // here, never changed), answer(id, 'snooze' | 'dismiss' | 'missed', at) once its ring ended,
+  // sheetOpen(), focusSheet()}).
   function create(opts) {
     var doc = opts.doc;
     var win = doc.defaultView;
     var root = opts.root;
     var clock = opts.now;
+    var program = opts.program;
     var alarms = NO_ALARMS;
-    var text = T.alarmText.create(opts.settings);
-    var ringing = []; // {id, label, time, at, late, source, started, timer, kind, timerId}
+    var text = T.wallTime.create(opts.settings);
+    var ringing = []; // {id, label, time, snooze, at, late, source, started, timer, kind, timerId}
     var fresh = []; // what began to ring since the last announcement
     var timers = opts.timers || null;
     var ringFocus = null;
@@ -56,6 +58,7 @@
           id: x.alarm.id,
           label: x.alarm.label,
           time: x.alarm.time,
+          snooze: x.alarm.snooze,
           at: x.r.at,
           late: x.r.late,
           source: x.r.source,
@@ -65,23 +68,6 @@
         });
       });
       begin(first);
-    }
-
-    // Once the list is read after a (re)load: the rings the alarms are marked with go on for the
-    // rest of their length; one that ran out meanwhile counts as missed. True when an alarm changed.
-    function resume(list, now) {
-      var changed = false;
-      var rings = [];
-      list.forEach(function (a) {
-        var r = T.schedule.resumeRing(a, now, soundOf(a).seconds * 1000);
-        Object.keys(r.changes).forEach(function (k) {
-          a[k] = r.changes[k];
-          changed = true;
-        });
-        if (r.event === 'ring') rings.push({ alarm: a, r: r });
-      });
-      if (rings.length) start(rings, now);
-      return changed;
     }
 
     // A timer ran out: info {id, name, length (its length as text), at, late,
@@ -155,7 +141,7 @@
       // Before the window is brought forward: the program tells of the ring outside a window
       // that was not in front.
       notify();
-      opts.post('alarm');
+      program.ring();
       if (first) {
         ringFocus = doc.activeElement;
         opts.onRingingChange(true);
@@ -174,16 +160,8 @@
         return g === only || now - g.started >= limit(g);
       });
       if (!stale.length) return;
-      stale.forEach(function (g) {
-        var a = g.kind === 'timer' ? null : alarms.find(g.id);
-        if (a) {
-          a.missed = g.at;
-          a.ringing = null;
-        }
-      });
       stop(stale);
-      answerTimers(stale, 'silence');
-      alarms.changed();
+      answerAll(stale, 'silence', 'missed');
     }
 
     function stop(which) {
@@ -198,7 +176,7 @@
         notify();
         return;
       }
-      opts.post(T.wake.ringMessage(null));
+      program.ringNotice(null);
       tone.stop();
       view.remove();
       view.announce('');
@@ -212,39 +190,31 @@
 
     function snoozeAll() {
       if (!ringing.length) return;
-      var now = clock();
       var shown = ringing.slice();
-      shown.forEach(function (g) {
-        var a = g.kind === 'timer' ? null : alarms.find(g.id);
-        if (a) {
-          a.snoozeUntil = T.schedule.snooze(a, now).snoozeUntil;
-          a.ringing = null;
-        }
-      });
       stop(shown);
-      answerTimers(shown, 'addMinute');
-      alarms.changed();
+      answerAll(shown, 'addMinute', 'snooze');
     }
 
     function dismissAll() {
       if (!ringing.length) return;
       var shown = ringing.slice();
-      // Stored, so that a reload does not ring an alarm the user stopped.
-      var ofAlarms = shown.filter(function (g) {
-        var a = g.kind === 'timer' ? null : alarms.find(g.id);
-        if (a && a.ringing) a.ringing = null;
-        return !!a;
-      });
       stop(shown);
-      answerTimers(shown, 'stop');
-      if (ofAlarms.length) alarms.changed();
-      else alarms.redraw();
+      answerAll(shown, 'stop', 'dismiss');
     }
 
-    function answerTimers(entries, how) {
+    // Tells the owners of the rings that ended how they ended: the timers first, then the alarms.
+    function answerAll(entries, timerHow, alarmHow) {
       entries.forEach(function (g) {
-        if (g.kind === 'timer' && timers) timers.answer(g.timerId, how);
+        if (g.kind === 'timer' && timers) timers.answer(g.timerId, timerHow);
       });
+      entries.forEach(function (g) {
+        if (g.kind !== 'timer') alarms.answer(g.id, alarmHow, g.at);
+      });
+    }
+
+    // The snooze the one ringing alarm offers: its own as it is now, else the one it rang with.
+    function snoozeOf(g) {
+      return (alarms.find(g.id) || g).snooze;
     }
 
     // What the desktop's notification says: the time and label of what rings, and the words of
@@ -270,15 +240,13 @@
         title = text.time(one.time);
         body = one.label || t('alarms.untitled');
       }
-      var snoozeMin = one && !timersOnly ? (alarms.find(one.id) || {}).snooze : null;
-      opts.post(
-        T.wake.ringMessage({
-          title: title,
-          body: body,
-          stop: timersOnly ? ringing[0].words.dismiss : t('ring.dismiss'),
-          snooze: timersOnly ? '' : snoozeMin ? t('ring.snoozeFor', { count: snoozeMin }) : t('ring.snooze'),
-        })
-      );
+      var snoozeMin = one && !timersOnly ? snoozeOf(one) : null;
+      program.ringNotice({
+        title: title,
+        body: body,
+        stop: timersOnly ? ringing[0].words.dismiss : t('ring.dismiss'),
+        snooze: timersOnly ? '' : snoozeMin ? t('ring.snoozeFor', { count: snoozeMin }) : t('ring.snooze'),
+      });
     }
 
     // An answer given outside the page (the notification's buttons), as the page's own buttons give it.
@@ -289,8 +257,7 @@
 
     function render() {
       var one = ringing.length === 1 ? ringing[0] : null;
-      var snoozeMin =
-        one && one.kind !== 'timer' ? (alarms.find(one.id) || { snooze: T.alarmStore.DEFAULT_SNOOZE }).snooze : null;
+      var snoozeMin = one && one.kind !== 'timer' ? snoozeOf(one) : null;
       var timersOnly = ringing.every(function (g) {
         return g.kind === 'timer';
       });
@@ -329,7 +296,6 @@
 
     return {
       start: start,
-      resume: resume,
       startTimer: startTimer,
       stopTimer: stopTimer,
       serveAlarms: function (hooks) {

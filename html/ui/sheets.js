@@ -36,7 +36,8 @@
     // (optional: once it shows; where the focus goes), closed() (optional: once it is hidden),
     // holdsInput() (optional). Returns {open(), close(), toggle(), isOpen()}.
     // A dialog made some other way (the alarms' sheet, made anew at each opening) registers
-    // itself with add(), calls beforeOpen(name) before it opens and shows through T.dom.setShown.
+    // itself with add(), calls opening(name, focus) as it opens and closed(name) once it is gone,
+    // and shows through T.dom.setShown.
     function dialog(name, spec) {
       function isOpen() {
         return !spec.element.hidden;
@@ -130,6 +131,22 @@
       };
     }
 
+    // Where the focus was when each dialog opened, to give it back when it closes.
+    var focusBefore = {};
+
+    // The dialog named opens with the focus on `focus`: the others close, and it is noted.
+    function opening(name, focus) {
+      closeAll(name);
+      focusBefore[name] = focus;
+    }
+
+    // The dialog named closed: where the focus was when it opened, to give it back to.
+    function closed(name) {
+      var back = focusBefore[name];
+      delete focusBefore[name];
+      return back || null;
+    }
+
     function holdsInput() {
       return sheets.some(function (s) {
         return s.holdsInput();
@@ -141,13 +158,9 @@
       dialog: dialog,
       holdFocus: holdFocus,
       keepFocus: keepFocus,
-      // The one to call before a dialog opens: it closes the others.
-      beforeOpen: function (name) {
-        return function () {
-          closeAll(name);
-        };
-      },
       closeAll: closeAll,
+      opening: opening,
+      closed: closed,
       anyOpen: anyOpen,
       holdsInput: holdsInput,
       watch: watch,

@@ -5,7 +5,14 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const { alarmStore: A } = load('lib/timefmt', 'lib/timeinput', 'alarms/schedule', 'alarms/alarm-store', 'ring/tones');
+const { alarmList: A } = load(
+  'lib/timefmt',
+  'lib/timeinput',
+  'alarms/schedule',
+  'lib/liststore',
+  'alarms/alarm-list',
+  'ring/tones'
+);
 
 const NOW = Date.parse('2024-06-10T12:00:00Z');
 const base = { v: 1, id: 'a1', time: '07:30', label: '', days: [], enabled: true, snooze: 10 };

@@ -5,7 +5,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('lib/i18n', 'i18n/en', 'i18n/de', 'i18n/ru', 'lib/timefmt', 'alarms/schedule', 'alarms/alarm-text');
+const T = load(
+  'lib/i18n',
+  'i18n/en',
+  'i18n/de',
+  'i18n/ru',
+  'lib/timefmt',
+  'lib/walltime',
+  'alarms/schedule',
+  'alarms/alarm-text'
+);
 
 function wording(language, locale, hour12) {
   T.i18n.use(language);

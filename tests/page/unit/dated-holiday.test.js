@@ -5,9 +5,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load('lib/timefmt', 'lib/timeinput', 'alarms/schedule', 'alarms/alarm-store', 'alarms/holiday');
+const T = load(
+  'lib/timefmt',
+  'lib/timeinput',
+  'lib/liststore',
+  'alarms/schedule',
+  'alarms/alarm-list',
+  'alarms/holiday'
+);
 const S = T.schedule;
-const A = T.alarmStore;
+const A = T.alarmList;
 const H = T.holiday;
 
 const ms = (iso) => {

@@ -47,7 +47,6 @@ const SENDS = [
   ['ringNotice', [null], 'ring:'],
   ['wake', [1718000000000], 'wake:1718000000000'],
   ['wake', [null], 'wake:'],
-  ['post', ['anything'], 'anything'],
 ];
 
 test('each message says what it is, and reports that it was sent', () => {

@@ -3,7 +3,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const { alarmStore: A, schedule: S } = load('lib/timefmt', 'lib/timeinput', 'alarms/schedule', 'alarms/alarm-store');
+const { alarmList: A, schedule: S } = load(
+  'lib/timefmt',
+  'lib/timeinput',
+  'lib/liststore',
+  'alarms/schedule',
+  'alarms/alarm-list'
+);
 
 const NOW = Date.parse('2024-06-10T12:00:00Z');
 
@@ -326,4 +332,42 @@ test('saving the editor: a moved or revived alarm counts from now; a new label k
   assert.equal(A.applyDraft([kept], 'a1', value({}), NOW), null, 'a deleted alarm is not brought back');
   const added = A.applyDraft([old], 'new', value({ time: '09:00' }), NOW);
   assert.deepEqual([added.id, added.entries.length, added.entries[1].handled], ['a2', 2, NOW]);
+});
+
+test('an id a kept item holds is not given to a readable alarm as well', () => {
+  const r = A.parse(
+    JSON.stringify([
+      { v: 3, id: 'a1' },
+      { v: 1, id: 'a1', time: '06:00' },
+      { v: 1, time: '06:05' },
+    ]),
+    NOW
+  );
+  const ids = [r.entries[0].kept.id, r.entries[1].id, r.entries[2].id];
+  assert.equal(new Set(ids).size, 3, `unique ids: ${ids}`);
+  assert.equal(r.entries[0].kept.id, 'a1', 'the kept item is written back as it was');
+});
+
+test('what an answer to a ring changes in the alarm: snooze, dismiss and missed each end the ring', () => {
+  const ringing = { at: NOW - 60000, since: NOW - 30000, source: 'schedule' };
+  const cases = [
+    // [answer, the alarm, changes]
+    ['snooze', item({ snooze: 7, ringing }), { snoozeUntil: NOW + 7 * 60000, ringing: null }],
+    ['snooze', item({ snooze: 30 }), { snoozeUntil: NOW + 30 * 60000, ringing: null }],
+    ['dismiss', item({ ringing }), { ringing: null }],
+    // Its mark was dropped (a list too full for it): nothing to change, the alarm is still stored.
+    ['dismiss', item({}), {}],
+    ['missed', item({ ringing }), { missed: NOW - 60000, ringing: null }],
+    ['stop', item({ ringing }), null],
+  ];
+  for (const [how, a, want] of cases) {
+    assert.deepEqual(A.answered(a, how, NOW + 0.4, ringing.at), want, how);
+  }
+  // The answer is written with the alarm: a reload neither rings it on nor forgets the snooze.
+  const entries = A.parse(JSON.stringify([item({ ringing })]), NOW).entries;
+  const snoozed = A.withChanges(entries, 'a1', A.answered(entries[0], 'snooze', NOW, ringing.at));
+  const back = A.parse(A.serialise(snoozed), NOW).entries[0];
+  assert.equal(back.ringing, undefined);
+  assert.equal(back.snoozeUntil, NOW + 10 * 60000);
+  assert.equal(entries[0].ringing.at, ringing.at, 'the list answered is a new one: the old is as it was');
 });
