@@ -70,11 +70,11 @@ void PrepareEngineEnvironment(bool ownPage)
     SetForEngine("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 
     // An engine that hands the view a whole new frame every second has GTK draw it into a
-    // window-sized X pixmap that the X server allocates, blends and frees each time: on 2.54 1.7 %
-    // of a core in full screen, four times what the whole clock costs. Drawn into an image in the
-    // program and sent as one picture, the same frame costs the X server a tenth of that and the
-    // program a little more. GTK reads this as it starts; older engines draw only the changed
-    // digits, where it gains nothing.
+    // window-sized X pixmap that the X server allocates, blends and frees each time: on 2.54 1.8 %
+    // of a core in full screen, three times what the clock's own processes cost. Drawn into an
+    // image in the program and sent as one picture, the same frame costs the X server under a
+    // tenth of that and the program a sixth. GTK reads this as it starts; older engines draw only
+    // the changed digits, where it gains nothing.
     if (EngineRedrawsWholeView(webkit_get_major_version(), webkit_get_minor_version()))
         SetForEngine("GDK_RENDERING", "image");
 }
