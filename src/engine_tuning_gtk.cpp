@@ -1,5 +1,7 @@
 #include "engine_tuning.h"
 
+#include "engine_paint.h"
+
 #include <glib.h>
 #include <webkit2/webkit2.h>
 
@@ -66,6 +68,15 @@ void PrepareEngineEnvironment(bool ownPage)
     // times the wake-ups (70 a second against 18), 40 % more CPU and twice the memory (the driver
     // and its compiler in the web process) of its shared-memory path; engines before 2.52 ignore it.
     SetForEngine("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+
+    // An engine that hands the view a whole new frame every second has GTK draw it into a
+    // window-sized X pixmap that the X server allocates, blends and frees each time: on 2.54 1.8 %
+    // of a core in full screen, three times what the clock's own processes cost. Drawn into an
+    // image in the program and sent as one picture, the same frame costs the X server under a
+    // tenth of that and the program a sixth. GTK reads this as it starts; older engines draw only
+    // the changed digits, where it gains nothing.
+    if (EngineRedrawsWholeView(webkit_get_major_version(), webkit_get_minor_version()))
+        SetForEngine("GDK_RENDERING", "image");
 }
 
 const std::vector<std::string>& EngineVariables()

@@ -10,9 +10,10 @@ import sys
 import time
 
 from support.browser import FakeBrowser
-from support.engine import kill_web_process, web_processes
+from support.engine import engine_version, kill_web_process, web_processes
 from support.fixtures import E2ETestCase, main
 from support.local_storage import local_storage_files, local_storage_value
+from support.locations import EXE
 from support.own_etc import OwnEtc
 from support.real_page import RealPageProgram
 from support.settings_file import alarm_item, ini_with_alarms, stored
@@ -31,6 +32,15 @@ ENGINE_VARIABLES = {
     "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR": "1",
     "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
 }
+
+
+def own_page_variables():
+    """What the program's own page gets: ENGINE_VARIABLES, and where the engine sends the whole view
+    for every change (2.54 on), GTK told to draw it in the program."""
+    expected = dict(ENGINE_VARIABLES)
+    if engine_version(EXE) >= (2, 54):
+        expected["GDK_RENDERING"] = "image"
+    return expected
 
 
 def log(text):
@@ -57,7 +67,7 @@ def engine_environment(program):
     with open(f"/proc/{pids[0]}/environ", "rb") as f:
         pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
     found = {k.decode(): v.decode() for k, v in pairs}
-    return {name: found[name] for name in ENGINE_VARIABLES if name in found}
+    return {name: found[name] for name in FakeBrowser.ENGINE_VARIABLES if name in found}
 
 
 class PageStateCase(E2ETestCase):
@@ -221,7 +231,7 @@ class EngineVariablesTest(PageStateCase):
 
     def test_only_the_programs_own_page_gets_the_engine_variables(self):
         cases = [
-            ("the default page", (), None, ENGINE_VARIABLES),
+            ("the default page", (), None, own_page_variables()),
             ("a page on the command line", ("pages/named.html",), None, {}),
             ("a page in tavrin.ini", (), "[clock]\nurl=pages/named.html\n", {}),
         ]
@@ -240,7 +250,7 @@ class EngineVariablesTest(PageStateCase):
                 if path:
                     env["PATH"] = path
                 program = self.launch_loaded(env=env)
-                self.assertEqual(engine_environment(program), ENGINE_VARIABLES)
+                self.assertEqual(engine_environment(program), own_page_variables())
                 target = program.probe.page_url(program.run_id).replace("127.0.0.1", "localhost") + "?" + name.replace(" ", "-")
                 started = len(browser.environments())
                 program.eval("document.body.innerHTML = '<a id=\"go\" href=' + " + json.dumps(json.dumps(target)) +

@@ -2,7 +2,9 @@
 killer would."""
 
 import os
+import re
 import signal
+import subprocess
 
 from .processes import descendants
 from .waiting import wait_for
@@ -27,3 +29,13 @@ def kill_web_process(program):
     for pid in pids:
         os.kill(pid, signal.SIGKILL)
     return pids
+
+
+def engine_version(exe):
+    """(major, minor) of the WebKitGTK that the program at exe links, from its development package."""
+    lines = subprocess.run(["ldd", exe], stdout=subprocess.PIPE, check=True, timeout=60).stdout.decode()
+    module = next(re.search(r"lib(webkit2gtk-4\.\d)\.so", line).group(1)
+                  for line in lines.splitlines() if "libwebkit2gtk-" in line)
+    version = subprocess.run(["pkg-config", "--modversion", module], stdout=subprocess.PIPE, check=True,
+                             timeout=60).stdout.decode().strip()
+    return tuple(int(part) for part in version.split(".")[:2])
