@@ -85,7 +85,9 @@ void ApplyEngineTuning(WebKitWebView* view)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // In this process the allocator runs already (5 wake-ups a second); its period is a public
-    // tunable that may change at any time. Returning freed pages 5 s late costs nothing here.
+    // tunable that may change at any time. Once a minute is when a face without seconds draws: a
+    // shorter period woke this thread ten times after every minute's drawing, for a few KB that
+    // this process reuses anyway.
     if (auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
-        *period = 5000.0;
+        *period = 60000.0;
 }
