@@ -66,6 +66,13 @@ void PrepareEngineEnvironment(bool ownPage)
     // times the wake-ups (70 a second against 18), 40 % more CPU and twice the memory (the driver
     // and its compiler in the web process) of its shared-memory path; engines before 2.52 ignore it.
     SetForEngine("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+
+    // The engine's network process follows the machine's routes through GLib's network monitor
+    // and reads the proxy settings again at each change: on a machine whose routes change often
+    // (virtual machines, containers, a roaming laptop) that was a third of a resting clock's
+    // wake-ups and of its CPU. A page read from local files needs neither; the plain monitor
+    // says the network is there and never wakes.
+    SetForEngine("GIO_USE_NETWORK_MONITOR", "base");
 }
 
 const std::vector<std::string>& EngineVariables()
