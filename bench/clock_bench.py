@@ -61,7 +61,8 @@ def parse_args(argv):
     p.add_argument("--rounds", type=int, default=env_default("BENCH_ROUNDS", 3, int),
                    help="rounds, at least 3 for the published figures (BENCH_ROUNDS, default 3)")
     p.add_argument("--only", default=env_default("BENCH_ONLY", ""),
-                   help="comma-separated contenders to run (tavrin, chromium, xclock and any --also label)")
+                   help="comma-separated contenders to run (tavrin, chromium, xclock, gnome-clocks and any --also "
+                        "label)")
     p.add_argument("--modes", default=env_default("BENCH_MODES", "window,full,minutes"),
                    help="comma-separated: window, full, minutes (windowed, the page's seconds hidden, xclock "
                         "showing hours and minutes); BENCH_MODES")
@@ -131,12 +132,22 @@ class Session(XSession):
 
 
 MODES = ("window", "full", "minutes")
+# Contenders without the clock page: no probe, and the bench asks their window manager for full screen.
+PAGELESS = ("xclock", "gnome-clocks")
 # The page's stored preferences with its seconds hidden: in tavrin.ini for the program, in the
 # browser's own storage for Chromium (a fresh profile each run).
 MINUTES_PREFS = json.dumps({"seconds": False}, separators=(",", ":"))
 MINUTES_INI = "[page]\ntavrin.clock.prefs=" + MINUTES_PREFS + "\n"
 MINUTES_JS = ("if (!window.tavrin) localStorage.setItem('tavrin.clock.prefs', "
               + json.dumps(MINUTES_PREFS) + ");\n")
+# GNOME Clocks shows hours and minutes only: its world view with one clock, read from a settings
+# file of the run's own (no dconf service on the bench's bus), without asking where the machine is.
+GNOME_CLOCKS_SETTINGS = """[org/gnome/clocks]
+geolocation=false
+panel-id='world'
+world-clocks=[{'location': <(uint32 2, <('Paris', 'LFPB', true, [(0.85462956287765413, 0.042760566673861078)], \
+[(0.8528842336256599, 0.040724343395436846)])>)>}]
+"""
 
 
 def insert_script(index, name, first):
@@ -262,6 +273,12 @@ class Bench:
                        f"--window-size={WINDOW[0]},{WINDOW[1]}"]
                     + (["--start-fullscreen"] if full else [])
                     + ["--app=file://" + quote(os.path.join(page, "index.html"))])
+        if contender.kind == "gnome-clocks":
+            settings = os.path.join(rundir, "home", ".config", "glib-2.0", "settings")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "keyfile"), "w") as f:
+                f.write(GNOME_CLOCKS_SETTINGS)
+            return ["gnome-clocks"]
         if minutes:
             return ["xclock", "-digital", "-update", "60", "-strftime", "%H:%M",
                     "-geometry", f"{WINDOW[0]}x{WINDOW[1]}"]
@@ -275,6 +292,8 @@ class Bench:
         run = self.probe.new_run()
         cmd = self.command(contender, mode, rundir, run)
         env = self.session.base_env(os.path.join(rundir, "home"))
+        if contender.kind == "gnome-clocks":
+            env["GSETTINGS_BACKEND"] = "keyfile"
         env.update(contender.env)
         tree = proctree.new_tree(f"tavrin-bench-{os.getpid()}-{self.counter}", exclude=self.session.pids())
         watch = self.session.watch
@@ -325,7 +344,8 @@ class Bench:
             nonlocal full_asked
             if proc.poll() is not None:
                 raise RuntimeError(f"{contender.label} exited with status {proc.returncode} during start-up")
-            if watch.client is not None and contender.kind == "xclock" and mode == "full" and not full_asked:
+            if watch.client is not None and contender.kind in PAGELESS and mode == "full" \
+                    and not full_asked:
                 watch.request_fullscreen()
                 full_asked = True
             return watch.face_at is not None
@@ -384,7 +404,7 @@ class Bench:
             result["screen_lag_first_tenth_p50"] = percentile(lags[:tenth], 50)
             result["screen_lag_last_tenth_p50"] = percentile(lags[-tenth:], 50)
 
-        if contender.kind != "xclock" and not args.no_probe:
+        if contender.kind not in PAGELESS and not args.no_probe:
             report = self.page_report(run, 15.0)
             result["probe"] = report is not None
             plags = page_lags(report)
@@ -420,7 +440,8 @@ def contenders_from(args):
         if not label or not path:
             raise SystemExit(f"--also wants LABEL=PATH, not {item!r}")
         found.append(Contender(label, "tavrin", os.path.abspath(path)))
-    found += [Contender("chromium", "chromium"), Contender("xclock", "xclock")]
+    found += [Contender("chromium", "chromium"), Contender("xclock", "xclock"),
+              Contender("gnome-clocks", "gnome-clocks")]
     by_label = {c.label: c for c in found}
     for item in args.env:
         label, _, assignment = item.partition(":")
@@ -474,6 +495,7 @@ def machine_info():
         "cpu": model, "cores": os.cpu_count(), "memory_gb": round(mem_kb / 1048576, 1),
         "kernel": platform.release(), "debian": debian,
         "webkitgtk": dpkg_version(webkit.group(0)) if webkit else None, "chromium": dpkg_version("chromium"),
+        "gnome_clocks": dpkg_version("gnome-clocks"),
         "xvfb": dpkg_version("xvfb"), "wxwidgets": dpkg_version(wx_webview) if wx_webview else None,
     }
 
@@ -489,7 +511,7 @@ def main(argv):
         raise SystemExit("--modes takes one or more of " + ", ".join(MODES))
     contenders = contenders_from(args)
     for tool in ("Xvfb", "openbox", "dbus-daemon") + tuple(
-            {"chromium": "chromium", "xclock": "xclock"}[c.kind] for c in contenders if c.kind != "tavrin"):
+            c.kind for c in contenders if c.kind != "tavrin"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is missing (run scripts/setup.sh)")
 

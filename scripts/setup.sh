@@ -54,6 +54,8 @@ packages=(
     # The bench compares against the browser; the page tests drive its headless build, which
     # starts a page in half the time.
     chromium chromium-headless-shell
+    # ... and, with the seconds hidden, against a clock of the desktop's own.
+    gnome-clocks
     desktop-file-utils appstream
     locales
     # The page's 17 languages in their own scripts (Arabic, Hebrew, Devanagari, Japanese, Korean,

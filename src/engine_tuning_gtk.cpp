@@ -77,6 +77,13 @@ void PrepareEngineEnvironment(bool ownPage)
     // the changed digits, where it gains nothing.
     if (EngineRedrawsWholeView(webkit_get_major_version(), webkit_get_minor_version()))
         SetForEngine("GDK_RENDERING", "image");
+
+    // The engine's network process follows the machine's routes through GLib's network monitor
+    // and reads the proxy settings again at each change: on a machine whose routes change often
+    // (virtual machines, containers, a roaming laptop) that was a third of a resting clock's
+    // wake-ups and of its CPU. A page read from local files needs neither; the plain monitor
+    // says the network is there and never wakes.
+    SetForEngine("GIO_USE_NETWORK_MONITOR", "base");
 }
 
 const std::vector<std::string>& EngineVariables()
@@ -96,7 +103,9 @@ void ApplyEngineTuning(WebKitWebView* view)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // In this process the allocator runs already (5 wake-ups a second); its period is a public
-    // tunable that may change at any time. Returning freed pages 5 s late costs nothing here.
+    // tunable that may change at any time. Once a minute is when a face without seconds draws: a
+    // shorter period woke this thread ten times after every minute's drawing, for a few KB that
+    // this process reuses anyway.
     if (auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
-        *period = 5000.0;
+        *period = 60000.0;
 }
