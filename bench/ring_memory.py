@@ -42,6 +42,7 @@ import clock_bench  # noqa: E402
 import proctree  # noqa: E402
 import soak  # noqa: E402
 from support.probe_server import ProbeServer  # noqa: E402
+from support.locations import copy_program  # noqa: E402
 
 VARIANTS = ("full", "none", "notone", "noview", "toneonly", "closectx", "alarm", "alarmnotone")
 
@@ -127,7 +128,7 @@ def run(args):
         run_id = probe.new_run()
         app = os.path.join(tmp, "app")
         os.makedirs(app)
-        shutil.copy2(args.tavrin, os.path.join(app, "tavrin"))
+        copy_program(args.tavrin, app)
         cfg = {"url": f"http://127.0.0.1:{probe.port}/report/{run_id}", "variant": args.variant,
                "rings": args.rings, "ringMs": int(args.ring * 1000), "gapMs": int(args.gap * 1000),
                "tone": args.tone, "toneSeconds": args.tone_seconds}

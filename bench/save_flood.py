@@ -26,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
 from support.processes import descendants, kill_pids, spawn, stop_process  # noqa: E402
+from support.locations import copy_program  # noqa: E402
 from support.xsession import XSession  # noqa: E402
 
 TRACED = "rename,renameat,renameat2,fsync,fdatasync"
@@ -77,7 +78,7 @@ def calls(summary):
 
 def run_case(session, exe, case, seconds, limit):
     folder = tempfile.mkdtemp(prefix="flood-", dir=session.tmp)
-    shutil.copy2(exe, os.path.join(folder, "tavrin"))
+    copy_program(exe, folder)
     shutil.copy2(os.path.join(HERE, "save_flood.html"), os.path.join(folder, "flood.html"))
     ini = os.path.join(folder, "tavrin.ini")
     with open(ini, "w") as f:
