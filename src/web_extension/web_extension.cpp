@@ -22,6 +22,9 @@ struct Trimmer
     MemoryTrim::History history;
     GSource* timer = nullptr;
     double timerAt = -1;
+    // Turns of the main loop since the last step: the first is the loop going back to sleep,
+    // any further one means it woke for something.
+    unsigned turns = 0;
 };
 
 Trimmer* g_trimmer = nullptr;
@@ -59,7 +62,10 @@ MemoryTrim::Heap MeasureHeap()
 
 void Take(Trimmer& trimmer, double now, double slack)
 {
-    switch (trimmer.plan.Next(now, slack))
+    const MemoryTrim::Step step = trimmer.plan.Next(now, slack);
+    if (step != MemoryTrim::Step::None)
+        trimmer.turns = 0;
+    switch (step)
     {
     case MemoryTrim::Step::None:
         return;
@@ -123,20 +129,25 @@ gboolean OnTimer(gpointer data)
 
 // A source with no timeout of its own: the main loop asks it on every turn it takes anyway, and
 // it runs the plan's step, at the lowest priority, when one is due. A clock page that draws once a
-// second or once a minute thus costs no wake-up for it.
+// second or once a minute thus costs no wake-up for it. The loop asks the lowest priority only when
+// nothing else is ready, which it always is before the loop sleeps.
 gboolean RidePrepare(GSource* source, gint* timeout)
 {
     *timeout = -1;
-    return g_trimmer->plan.Next(Seconds(g_source_get_time(source))) != MemoryTrim::Step::None;
+    const double now = Seconds(g_source_get_time(source));
+    if (g_trimmer->turns < 2)
+        ++g_trimmer->turns;
+    if (g_trimmer->turns == 2)
+    {
+        g_trimmer->plan.Woke();
+        KeepTimer(*g_trimmer, now);
+    }
+    return g_trimmer->plan.Next(now) != MemoryTrim::Step::None;
 }
 
 gboolean RideCheck(GSource* source)
 {
-    // Called after every wake of the main loop.
-    const double now = Seconds(g_source_get_time(source));
-    g_trimmer->plan.Woke();
-    KeepTimer(*g_trimmer, now);
-    return g_trimmer->plan.Next(now) != MemoryTrim::Step::None;
+    return g_trimmer->plan.Next(Seconds(g_source_get_time(source))) != MemoryTrim::Step::None;
 }
 
 gboolean RideDispatch(GSource* source, GSourceFunc, gpointer)
