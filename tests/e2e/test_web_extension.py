@@ -121,7 +121,8 @@ class WebExtensionTest(E2ETestCase):
         self.assertNotEqual(first[1], program.pid, "the program's own process trimmed")
 
         reload_then_marker(program, "F5")
-        self.assertEqual(program.eval(CHURN), "true")
+        # Asked of the new document: the old one's poll may still be open.
+        self.assertEqual(program.eval(CHURN, page=program.reports("loaded")[-1]["page"]), "true")
         later = wait_for(lambda: trims()[1:], 200, "a trim after the reload")
         self.assertGreaterEqual(later[0][0] - first[0], 59, "two trims within a minute")
         self.assertNotIn(program.pid, {pid for _, pid in trims()}, "the program's own process trimmed")

@@ -273,9 +273,9 @@ class Program:
             raise AssertionError("the page has no window.tavrin.postMessage")
         return r
 
-    def eval(self, js, timeout=20):
+    def eval(self, js, timeout=20, page=None):
         mark = self.report_count()
-        ident = self.command("eval", js=js)
+        ident = self.command("eval", page=page, js=js)
         return self.wait_report("result", lambda r: r["data"]["id"] == ident, timeout, after=mark)["data"]["value"]
 
     def page_state(self, timeout=20):
