@@ -52,7 +52,7 @@ package: build
 CLANG_FORMAT ?= tests/page/node_modules/.bin/clang-format
 
 format: setup
-	@$(CLANG_FORMAT) -i src/*.cpp src/*.h tests/unit/*.cpp
+	@$(CLANG_FORMAT) -i src/*.cpp src/*.h src/web_extension/*.cpp src/web_extension/*.h tests/unit/*.cpp
 	@scripts/lint_page.sh --fix
 
 # Windows: cross-built with MinGW-w64 into build-windows/, tested under wine (not part of test).

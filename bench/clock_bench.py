@@ -28,6 +28,7 @@ import proctree  # noqa: E402
 import report  # noqa: E402
 import together  # noqa: E402
 from support.probe_server import ProbeServer  # noqa: E402  (the tests' loopback server)
+from support.locations import copy_program  # noqa: E402
 from support.waiting import HarnessError  # noqa: E402
 from support.xsession import XSession  # noqa: E402  (the tests' X session)
 from xwatch import XWatch  # noqa: E402
@@ -257,8 +258,7 @@ class Bench:
         if contender.kind == "tavrin":
             app = os.path.join(rundir, "app")
             os.makedirs(app)
-            exe = os.path.join(app, "tavrin")
-            shutil.copy2(contender.exe, exe)
+            exe = copy_program(contender.exe, app)
             copy_page(os.path.join(os.path.dirname(contender.exe), "html"), os.path.join(app, "html"),
                       self.probe_js(run))
             if minutes:

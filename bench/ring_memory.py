@@ -39,6 +39,7 @@ import e2e_tooling  # noqa: F401  (first: the tests' tooling as support)
 import clock_bench
 import proctree
 import soak
+from support.locations import copy_program
 from support.probe_server import ProbeServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -127,7 +128,7 @@ def run(args):
         run_id = probe.new_run()
         app = os.path.join(tmp, "app")
         os.makedirs(app)
-        shutil.copy2(args.tavrin, os.path.join(app, "tavrin"))
+        copy_program(args.tavrin, app)
         cfg = {"url": f"http://127.0.0.1:{probe.port}/report/{run_id}", "variant": args.variant,
                "rings": args.rings, "ringMs": int(args.ring * 1000), "gapMs": int(args.gap * 1000),
                "tone": args.tone, "toneSeconds": args.tone_seconds}

@@ -22,6 +22,7 @@ import tempfile
 import time
 
 import e2e_tooling  # noqa: F401  (first: the tests' tooling as support)
+from support.locations import copy_program
 from support.processes import descendants, kill_pids, spawn, stop_process
 from support.xsession import XSession
 
@@ -76,7 +77,7 @@ def calls(summary):
 
 def run_case(session, exe, case, seconds, limit):
     folder = tempfile.mkdtemp(prefix="flood-", dir=session.tmp)
-    shutil.copy2(exe, os.path.join(folder, "tavrin"))
+    copy_program(exe, folder)
     shutil.copy2(os.path.join(HERE, "save_flood.html"), os.path.join(folder, "flood.html"))
     ini = os.path.join(folder, "tavrin.ini")
     with open(ini, "w") as f:

@@ -31,6 +31,7 @@ sys.path.insert(0, HERE)
 
 import clock_bench  # noqa: E402
 import proctree  # noqa: E402
+from support.locations import copy_program  # noqa: E402  (clock_bench put the tests' tooling on the path)
 
 # The alarms and preferences the fast soak starts with: three alarms a day, one on weekdays only,
 # each ringing out unanswered; the clock dims every night.
@@ -168,7 +169,7 @@ def start_contenders(args, session, tmp):
             env.update(args.env)
             app = os.path.join(rundir, "app")
             os.makedirs(app)
-            shutil.copy2(args.tavrin, os.path.join(app, "tavrin"))
+            copy_program(args.tavrin, app)
             page_copy(html, os.path.join(app, "html"), args.speed, start_ms)
             seed_ini(os.path.join(app, "tavrin.ini"), args.speed)
             cmd = [os.path.join(app, "tavrin")]

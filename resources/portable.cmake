@@ -1,7 +1,7 @@
-# Packs tavrin-VERSION-linux-ARCH.tar.gz: one folder with the program, its page and a short
-# README, which runs from wherever it is unpacked (the program finds html/ and keeps tavrin.ini
-# beside itself). Run with "cmake -P", EXE, SOURCE_DIR, VERSION, ARCH and OUTPUT_DIR defined;
-# STRIP, when set, names the strip tool.
+# Packs tavrin-VERSION-linux-ARCH.tar.gz: one folder with the program, its extension of the web
+# engine, its page and a short README, which runs from wherever it is unpacked (the program finds
+# html/ and web-extension/ and keeps tavrin.ini beside itself). Run with "cmake -P", EXE, SOURCE_DIR,
+# VERSION, ARCH and OUTPUT_DIR defined; STRIP, when set, names the strip tool.
 
 set(_name "tavrin-${VERSION}")
 set(_stage "${OUTPUT_DIR}/portable")
@@ -9,8 +9,17 @@ set(_folder "${_stage}/${_name}")
 file(REMOVE_RECURSE "${_stage}")
 file(MAKE_DIRECTORY "${_folder}")
 file(COPY "${EXE}" DESTINATION "${_folder}")
+# The extension is built beside the program, as it is installed.
+get_filename_component(_built "${EXE}" DIRECTORY)
+set(_extension "${_built}/web-extension/tavrin-web-extension.so")
+if(NOT EXISTS "${_extension}")
+    message(FATAL_ERROR "No web extension beside ${EXE}: ${_extension}")
+endif()
+file(COPY "${_extension}" DESTINATION "${_folder}/web-extension")
 if(STRIP)
     execute_process(COMMAND "${STRIP}" "${_folder}/tavrin" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${STRIP}" --strip-unneeded "${_folder}/web-extension/tavrin-web-extension.so"
+                    COMMAND_ERROR_IS_FATAL ANY)
 endif()
 file(COPY "${SOURCE_DIR}/html" DESTINATION "${_folder}")
 

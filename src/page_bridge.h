@@ -1,8 +1,5 @@
 #pragma once
 
-// Which documents may use the channel (IsClockPageAddress) is decided with the page's address.
-#include "page_address.h"
-
 #include <wx/string.h>
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine_tuning.h"
 #include "gtk_signal.h"
-#include "page_bridge.h"
+#include "page_address.h"
 
 #include <wx/event.h>
 #include <wx/string.h>

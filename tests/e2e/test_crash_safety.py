@@ -9,6 +9,7 @@ import signal
 import time
 
 from support.fixtures import E2ETestCase, main
+from support.locations import EXTENSION_FOLDER
 from support.processes import descendants, kill_pids
 from support.program import Program
 from support.settings_file import parse_settings, stored_alarms
@@ -101,7 +102,7 @@ class CrashSafetyTest(E2ETestCase):
         elapsed = time.monotonic() - started
         # A kill in the middle of a save may leave its temporary file; that costs disk, not settings.
         leftovers = [n for n in os.listdir(program.folder) if n not in
-                     ("tavrin", "html", "tavrin.ini", "stdout.log", "stderr.log")]
+                     ("tavrin", EXTENSION_FOLDER, "html", "tavrin.ini", "stdout.log", "stderr.log")]
         print(f"\ncrash safety: {rounds} kills in {elapsed:.0f} s ({60 * rounds / elapsed:.0f}/min); "
               f"{saved_rounds} rounds saved this round's changes, {both_rounds} of them both entries; "
               f"{len(leftovers)} temporary files left", flush=True)

@@ -11,8 +11,9 @@ import tarfile
 import tempfile
 import unittest
 
+from support.engine import mapped_files, web_processes
 from support.fixtures import E2ETestCase, main
-from support.locations import EXE, REPO
+from support.locations import EXE, EXTENSION_FILE, EXTENSION_FOLDER, REPO
 from support.real_page import OBSERVER_FILE, RealPageProgram, add_observer
 from support.settings_file import alarm_item, stored_alarms
 from support.waiting import wait_for
@@ -70,6 +71,7 @@ def layout(prefix=""):
     appdir = os.path.join(prefix, "lib", "tavrin")
     icons = os.path.join(prefix, "share", "icons", "hicolor")
     return ({os.path.join(prefix, "bin", "tavrin"), os.path.join(appdir, "tavrin"),
+             os.path.join(appdir, EXTENSION_FOLDER, EXTENSION_FILE),
              os.path.join(appdir, "installed-files"), os.path.join(prefix, "share", "applications", ENTRY),
              os.path.join(prefix, "share", "metainfo", METAINFO), os.path.join(icons, "scalable", "apps", "tavrin.svg")}
             | {os.path.join(icons, f"{n}x{n}", "apps", "tavrin.png") for n in ICON_SIZES} | page_files(appdir))
@@ -140,10 +142,13 @@ class InstallCase(E2ETestCase):
         return done.stdout.decode(errors="replace")
 
     def save_alarm_and_close(self, program):
-        """Starts the program, checks its window class against the entry's, saves an alarm from
-        the page and closes the window."""
+        """Starts the program, checks that its web process loaded the extension installed beside it
+        and its window class against the entry's, saves an alarm from the page and closes the window."""
         program.start()
         program.wait_page()
+        extension = os.path.join(os.path.dirname(os.path.realpath(program.exe)), EXTENSION_FOLDER, EXTENSION_FILE)
+        web = wait_for(lambda: web_processes(program), 20, "the engine's web process")
+        self.assertIn(os.path.realpath(extension), mapped_files(web[0]), "the web process loaded the extension")
         program.js("window.tavrin.postMessage('alarms:' + " + json.dumps(json.dumps([ALARM])) + "), 'sent'")
         wait_for(lambda: stored_alarms(program) == [ALARM], 20, "the alarm in tavrin.ini")
         wm_class = self.session.window_class(program.main_wid)
@@ -231,7 +236,7 @@ class PortableArchiveTest(InstallCase):
             archive.extractall(where)
         folder = os.path.join(where, "tavrin-9.8.7")
         self.assertEqual({f for f in files_under(folder) if not f.startswith("html/")},
-                         {"tavrin", "README.txt", "tavrin.svg"})
+                         {"tavrin", os.path.join(EXTENSION_FOLDER, EXTENSION_FILE), "README.txt", "tavrin.svg"})
         with open(os.path.join(folder, "README.txt"), encoding="utf-8") as f:
             readme = f.read()
         # The list a user installs from names packages this system knows, WebKit's among them.

@@ -5,7 +5,7 @@ import random
 import tempfile
 
 from support.fixtures import E2ETestCase, main
-from support.locations import shim
+from support.locations import EXTENSION_FOLDER, shim
 
 WARNING = "Tavrin Warning"
 
@@ -152,7 +152,7 @@ class FailedSaveTest(E2ETestCase):
                 self.assertEqual(program.get_alarms(), '[{"at":"06:45"}]')
                 self.assertEqual(program.read_ini().decode(), self.INI)
                 self.assertEqual(sorted(os.listdir(program.folder)),
-                                 sorted(["tavrin", "html", "tavrin.ini", "stdout.log", "stderr.log"]),
+                                 sorted(["tavrin", EXTENSION_FOLDER, "html", "tavrin.ini", "stdout.log", "stderr.log"]),
                                  "no temporary file left behind")
                 program.wait_dialog(WARNING)
         program.assert_alive()

@@ -1,6 +1,8 @@
 /* Preloaded into the program by the key, page-message and load-error tests: records what the
  * program asks of GTK where X alone cannot show it (the text of its message boxes; the beep,
- * restore, raise and urgency calls of an alarm) into the file named by TAVRIN_TEST_CALL_LOG. */
+ * restore, raise and urgency calls of an alarm) into the file named by TAVRIN_TEST_CALL_LOG.
+ * The engine's processes inherit it: their trims of the C library's heap are recorded with the
+ * process id that made them. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -8,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 /* One record: "<name> <seconds since the epoch> <bytes>\n<text>\n"; the text may hold new lines. */
 static void Record(const char* name, const char* text)
@@ -89,4 +92,13 @@ void gtk_window_set_urgency_hint(void* window, int setting)
 {
     Record("urgency", setting ? "1" : "0");
     ((void (*)(void*, int))Next("gtk_window_set_urgency_hint"))(window, setting);
+}
+
+int malloc_trim(size_t pad)
+{
+    int released = ((int (*)(size_t))Next("malloc_trim"))(pad);
+    char text[32];
+    snprintf(text, sizeof text, "%ld", (long)getpid());
+    Record("malloc_trim", text);
+    return released;
 }

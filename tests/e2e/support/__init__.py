@@ -20,7 +20,8 @@ other_window   a plain window of the test's own to take the focus
 screen         pixels of a window, screenshots
 local_storage  the engine's localStorage files
 call_log       the records of the call-logging shim
-engine         the engine's web processes below the program, and killing one
+engine         the engine's web processes below the program, killing one, what a process maps
+               and the connections it accepted
 browser        a stand-in default web browser that records what it is asked to open
 drag           a drag from another program's window
 own_etc        a copy of /etc with a time zone of the test's, for a program started in it

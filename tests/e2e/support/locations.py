@@ -5,6 +5,7 @@ The test runner passes the built program and shims through the environment; run 
 program is taken from build/ and a shim is compiled from its source into a folder of the test's."""
 
 import os
+import shutil
 import subprocess
 
 E2E = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -12,6 +13,9 @@ REPO = os.environ.get("TAVRIN_SOURCE") or os.path.dirname(os.path.dirname(E2E))
 EXE = os.environ.get("TAVRIN_EXE") or os.path.join(REPO, "build", "tavrin")
 PAGES = os.path.join(E2E, "pages")
 SHIMS = os.path.join(E2E, "shims")
+# The program's extension of the engine's web process, in a folder of its own beside the program.
+EXTENSION_FOLDER = "web-extension"
+EXTENSION_FILE = "tavrin-web-extension.so"
 # Small programs that play a part of the desktop: a service on the bus, another application's window.
 STAND_INS = os.path.join(E2E, "stand_ins")
 
@@ -31,3 +35,15 @@ def shim(name, folder):
     subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-Wall", "-Wextra", "-o", path,
                     os.path.join(SHIMS, name + ".c"), "-ldl"], check=True)
     return path
+
+
+def copy_program(exe, folder, extension=True):
+    """Copies the program `exe` into `folder` as tavrin, with its extension beside it as it is built
+    and installed (unless `extension` is false); returns the copy's path."""
+    os.makedirs(folder, exist_ok=True)
+    copy = os.path.join(folder, "tavrin")
+    shutil.copy2(exe, copy)
+    built = os.path.join(os.path.dirname(exe), EXTENSION_FOLDER)
+    if extension and os.path.isdir(built):
+        shutil.copytree(built, os.path.join(folder, EXTENSION_FOLDER), dirs_exist_ok=True)
+    return copy

@@ -3,7 +3,6 @@ html/index.html and its own tavrin.ini; starting it (also a second time, beside 
 it, its windows and message boxes, keys, and the probe page's commands."""
 
 import os
-import shutil
 import signal
 import subprocess
 import tempfile
@@ -11,7 +10,7 @@ import time
 
 from Xlib import error as xerror
 
-from .locations import EXE
+from .locations import EXE, copy_program
 from .processes import descendants, kill_pids, spawn, stop_process
 from .waiting import HarnessError, wait_for
 
@@ -24,8 +23,7 @@ class Program:
         self.session = session
         self.probe = session.probe
         self.folder = tempfile.mkdtemp(prefix="run-", dir=session.tmp)
-        self.exe = os.path.join(self.folder, "tavrin")
-        shutil.copy2(EXE, self.exe)
+        self.exe = copy_program(EXE, self.folder)
         self.pages = pages
         self.new_run()
         self.ini_path = os.path.join(self.folder, "tavrin.ini")
@@ -275,9 +273,9 @@ class Program:
             raise AssertionError("the page has no window.tavrin.postMessage")
         return r
 
-    def eval(self, js, timeout=20):
+    def eval(self, js, timeout=20, page=None):
         mark = self.report_count()
-        ident = self.command("eval", js=js)
+        ident = self.command("eval", page=page, js=js)
         return self.wait_report("result", lambda r: r["data"]["id"] == ident, timeout, after=mark)["data"]["value"]
 
     def page_state(self, timeout=20):
