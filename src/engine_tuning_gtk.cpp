@@ -84,6 +84,12 @@ void PrepareEngineEnvironment(bool ownPage)
     // wake-ups and of its CPU. A page read from local files needs neither; the plain monitor
     // says the network is there and never wakes.
     SetForEngine("GIO_USE_NETWORK_MONITOR", "base");
+
+    // Nor does it need a proxy: the desktop's proxy resolver keeps a settings watch in the network
+    // process (its "dconf worker" and "gdbus" threads) that wakes whenever the session's settings
+    // change; beside GNOME Clocks that was a quarter of a resting clock's wake-ups (0.19 of 0.75 a
+    // second with the seconds hidden).
+    SetForEngine("GIO_USE_PROXY_RESOLVER", "dummy");
 }
 
 const std::vector<std::string>& EngineVariables()
