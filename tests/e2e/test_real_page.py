@@ -10,7 +10,7 @@ from support.fixtures import E2ETestCase, main
 from support.local_storage import local_storage_files, local_storage_value
 from support.program import Program, minimise
 from support.real_page import RealPageProgram, next_alarm_minute, write_audio_pages
-from support.screen import screenshot, wait_painted
+from support.screen import lit_pixels, screenshot, wait_painted
 from support.settings_file import alarm_item, ini_with_alarms, read_settings, stored, stored_alarms
 from support.waiting import HarnessError, wait_for
 from support.window_watch import WindowWatcher
@@ -231,6 +231,34 @@ class ClockPageTest(RealPageCase):
             mark = program.reports().index(report) + 1
             seen.append((report["data"]["href"].rsplit("/", 1)[-1], report["data"]["state"]))
         self.assertEqual(seen, expected, "AudioContext state a second and a half after each load")
+
+
+    def test_views_opened_by_key_draw_while_the_pointer_is_still(self):
+        program = self.launch_real()
+        program.start()
+        program.wait_page()
+        wid = program.main_wid
+        wait_painted(self.session, wid)
+        # A still pointer for a few seconds: the controls and the cursor are hidden.
+        program.wait_js("String(document.documentElement.classList.contains('idle'))", "true",
+                        what="the page's idle state")
+        for key, view in (("t", "timers-view"), ("s", "stopwatch-view"), ("c", None), ("t", "timers-view")):
+            program.keys(key)
+            if view is None:
+                program.wait_js("String(document.documentElement.classList.contains('in-mode'))", "false",
+                                what="the clock back")
+                continue
+            program.wait_js(f"String(!document.getElementById('{view}').hidden)", "true", what=f"the {view}")
+            # With no timer yet, the form for one is all the timers view holds: it must be in
+            # sight, and its duration field ready to type in, without a move of the mouse. The
+            # pause lets the engine replace the clock's last frame, which would pass for the view.
+            time.sleep(2)
+            wait_for(lambda: lit_pixels(self.session, wid) >= 50, 10, f"the {view} drawn after {key}")
+            self.assertEqual(program.js("document.documentElement.classList.contains('idle')"), "true",
+                             "something woke the page: the test no longer shows the still pointer's case")
+            if view == "timers-view":
+                self.assertEqual(program.js("document.activeElement.id"), "timer-duration")
+        self.shot(program, "timers-opened-idle")
 
 
 class PreferencesTest(RealPageCase):

@@ -60,6 +60,35 @@ test('typed durations start a timer; what is not one is said beside the field an
   });
 });
 
+test('opened while the pointer is still, the view shows its form and offers the duration field', async () => {
+  await withClock(open(), async (c) => {
+    const { page } = c;
+    await page.clock.runFor(5000);
+    await page.waitForFunction(() => document.documentElement.classList.contains('idle'));
+    for (const timers of [0, 1]) {
+      await page.keyboard.press('t');
+      await view(page).waitFor();
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'timer-duration', `${timers} timers`);
+      assert.equal(await duration(page).isVisible(), true, `${timers} timers`);
+      const side = await page.evaluate(() => {
+        const style = getComputedStyle(document.querySelector('.timer-side'));
+        return [style.visibility, style.opacity];
+      });
+      assert.deepEqual(side, ['visible', '1'], `${timers} timers`);
+      if (!timers) {
+        await duration(page).fill('5');
+        await page.keyboard.press('Enter');
+        await items(page).first().waitFor();
+      }
+      await page.keyboard.press('Escape');
+      await view(page).waitFor({ state: 'hidden' });
+      await page.clock.runFor(5000);
+    }
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('idle')), true);
+    assert.deepEqual(c.errors, []);
+  });
+});
+
 test('presets and keys: Space pauses and resumes, + adds a minute, R resets, Delete removes', async () => {
   await withClock(open(), async (c) => {
     const { page } = c;
