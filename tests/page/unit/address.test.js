@@ -4,16 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { load } = require('./load.js');
 
-const T = load(
-  'lib/i18n',
-  'i18n/en',
-  'i18n/de',
-  'lib/timefmt',
-  'lib/zones',
-  'lib/address',
-  'clock/screencare',
-  'lib/prefs'
-);
+const T = load('lib/address');
 
 test('the address keys tz and ab', () => {
   const cases = [
