@@ -220,6 +220,9 @@ class WakeTest(E2ETestCase):
         self.addCleanup(program.stop)
         program.start()
         program.wait_page()
+        # The page defines the function once its parts are made, after its catalogue has loaded:
+        # that may come after the page reports that it loaded.
+        program.wait_js("typeof window.tavrinClockJumped", "function", what="the page's wiring")
         # Counts the program's calls, and lets the page's own function do its work.
         found = program.js("(function () { var f = window.tavrinClockJumped; window.__jumps = 0; "
                            "if (f) window.tavrinClockJumped = function () { window.__jumps++; return f(); }; "
