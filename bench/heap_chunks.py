@@ -21,6 +21,7 @@ import os
 import re
 import struct
 import sys
+import time
 
 ARENA = 64 << 20
 MAPLINE = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) (\S{4}) \S+ \S+ (\d+)\s*(.*)$")
@@ -63,6 +64,21 @@ def owner(maps, addr):
         else:
             return os.path.basename(name) if name.startswith("/") else None
     return None
+
+
+PAGE = 4096
+
+
+def resident_pages(pid, start, end):
+    """1 for each page of [start, end) in RAM (or swapped), from /proc/PID/pagemap."""
+    n = (end - start) // PAGE
+    try:
+        with open(f"/proc/{pid}/pagemap", "rb", buffering=0) as f:
+            f.seek(start // PAGE * 8)
+            data = f.read(n * 8)
+    except OSError:
+        return [0] * n
+    return [1 if (w >> 62) & 3 else 0 for w in struct.unpack(f"<{len(data) // 8}Q", data)]
 
 
 def walk(mem, base, first, end):
@@ -109,24 +125,45 @@ def find_first(mem, base, end):
 def snap(pid):
     maps = read_maps(pid)
     libs = [m for m in maps if m[3].startswith("/")]
+    bases = {}
+    for start, _, _, name in libs:
+        bases.setdefault(os.path.basename(name), start)
     out = {"pid": pid, "heaps": []}
     with open(f"/proc/{pid}/mem", "rb", buffering=0) as f:
         for kind, start, end in heaps(maps):
-            f.seek(start)
-            mem = f.read(end - start)
-            if kind == "main":
-                first = 0
-            else:
-                first = find_first(mem, start, end)
+            # Residency first: reading a page the process gave back maps the zero page in, which
+            # pagemap would then show as present.
+            resident = resident_pages(pid, start, end)
+            # A heap that a thread is changing as it is read may not walk whole: read it again.
+            for _ in range(20):
+                f.seek(start)
+                mem = f.read(end - start)
+                if kind == "arena":
+                    # The heap's header says how much of it is in use (a shrunk heap stays mapped rw).
+                    size = struct.unpack_from("<Q", mem, 16)[0]
+                    if 0 < size < end - start:
+                        end = start + size
+                        mem = mem[:size]
+                first = 0 if kind == "main" else find_first(mem, start, end)
                 if first is None:
-                    out["heaps"].append({"kind": kind, "start": f"{start:x}", "walked": False})
                     continue
-            chunks, complete, top, stopped = walk_heap(mem, start, end, first)
-            by_size, by_lib = {}, {}
+                chunks, complete, top, stopped = walk_heap(mem, start, end, first)
+                if complete:
+                    break
+                time.sleep(0.01)
+            if first is None:
+                out["heaps"].append({"kind": kind, "start": f"{start:x}", "walked": False})
+                continue
+            resident = resident[:(end - start) // PAGE]
+            by_size, by_lib, by_class = {}, {}, {}
             used = free = 0
+            trimmable = 0  # resident pages wholly inside free chunks: what a trim can give back
             for off, size, in_use in chunks:
                 if not in_use:
                     free += size
+                    # The chunk's own header and glibc's list pointers sit in its first 48 bytes.
+                    lo, hi = (off + 48 + PAGE - 1) // PAGE, (off + size) // PAGE
+                    trimmable += sum(resident[lo:hi])
                     continue
                 used += size
                 c = by_size.setdefault(str(size), [0, 0])
@@ -137,9 +174,16 @@ def snap(pid):
                 c = by_lib.setdefault(lib, [0, 0])
                 c[0] += 1
                 c[1] += size
+                if lib != "-":
+                    # One class's objects share their first word: the library and the offset in it.
+                    c = by_class.setdefault(f"{lib}+{word - bases[lib]:#x}/{size}", [0, 0])
+                    c[0] += 1
+                    c[1] += size
             out["heaps"].append({"kind": kind, "start": f"{start:x}", "bytes": end - start, "walked": complete,
                                  "stopped_at": stopped, "used": used, "free": free, "top": top,
-                                 "chunks": len(chunks), "by_size": by_size, "by_lib": by_lib})
+                                 "resident": sum(resident) * PAGE, "trimmable": trimmable * PAGE,
+                                 "chunks": len(chunks), "by_size": by_size, "by_lib": by_lib,
+                                 "by_class": by_class})
     return out
 
 
@@ -186,7 +230,8 @@ def diff(a, b, top):
                 print(f"  {h['kind']:5s} {h['start']}: not walked")
                 continue
             print(f"  {h['kind']:5s} {h['start']}: {h['bytes'] / 2**20:6.1f} MiB mapped, in use {h['used'] / 2**20:6.2f}, "
-                  f"free {h['free'] / 2**20:5.2f}, top {h['top'] / 2**20:5.2f}, {h['chunks']} chunks"
+                  f"free {h['free'] / 2**20:5.2f}, top {h['top'] / 2**20:5.2f}, resident {h.get('resident', 0) / 2**20:5.2f} "
+                  f"of which in free chunks {h.get('trimmable', 0) / 2**20:5.2f}, {h['chunks']} chunks"
                   + ("" if h["walked"] else f" (walk stopped at +{h['stopped_at']:#x})"))
     ha = {h["start"]: h for h in a["heaps"] if h.get("chunks")}
     print("per heap, in use A -> B (MiB):")
@@ -194,7 +239,8 @@ def diff(a, b, top):
         if h.get("chunks"):
             old = ha.get(h["start"], {}).get("used", 0)
             print(f"  {h['kind']:5s} {h['start']}: {old / 2**20:6.2f} -> {h['used'] / 2**20:6.2f}  {(h['used'] - old) / 2**20:+6.2f}")
-    for key, label in (("by_lib", "first word points into"), ("by_size", "chunk size (bytes)")):
+    for key, label in (("by_lib", "first word points into"), ("by_class", "library+offset/size of the first word"),
+                       ("by_size", "chunk size (bytes)")):
         ta, tb = total(a, key), total(b, key)
         rows = sorted(((tb.get(k, [0, 0])[1] - ta.get(k, [0, 0])[1], k) for k in set(ta) | set(tb)), reverse=True)
         print(f"grew most, by {label}: count A -> B, KiB A -> B")
