@@ -5,6 +5,7 @@ import argparse
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -16,8 +17,10 @@ from unittest import mock
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import clock_bench as bench  # noqa: E402
+import heap_chunks  # noqa: E402
 import proctree  # noqa: E402
 import report  # noqa: E402
+import smaps_watch  # noqa: E402
 import together  # noqa: E402
 
 
@@ -165,6 +168,60 @@ class TogetherTest(unittest.TestCase):
                          {("tavrin", "window"): [0.5, 0.3], ("xclock", "window"): [0.02]})
         table = "\n".join(together.render_ratios(runs))
         self.assertIn("| tavrin | window | 0.40 | – | 0.50, 0.30 |", table)
+
+
+class HeapChunksTest(unittest.TestCase):
+    @staticmethod
+    def chunk(size, prev_in_use=True, first=0):
+        # A glibc chunk: prev_size, size with PREV_INUSE in bit 0, then the user's bytes.
+        return struct.pack("<QQQ", 0, size | int(prev_in_use), first) + bytes(size - 24)
+
+    def test_walks_a_heap_to_its_top_and_tells_used_from_free(self):
+        base = 0x10000
+        # 32 used, 48 used, 64 free (the next chunk's PREV_INUSE is clear), 32 used, top 96.
+        mem = (self.chunk(32) + self.chunk(48) + self.chunk(64) + self.chunk(32, prev_in_use=False)
+               + self.chunk(96))
+        chunks, complete, top, _ = heap_chunks.walk_heap(mem, base, base + len(mem), 0)
+        self.assertTrue(complete)
+        self.assertEqual(top, 96)
+        self.assertEqual([(size, used) for _, size, used in chunks], [(32, True), (48, True), (64, False), (32, True)])
+
+    def test_a_torn_chunk_ends_the_walk_without_counting_it_whole(self):
+        base = 0x10000
+        torn = bytearray(self.chunk(32) + self.chunk(48) + self.chunk(64))
+        torn[32 + 8:32 + 16] = (7).to_bytes(8, "little")  # a size no chunk has
+        chunks, complete, top, stopped = heap_chunks.walk_heap(bytes(torn), base, base + len(torn), 0)
+        self.assertFalse(complete)
+        self.assertEqual((top, stopped, chunks), (0, 32, []))
+
+    def test_an_arena_heap_is_found_after_its_header(self):
+        base = 0x7f0000000000
+        mem = bytes(80) + self.chunk(32) * 12 + self.chunk(160)
+        self.assertEqual(heap_chunks.find_first(mem, base, base + len(mem)), 80)
+
+    def test_heaps_are_the_brk_heap_and_the_64_mib_arenas(self):
+        m = 64 << 20
+        maps = [(0x5500000, 0x5600000, "rw-p", "[heap]"),
+                (7 * m, 7 * m + 0x21000, "rw-p", ""), (7 * m + 0x21000, 8 * m, "---p", ""),
+                (9 * m + 4096, 9 * m + 0x21000, "rw-p", ""), (9 * m + 0x21000, 10 * m, "---p", ""),
+                (11 * m, 11 * m + 0x1000, "rw-p", "/usr/lib/libx.so")]
+        self.assertEqual(heap_chunks.heaps(maps), [("main", 0x5500000, 0x5600000), ("arena", 7 * m, 7 * m + 0x21000)])
+        libs = [(0x1000, 0x2000, "r-xp", "/usr/lib/libwebkit.so.37"), (0x3000, 0x4000, "r--p", "/usr/lib/libc.so.6")]
+        self.assertEqual([heap_chunks.owner(libs, a) for a in (0x1800, 0x2000, 0x3fff, 0x10)],
+                         ["libwebkit.so.37", None, "libc.so.6", None])
+
+    def test_anonymous_mappings_are_told_apart(self):
+        m = 64 << 20
+        maps = [{"start": s, "end": e, "perm": p, "inode": i, "name": n} for s, e, p, i, n in [
+            (0x5500000, 0x5600000, "rw-p", 0, "[heap]"),
+            (7 * m, 7 * m + 0x21000, "rw-p", 0, ""), (7 * m + 0x21000, 8 * m, "---p", 0, ""),
+            (9 * m, 9 * m + 0x1000, "---p", 0, ""), (9 * m + 0x1000, 9 * m + 0x801000, "rw-p", 0, ""),
+            (10 * m, 10 * m + 0x10000, "rwxp", 0, ""),
+            (11 * m + 0x5000, 11 * m + 0x9000, "rw-p", 0, ""),
+            (12 * m, 12 * m + 0x1000, "rw-s", 5, "/memfd:wayland-shm (deleted)"),
+            (13 * m, 13 * m + 0x1000, "r--p", 9, "/usr/lib/libx.so")]]
+        self.assertEqual(smaps_watch.classify(maps),
+                         ["heap", "arena", "reserved", "reserved", "stack", "jit", "mmap", "shm", "file"])
 
 
 class PssByMappingTest(unittest.TestCase):
