@@ -24,11 +24,12 @@ import argparse
 import json
 import os
 import re
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from soak import fit  # the soak's own slope, with its 95 % interval
 
 ARENA = 64 << 20
 HEADER = re.compile(r"^([0-9a-f]+)-([0-9a-f]+) (\S{4}) \S+ \S+ (\d+)\s*(.*)$")
@@ -189,20 +190,6 @@ def summarise_info(xml):
         rows.append((int(m.group(1)), cur, free))
     mmap = re.search(r'<total type="mmap" count="(\d+)" size="(\d+)"/>', xml)
     return rows, (int(mmap.group(1)), int(mmap.group(2))) if mmap else (0, 0)
-
-
-def fit(points):
-    n = len(points)
-    if n < 3:
-        return None, None
-    xs, ys = [p[0] for p in points], [p[1] for p in points]
-    mx, my = statistics.fmean(xs), statistics.fmean(ys)
-    sxx = sum((x - mx) ** 2 for x in xs)
-    if not sxx:
-        return None, None
-    slope = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx
-    res = sum((y - (my + slope * (x - mx))) ** 2 for x, y in zip(xs, ys))
-    return slope, 2.0 * (res / (n - 2) / sxx) ** 0.5
 
 
 def report(path, skip, series=0):
