@@ -1,7 +1,8 @@
 #include "extension_folder.h"
 
+#include "user_folders.h"
+
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,20 +45,12 @@ std::string Private(const std::string& parent, const char* name)
     return path;
 }
 
+// The cache folder, made if missing (the private folder below needs its parent).
 std::string CacheFolder()
 {
-    if (const char* cache = getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        return cache;
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/')
-    {
-        const passwd* user = getpwuid(geteuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/')
-        return std::string();
-    const std::string cache = std::string(home) + "/.cache";
-    mkdir(cache.c_str(), 0700);
+    const std::string cache = UserCacheFolder();
+    if (!cache.empty())
+        mkdir(cache.c_str(), 0700);
     return cache;
 }
 

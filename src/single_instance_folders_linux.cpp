@@ -1,10 +1,11 @@
 // The folders of the user's own where the claim on Linux is held.
 #include "single_instance_linux.h"
 
+#include "user_folders.h"
+
 #include <wx/filename.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,20 +23,6 @@ bool IsPrivateFolder(int fd)
 {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
-}
-
-// The user's cache folder, where GLib too goes when there is no runtime folder.
-std::string CacheFolder()
-{
-    if (const char* cache = getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        return cache;
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/')
-    {
-        const passwd* user = getpwuid(geteuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    return home && home[0] == '/' ? std::string(home) + "/.cache" : std::string();
 }
 
 // Opens base/name, made 0700 if missing, if it is a folder of the user's own that nobody
@@ -97,7 +84,7 @@ PrivateFolders OpenPrivateFolders()
         else if (folderProblem.empty() && !problem.empty())
             folderProblem = problem;
     }
-    if (const std::string cache = CacheFolder(); !cache.empty())
+    if (const std::string cache = UserCacheFolder(); !cache.empty())
     {
         int fd = -1;
         const wxString problem = OpenPrivate(cache, "tavrin-runtime", true, fd);
