@@ -4,9 +4,10 @@
 # Debian source and kept in the user's cache folder; the project is copied in afresh for every run
 # (its working tree as git sees it: tracked files and untracked ones that are not ignored).
 #
-# Usage: scripts/debian13.sh [test|bench [OPTIONS]|run|shell|fresh]
+# Usage: scripts/debian13.sh [test|bench [OPTIONS]|soak [OPTIONS]|run|shell|fresh]
 #   test   make test inside the root (the default)
 #   bench  the bench inside the root (OPTIONS as for bench/run.sh); results in bench/out/debian13
+#   soak   the memory soak inside the root (OPTIONS as for bench/soak.py); results there too
 #   run    make run inside the root (on the display of $DISPLAY, which must be reachable there)
 #   shell  a shell inside the root, in the project's copy
 #   fresh  remove the cached root; the next run makes a new one
@@ -29,7 +30,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 case "$what" in
-    test | bench | run | shell) ;;
+    test | bench | soak | run | shell) ;;
     fresh)
         rm -rf --one-file-system "$root"
         echo "debian13: removed $root"
@@ -145,6 +146,11 @@ case "$what" in
         results="$here/bench/out/debian13"
         mkdir -p "$results"
         command=(sh -c 'make build && exec bench/run.sh build/tavrin --out /bench-out "$@"' sh "${@:2}")
+        ;;
+    soak)
+        results="$here/bench/out/debian13"
+        mkdir -p "$results"
+        command=(sh -c 'make build && exec python3 bench/soak.py build/tavrin --out /bench-out "$@"' sh "${@:2}")
         ;;
     run) command=(make run) ;;
     shell) command=(bash) ;;
