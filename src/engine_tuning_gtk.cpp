@@ -90,6 +90,12 @@ void PrepareEngineEnvironment(bool ownPage)
     // change; beside GNOME Clocks that was a quarter of a resting clock's wake-ups (0.19 of 0.75 a
     // second with the seconds hidden).
     SetForEngine("GIO_USE_PROXY_RESOLVER", "dummy");
+
+    // The engine compiles code on a worker thread that it starts for each compilation and ends
+    // 10 s later. A face without seconds runs its tick once a minute, and its code is compiled
+    // again nearly every minute: the worker was a quarter of a resting clock's wake-ups (0.14 of
+    // 0.53 a second). Compiled on the main thread, within the tick, the same code costs no more.
+    SetForEngine("JSC_useConcurrentJIT", "0");
 }
 
 const std::vector<std::string>& EngineVariables()
@@ -109,9 +115,10 @@ void ApplyEngineTuning(WebKitWebView* view)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // In this process the allocator runs already (5 wake-ups a second); its period is a public
-    // tunable that may change at any time. Once a minute is when a face without seconds draws: a
-    // shorter period woke this thread ten times after every minute's drawing, for a few KB that
-    // this process reuses anyway.
+    // tunable that may change at any time. A shorter period woke this thread ten times after
+    // every minute's drawing, for a few KB that this process reuses anyway; once a minute it
+    // still woke as often as any thread of the face without seconds (0.015 a second). Every ten
+    // minutes gives back the same pages.
     if (auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
-        *period = 60000.0;
+        *period = 600000.0;
 }
