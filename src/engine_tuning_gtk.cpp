@@ -92,9 +92,10 @@ void PrepareEngineEnvironment(bool ownPage)
     SetForEngine("GIO_USE_PROXY_RESOLVER", "dummy");
 
     // The engine compiles code on a worker thread that it starts for each compilation and ends
-    // 10 s later. A face without seconds runs its tick once a minute, and its code is compiled
-    // again nearly every minute: the worker was a quarter of a resting clock's wake-ups (0.14 of
-    // 0.53 a second). Compiled on the main thread, within the tick, the same code costs no more.
+    // 10 s later. A face without seconds runs its tick once a minute, and some of its code is
+    // compiled again at nearly every minute: the worker was 0.08 of a resting clock's 0.46 wake-ups
+    // a second. Compiled on the main thread, within the tick, it costs no more CPU, and with the
+    // seconds shown nothing at all.
     SetForEngine("JSC_useConcurrentJIT", "0");
 }
 
@@ -116,9 +117,9 @@ void ApplyEngineTuning(WebKitWebView* view)
 
     // In this process the allocator runs already (5 wake-ups a second); its period is a public
     // tunable that may change at any time. A shorter period woke this thread ten times after
-    // every minute's drawing, for a few KB that this process reuses anyway; once a minute it
-    // still woke as often as any thread of the face without seconds (0.015 a second). Every ten
-    // minutes gives back the same pages.
+    // every minute's drawing, for a few KB that this process reuses anyway; once a minute was
+    // still 0.015 of the 0.46 wake-ups a second of a face without seconds. Every ten minutes
+    // gives back the same pages.
     if (auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
         *period = 600000.0;
 }
