@@ -238,13 +238,20 @@ class Bench:
         """The bench's probe for one run, sending its report to the probe server under `run`."""
         if self.args.no_probe:
             return None
-        window_ms = (self.args.warmup + self.args.seconds) * 1000
+        window_ms = (self.args.warmup + self.args.seconds + self.barrier_wait()) * 1000
         cfg = {
             "url": f"http://127.0.0.1:{self.probe.port}/report/{run}",
             "reportAfterReadyMs": int(window_ms + 2500),
             "fallbackMs": int(STARTUP_TIMEOUT * 1000 + window_ms + 2500),
         }
         return "var benchProbeConfig = " + json.dumps(cfg) + ";\n" + self.probe_body
+
+    def barrier_wait(self):
+        """The longest a contender run side by side waits for the others before its steady state:
+        its page's report must come after that state, or the one request it makes (the engine
+        loading its TLS library and reading the certificates, 25 ms of the network process) falls
+        inside the measured seconds of the earlier starters."""
+        return together.STAGGER * self.barrier.count if self.barrier else 0.0
 
     def page_report(self, run, timeout):
         """The probe's one report of the run, or None when none came."""
@@ -405,7 +412,7 @@ class Bench:
             result["screen_lag_last_tenth_p50"] = percentile(lags[-tenth:], 50)
 
         if contender.kind not in PAGELESS and not args.no_probe:
-            report = self.page_report(run, 15.0)
+            report = self.page_report(run, 15.0 + self.barrier_wait())
             result["probe"] = report is not None
             plags = page_lags(report)
             result["page_lag_p50"] = percentile(plags, 50)

@@ -329,6 +329,19 @@ class PageReportTest(unittest.TestCase):
         self.assertEqual(report["timeOrigin"], 1000.5)
         self.assertEqual(bench.page_lags(report), [2, 3, 4, 5])
 
+    def test_side_by_side_the_report_comes_after_the_earliest_starters_steady_state(self):
+        # Contenders start a stagger apart and the earlier ones wait for the rest before measuring:
+        # a report sent before the first one's steady state ends is measured as its network cost.
+        probe = bench.ProbeServer()
+        self.addCleanup(probe.close)
+        args = argparse.Namespace(no_probe=False, warmup=30.0, seconds=130.0, sync="/nowhere:4:0", only="tavrin")
+        runner = bench.Bench(args, session=None, probe=probe, tmp=None)
+        config = runner.probe_js(probe.new_run()).split("\n", 1)[0]
+        cfg = json.loads(config[len("var benchProbeConfig = "):].rstrip(";"))
+        earliest_end = (30.0 + 130.0 + bench.together.STAGGER * 3) * 1000
+        self.assertGreater(cfg["reportAfterReadyMs"], earliest_end)
+        self.assertGreater(cfg["fallbackMs"], cfg["reportAfterReadyMs"])
+
 
 # Works until its own CPU time reaches argv[1] seconds, says so, then sleeps argv[2] seconds.
 BURN = ("import sys, time\n"

@@ -90,6 +90,13 @@ void PrepareEngineEnvironment(bool ownPage)
     // change; beside GNOME Clocks that was a quarter of a resting clock's wake-ups (0.19 of 0.75 a
     // second with the seconds hidden).
     SetForEngine("GIO_USE_PROXY_RESOLVER", "dummy");
+
+    // The engine compiles code on a worker thread that it starts for each compilation and ends
+    // 10 s later. A face without seconds runs its tick once a minute, and some of its code is
+    // compiled again at nearly every minute: the worker was 0.08 of a resting clock's 0.46 wake-ups
+    // a second. Compiled on the main thread, within the tick, it costs no more CPU, and with the
+    // seconds shown nothing at all.
+    SetForEngine("JSC_useConcurrentJIT", "0");
 }
 
 const std::vector<std::string>& EngineVariables()
@@ -109,9 +116,10 @@ void ApplyEngineTuning(WebKitWebView* view)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     // In this process the allocator runs already (5 wake-ups a second); its period is a public
-    // tunable that may change at any time. Once a minute is when a face without seconds draws: a
-    // shorter period woke this thread ten times after every minute's drawing, for a few KB that
-    // this process reuses anyway.
+    // tunable that may change at any time. A shorter period woke this thread ten times after
+    // every minute's drawing, for a few KB that this process reuses anyway; once a minute was
+    // still 0.015 of the 0.46 wake-ups a second of a face without seconds. Every ten minutes
+    // gives back the same pages.
     if (auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
-        *period = 60000.0;
+        *period = 600000.0;
 }

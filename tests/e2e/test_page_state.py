@@ -33,6 +33,7 @@ ENGINE_VARIABLES = {
     "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
     "GIO_USE_NETWORK_MONITOR": "base",
     "GIO_USE_PROXY_RESOLVER": "dummy",
+    "JSC_useConcurrentJIT": "0",
 }
 
 

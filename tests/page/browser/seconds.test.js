@@ -71,6 +71,43 @@ test('seconds hidden: no seconds digits or hand, for screen readers too, and one
   }
 });
 
+test('seconds hidden: the page wakes once a minute, on the minute, and for nothing else', async () => {
+  // Every timer and animation frame callback the page asks for from its start, and when each runs.
+  const watchWakes = () => {
+    const wakes = (window.__wakes = []);
+    ['setTimeout', 'setInterval', 'requestAnimationFrame'].forEach((name) => {
+      const original = window[name];
+      window[name] = (f, ...rest) =>
+        original.call(
+          window,
+          (...args) => {
+            wakes.push({ kind: name, at: Date.now() });
+            return typeof f === 'function' ? f(...args) : undefined;
+          },
+          ...rest
+        );
+    });
+  };
+  for (const analog of [false, true]) {
+    const opened = openPausedAt(shared.browser, shared.server, at('08:41:27.500'), {
+      ...hidden({ analog }),
+      initScript: watchWakes,
+    });
+    await withClock(opened, async (c) => {
+      const { page } = c;
+      // The controls fade after a few still seconds: from then on only the minute's tick.
+      await page.clock.runFor(at('08:45:30') - (await now(page)));
+      const wakes = await page.evaluate((from) => window.__wakes.filter((w) => w.at >= from), at('08:41:55'));
+      assert.deepEqual(
+        wakes.map((w) => `${w.kind} ${new Date(w.at).toISOString()}`),
+        ['08:42:00', '08:43:00', '08:44:00', '08:45:00'].map((t) => `setTimeout ${iso(t)}`),
+        `analog ${analog}`
+      );
+      assert.deepEqual(c.errors, []);
+    });
+  }
+});
+
 test('the seconds choice: a toggle with its tooltip, the key ":", kept across a reload', async () => {
   await withClock(openClock(shared.browser, shared.server, { time: at('08:41:27.500'), paused: true }), async (c) => {
     const { page } = c;

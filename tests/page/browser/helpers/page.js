@@ -148,6 +148,7 @@ function programStub({ alarms, seed, pageStore }) {
  *   paused     with time: pause the clock there (advance with page.clock.runFor / fastForward)
  *   waitReady  wait for the first face (default true)
  *   benchStats ask the page to keep its tick lags, as the bench does (default false)
+ *   initScript a function run in the page before its own scripts, after the installed clock
  * Returns { page, context, errors, posted(), waitForPost(text|RegExp), close() }.
  */
 async function openClock(browser, server, options = {}) {
@@ -167,6 +168,7 @@ async function openClock(browser, server, options = {}) {
     paused = false,
     waitReady = true,
     benchStats = false,
+    initScript = null,
   } = options;
   const context = await browser.newContext({ locale, timezoneId, viewport, screen });
   const page = await context.newPage();
@@ -188,6 +190,7 @@ async function openClock(browser, server, options = {}) {
     await page.clock.install({ time: paused ? t - 5000 : t });
     if (paused) await page.clock.pauseAt(t);
   }
+  if (initScript) await page.addInitScript(initScript);
   const q = query && !query.startsWith('?') ? '?' + query : query;
   await page.goto(server.url + pagePath + q);
   if (waitReady) {
