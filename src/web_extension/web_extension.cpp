@@ -1,12 +1,16 @@
 // The program's extension of the engine's web process. It gives the memory the process freed back
 // to the system: the C library's allocator keeps freed pages for reuse, and after a ring, a reload
-// or a view switch a clock that runs for a week keeps more and more of them.
+// or a view switch a clock that runs for a week keeps more and more of them. Before it does, when
+// the page grew, it has the script engine collect in full: the objects of a closed view stay
+// allocated behind their dead wrappers until then.
 
 #include "memory_trim.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <glib.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,9 +29,14 @@ struct Trimmer
     // Turns of the main loop since the last step: the first is the loop going back to sleep,
     // any further one means it woke for something.
     unsigned turns = 0;
+    // The page whose script engine collects (weak: cleared when the page goes).
+    WebKitWebPage* page = nullptr;
+    bool log = false;
 };
 
 Trimmer* g_trimmer = nullptr;
+
+using CollectFunction = void (*)(JSContextRef);
 
 double Seconds(gint64 microseconds)
 {
@@ -45,9 +54,13 @@ MemoryTrim::Heap MeasureHeap()
 {
     MemoryTrim::Heap heap;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    heap.freeHeld = mallinfo2().fordblks;
+    const struct mallinfo2 info = mallinfo2();
+    heap.freeHeld = info.fordblks;
+    heap.inUse = info.uordblks + info.hblkhd;
 #else
-    heap.freeHeld = static_cast<unsigned>(mallinfo().fordblks);
+    const struct mallinfo info = mallinfo();
+    heap.freeHeld = static_cast<unsigned>(info.fordblks);
+    heap.inUse = static_cast<unsigned>(info.uordblks) + static_cast<unsigned>(info.hblkhd);
 #endif
     // Resident pages less those backed by files or shared memory: the anonymous ones.
     if (FILE* statm = std::fopen("/proc/self/statm", "re"))
@@ -58,6 +71,55 @@ MemoryTrim::Heap MeasureHeap()
         std::fclose(statm);
     }
     return heap;
+}
+
+void Log(const Trimmer& trimmer, double now, const char* what, const MemoryTrim::Heap& heap)
+{
+    if (trimmer.log)
+        g_printerr("tavrin memory trim: %.1f %s free %zu anon %zu in use %zu\n", now, what, heap.freeHeld,
+                   heap.anonResident, heap.inUse);
+}
+
+CollectFunction g_collect = nullptr;
+
+// A full collection of the script engine, finished when it returns: marked, swept, and the C++
+// objects the dead wrappers held freed.
+bool Collect(Trimmer& trimmer)
+{
+    if (!g_collect || !trimmer.page)
+        return false;
+    // The calls that give the engine's own context of a frame are deprecated but kept in every
+    // version of this interface.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* frame = webkit_web_page_get_main_frame(trimmer.page);
+    JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!context)
+        return false;
+    g_collect(context);
+    return true;
+}
+
+void PassOverHeap(Trimmer& trimmer, double now, MemoryTrim::Pass pass)
+{
+    MemoryTrim::Heap heap = MeasureHeap();
+    if (pass == MemoryTrim::Pass::Quiet && MemoryTrim::WorthCollecting(heap, trimmer.history) && Collect(trimmer))
+    {
+        heap = MeasureHeap();
+        MemoryTrim::NoteCollected(trimmer.history, heap);
+        Log(trimmer, now, "collected", heap);
+    }
+    if (!MemoryTrim::WorthTrimming(heap, trimmer.history))
+    {
+        MemoryTrim::NoteKept(trimmer.history, heap);
+        return;
+    }
+    // From the main loop between two of its tasks: no allocation of this thread is under way (a
+    // trim that interrupts one can deadlock on the allocator's own lock).
+    malloc_trim(0);
+    heap = MeasureHeap();
+    MemoryTrim::NoteTrimmed(trimmer.history, heap);
+    Log(trimmer, now, pass == MemoryTrim::Pass::Quiet ? "trimmed" : "trimmed, overdue", heap);
 }
 
 void Take(Trimmer& trimmer, double now, double slack)
@@ -72,21 +134,21 @@ void Take(Trimmer& trimmer, double now, double slack)
     case MemoryTrim::Step::Look:
     {
         const MemoryTrim::Heap heap = MeasureHeap();
-        const bool worth = MemoryTrim::WorthTrimming(heap, trimmer.history);
+        const bool worth = MemoryTrim::WorthTrimming(heap, trimmer.history) ||
+                           (g_collect && MemoryTrim::WorthCollecting(heap, trimmer.history));
+        Log(trimmer, now, worth ? "looked, a pass waits" : "looked", heap);
         if (!worth)
             MemoryTrim::NoteKept(trimmer.history, heap);
         trimmer.plan.Looked(now, worth, CpuSeconds());
         return;
     }
     case MemoryTrim::Step::TryTrim:
-        if (trimmer.plan.TryTrim(now, CpuSeconds()))
-        {
-            // From the main loop between two of its tasks: no allocation of this thread is under
-            // way (a trim that interrupts one can deadlock on the allocator's own lock).
-            malloc_trim(0);
-            MemoryTrim::NoteTrimmed(trimmer.history, MeasureHeap().anonResident);
-        }
+    {
+        const MemoryTrim::Pass pass = trimmer.plan.TryTrim(now, CpuSeconds());
+        if (pass != MemoryTrim::Pass::None)
+            PassOverHeap(trimmer, now, pass);
         return;
+    }
     }
 }
 
@@ -160,13 +222,27 @@ gboolean RideDispatch(GSource* source, GSourceFunc, gpointer)
 
 GSourceFuncs g_ride = {RidePrepare, RideCheck, RideDispatch, nullptr, nullptr, nullptr};
 
+void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer)
+{
+    if (g_trimmer->page)
+        g_object_remove_weak_pointer(G_OBJECT(g_trimmer->page), reinterpret_cast<gpointer*>(&g_trimmer->page));
+    g_trimmer->page = page;
+    g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&g_trimmer->page));
+}
+
 } // anonymous namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*)
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
 {
     if (g_trimmer)
         return;
     g_trimmer = new Trimmer{MemoryTrim::Plan(Seconds(g_get_monotonic_time())), {}, nullptr, -1};
+    g_trimmer->log = g_getenv("TAVRIN_TRIM_LOG") != nullptr;
+    // JSGarbageCollect, the public call, only hastens the engine's own next full collection, which
+    // then comes minutes later or not at all; the synchronous one is exported but not declared, so
+    // it is looked up, and where it is missing the trim runs alone.
+    g_collect = reinterpret_cast<CollectFunction>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+    g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
     GSource* ride = g_source_new(&g_ride, sizeof(GSource));
     g_source_set_priority(ride, G_PRIORITY_LOW);
     g_source_set_name(ride, "tavrin memory trim");

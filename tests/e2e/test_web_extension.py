@@ -115,10 +115,17 @@ class WebExtensionTest(E2ETestCase):
         program, _ = self.start(self.bare_prefix, env=calls.env(self.shim))
         self.assertEqual(program.eval(CHURN), "true")
 
-        def trims():
-            return [(stamp, int(pid)) for name, stamp, pid in calls.records() if name == "malloc_trim"]
+        def trims(kind="malloc_trim"):
+            return [(stamp, int(pid)) for name, stamp, pid in calls.records() if name == kind]
         first = wait_for(trims, 150, "a trim of the web process's heap")[0]
         self.assertNotEqual(first[1], program.pid, "the program's own process trimmed")
+        # The page had grown since the start, and nothing was collected yet: the same pass first had
+        # the script engine collect in full, so that what its dead wrappers held was free to trim.
+        collections = trims("full_collection")
+        self.assertTrue(collections, "no full collection before the trim")
+        self.assertEqual(collections[0][1], first[1], "the collection and the trim in different processes")
+        self.assertLessEqual(collections[0][0], first[0])
+        self.assertLess(first[0] - collections[0][0], 5, "the collection and the trim in different passes")
 
         reload_then_marker(program, "F5")
         # Asked of the new document: the old one's poll may still be open.
@@ -126,6 +133,8 @@ class WebExtensionTest(E2ETestCase):
         later = wait_for(lambda: trims()[1:], 200, "a trim after the reload")
         self.assertGreaterEqual(later[0][0] - first[0], 59, "two trims within a minute")
         self.assertNotIn(program.pid, {pid for _, pid in trims()}, "the program's own process trimmed")
+        stamps = [stamp for stamp, _ in trims("full_collection")]
+        self.assertTrue(all(b - a >= 59 for a, b in zip(stamps, stamps[1:])), f"collections at {stamps}")
         program.assert_alive()
 
 

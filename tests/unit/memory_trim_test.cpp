@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -11,14 +12,66 @@ using namespace MemoryTrim;
 
 constexpr std::size_t MiB = std::size_t(1) << 20;
 
-History TrimmedAt(std::size_t anon)
+// A trim that left anon of anonymous memory with inUse of it in use.
+History TrimmedAt(std::size_t anon, std::size_t inUse = 30 * MiB)
 {
     History history;
-    NoteTrimmed(history, anon);
+    NoteTrimmed(history, {0, anon, inUse});
     return history;
 }
 
-TEST(MemoryTrim, WorthTrimmingOnlyWithEnoughHeldFreeAndGrowthSinceTheLastTrim)
+History CollectedAt(std::size_t inUse)
+{
+    History history;
+    NoteCollected(history, {0, 0, inUse});
+    return history;
+}
+
+TEST(MemoryTrim, WorthTrimmingOnlyWithEnoughHeldFreeAndKeptInMemorySinceTheLastTrim)
+{
+    struct Case
+    {
+        const char* what;
+        Heap heap; // held free, anonymous, in use
+        History history;
+        bool worth;
+    };
+    const Case cases[] = {
+        {"little held free", {kWorthBytes - 1, 40 * MiB, 30 * MiB}, {}, false},
+        {"enough held free, never trimmed", {kWorthBytes, 40 * MiB, 30 * MiB}, {}, true},
+        {"nothing changed since the trim", {8 * MiB, 36 * MiB, 30 * MiB}, TrimmedAt(36 * MiB), false},
+        {"grew less than worth a trim", {8 * MiB, 36 * MiB + kWorthBytes - 1, 30 * MiB}, TrimmedAt(36 * MiB), false},
+        {"grew by enough, and freed it", {8 * MiB, 36 * MiB + kWorthBytes, 30 * MiB}, TrimmedAt(36 * MiB), true},
+        {"grew with live data", {8 * MiB, 39 * MiB, 33 * MiB}, TrimmedAt(36 * MiB), false},
+        {"grew with live data, little free", {kWorthBytes - 1, 60 * MiB, 30 * MiB}, TrimmedAt(36 * MiB), false},
+        {"shrank below the trim's result", {8 * MiB, 30 * MiB, 30 * MiB}, TrimmedAt(36 * MiB), false},
+        // A collection freed what the closed views held: no growth, but kept free memory.
+        {"freed without growing", {8 * MiB, 36 * MiB, 27 * MiB}, TrimmedAt(36 * MiB), true},
+        {"freed a little without growing", {8 * MiB, 36 * MiB, 30 * MiB - kWorthBytes + 1}, TrimmedAt(36 * MiB), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WorthTrimming(c.heap, c.history), c.worth) << c.what;
+}
+
+TEST(MemoryTrim, KeptMemoryCountsFromTheLeastOverheadSeenSinceTheTrim)
+{
+    History history = TrimmedAt(40 * MiB, 30 * MiB);
+    EXPECT_EQ(KeptFree({8 * MiB, 40 * MiB, 30 * MiB}, history), 0u);
+    // The allocator gave its top back by itself.
+    NoteKept(history, {8 * MiB, 36 * MiB, 30 * MiB});
+    EXPECT_EQ(KeptFree({8 * MiB, 36 * MiB, 30 * MiB}, history), 0u);
+    NoteKept(history, {8 * MiB, 38 * MiB, 30 * MiB});
+    EXPECT_EQ(KeptFree({8 * MiB, 38 * MiB, 30 * MiB}, history), 2 * MiB) << "growth does not move the mark";
+    EXPECT_TRUE(WorthTrimming({8 * MiB, 36 * MiB + kWorthBytes, 30 * MiB}, history));
+    EXPECT_EQ(KeptFree({8 * MiB, 32 * MiB, 31 * MiB}, history), 0u) << "less than nothing kept is nothing";
+
+    History never;
+    NoteKept(never, {1 * MiB, 30 * MiB, 20 * MiB});
+    EXPECT_FALSE(never.trimmed);
+    EXPECT_TRUE(WorthTrimming({kWorthBytes, 30 * MiB, 30 * MiB}, never)) << "a first trim needs nothing kept";
+}
+
+TEST(MemoryTrim, WorthCollectingOnceMemoryInUseGrewSinceTheLastCollection)
 {
     struct Case
     {
@@ -28,32 +81,21 @@ TEST(MemoryTrim, WorthTrimmingOnlyWithEnoughHeldFreeAndGrowthSinceTheLastTrim)
         bool worth;
     };
     const Case cases[] = {
-        {"little held free", {1 * MiB, 40 * MiB}, {}, false},
-        {"enough held free, never trimmed", {2 * MiB, 40 * MiB}, {}, true},
-        {"nothing grew since the trim", {8 * MiB, 36 * MiB}, TrimmedAt(36 * MiB), false},
-        {"grew less than worth a trim", {8 * MiB, 37 * MiB}, TrimmedAt(36 * MiB), false},
-        {"grew by enough", {8 * MiB, 39 * MiB}, TrimmedAt(36 * MiB), true},
-        {"grew with live data, little free", {1 * MiB, 60 * MiB}, TrimmedAt(36 * MiB), false},
-        {"shrank below the trim's result", {8 * MiB, 30 * MiB}, TrimmedAt(36 * MiB), false},
+        {"never collected", {0, 30 * MiB, 12 * MiB}, {}, true},
+        {"nothing grew", {0, 30 * MiB, 12 * MiB}, CollectedAt(12 * MiB), false},
+        {"grew a little", {0, 30 * MiB, 12 * MiB + kCollectGrowth - 1}, CollectedAt(12 * MiB), false},
+        {"grew by enough", {0, 30 * MiB, 12 * MiB + kCollectGrowth}, CollectedAt(12 * MiB), true},
+        {"shrank", {0, 30 * MiB, 10 * MiB}, CollectedAt(12 * MiB), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WorthTrimming(c.heap, c.history), c.worth) << c.what;
-}
+        EXPECT_EQ(WorthCollecting(c.heap, c.history), c.worth) << c.what;
 
-TEST(MemoryTrim, GrowthCountsFromTheLowestMemorySeenSinceTheTrim)
-{
-    History history = TrimmedAt(40 * MiB);
-    // The script engine's collector gave memory back by itself.
-    NoteKept(history, {8 * MiB, 36 * MiB});
-    EXPECT_EQ(history.anonAfterTrim, 36 * MiB);
-    NoteKept(history, {8 * MiB, 38 * MiB});
-    EXPECT_EQ(history.anonAfterTrim, 36 * MiB) << "growth does not move the mark";
-    EXPECT_TRUE(WorthTrimming({8 * MiB, 38 * MiB + MiB / 2}, history));
-
-    History never;
-    NoteKept(never, {1 * MiB, 30 * MiB});
-    EXPECT_FALSE(never.trimmed);
-    EXPECT_TRUE(WorthTrimming({2 * MiB, 30 * MiB}, never)) << "a first trim needs no growth";
+    // The engine's own collection freed memory: growth counts from there.
+    History history = CollectedAt(12 * MiB);
+    NoteKept(history, {0, 30 * MiB, 11 * MiB});
+    EXPECT_TRUE(WorthCollecting({0, 30 * MiB, 12 * MiB}, history));
+    NoteKept(history, {0, 30 * MiB, 13 * MiB});
+    EXPECT_EQ(history.inUseAfterCollect, 11 * MiB);
 }
 
 TEST(MemoryTrim, QuietMeansLittleProcessorTimeForLongEnough)
@@ -85,10 +127,10 @@ TEST(MemoryTrim, PlanLooksOnceAMinuteAndTrimsOnlyOnceTheProcessIsQuiet)
     EXPECT_EQ(plan.Next(161), Step::None) << "the trim waits to see the process quiet";
     EXPECT_EQ(plan.Next(162), Step::TryTrim);
     // Busy: half a core over the two seconds. It waits on, measured afresh.
-    EXPECT_FALSE(plan.TryTrim(162, 11.0));
+    EXPECT_EQ(plan.TryTrim(162, 11.0), Pass::None);
     EXPECT_TRUE(plan.Pending());
     EXPECT_EQ(plan.Next(163), Step::None);
-    EXPECT_TRUE(plan.TryTrim(165, 11.05));
+    EXPECT_EQ(plan.TryTrim(165, 11.05), Pass::Quiet);
     EXPECT_FALSE(plan.Pending());
     EXPECT_EQ(plan.Next(224.9), Step::None) << "the next look a minute after the trim";
     EXPECT_EQ(plan.Next(225), Step::Look);
@@ -96,6 +138,43 @@ TEST(MemoryTrim, PlanLooksOnceAMinuteAndTrimsOnlyOnceTheProcessIsQuiet)
     plan.Looked(225, false, 12);
     EXPECT_EQ(plan.Next(284), Step::None);
     EXPECT_EQ(plan.Next(285), Step::Look);
+}
+
+TEST(MemoryTrim, PlanTrimsABusyProcessOnceThePassWaitedTooLong)
+{
+    struct Case
+    {
+        const char* what;
+        double share; // of a core, all along
+        double lastTry;
+        Pass pass;
+    };
+    const Case cases[] = {
+        {"quiet", 0.01, 62, Pass::Quiet},
+        {"busy, not waited long", 0.25, 60 + kOverdueAfter - 1, Pass::None},
+        {"busy, overdue", 0.25, 60 + kOverdueAfter, Pass::Overdue},
+        {"ringing flat out, overdue", 1.0, 60 + kOverdueAfter + 1.5, Pass::Overdue},
+    };
+    for (const Case& c : cases)
+    {
+        Plan plan(0);
+        plan.Looked(60, true, 0);
+        // The loop asks every 2 s while the pass waits; the process never rests in between.
+        Pass pass = Pass::None;
+        for (double now = 62; now < c.lastTry && pass == Pass::None; now += 2)
+        {
+            pass = plan.TryTrim(now, c.share * (now - 60));
+            EXPECT_TRUE(pass != Pass::None || plan.Pending()) << c.what;
+        }
+        if (pass == Pass::None)
+            pass = plan.TryTrim(c.lastTry, c.share * (c.lastTry - 60));
+        EXPECT_EQ(pass, c.pass) << c.what;
+        if (c.pass != Pass::None)
+        {
+            EXPECT_FALSE(plan.Pending()) << c.what;
+            EXPECT_EQ(plan.Next(c.lastTry + kLookEvery), Step::Look) << "a minute on, the next look: " << c.what;
+        }
+    }
 }
 
 TEST(MemoryTrim, PlanWakesTheProcessOnlyAfterWorkAndNeverTwiceInAMinute)

@@ -1,8 +1,8 @@
 /* Preloaded into the program by the key, page-message and load-error tests: records what the
  * program asks of GTK where X alone cannot show it (the text of its message boxes; the beep,
  * restore, raise and urgency calls of an alarm) into the file named by TAVRIN_TEST_CALL_LOG.
- * The engine's processes inherit it: their trims of the C library's heap are recorded with the
- * process id that made them. */
+ * The engine's processes inherit it: their trims of the C library's heap and the full collections
+ * of the script engine are recorded with the process id that made them. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -101,4 +101,14 @@ int malloc_trim(size_t pad)
     snprintf(text, sizeof text, "%ld", (long)getpid());
     Record("malloc_trim", text);
     return released;
+}
+
+/* The engine's synchronous full collection, which the program's web extension looks up by name:
+ * found here first, recorded, then run. */
+void JSSynchronousGarbageCollectForDebugging(const void* context)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%ld", (long)getpid());
+    Record("full_collection", text);
+    ((void (*)(const void*))Next("JSSynchronousGarbageCollectForDebugging"))(context);
 }
