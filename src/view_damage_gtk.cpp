@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 // WebKitGTK 2.54 paints only the changed digits of the page into its frame and tells the view
 // which part that was, but its GTK 3 view then asks for the whole of itself to be drawn again:
@@ -18,7 +19,9 @@
 // GTK's for every library the program loads), the engine's new frame is taken over at once by
 // drawing the view into a one-pixel surface, and only the tiles whose pixels changed are asked
 // to be drawn. The frame is read where the engine keeps it (the image surface it gives cairo as
-// its source), never copied.
+// its source), never copied. Where GTK draws the view while a new frame waits (an expose, or
+// the last tiles asked for), the engine swaps that frame in and draws it there: such parts are
+// drawn again once the frame is taken, as the hashes have not seen it.
 
 namespace
 {
@@ -48,6 +51,9 @@ struct Watch
     guint pending = 0;
     bool taking = false;
     cairo_surface_t* frame = nullptr;
+    // Where GTK drew the view while a new frame waited to be taken: the engine then drew that
+    // newer frame there, which the hashes have not seen.
+    std::vector<GdkRectangle> drawnNewer;
 };
 
 Watch& TheWatch()
@@ -101,6 +107,7 @@ gboolean DrawWhatChanged(gpointer)
     if (!gtk_widget_is_drawable(view))
     {
         watch.damage.Reset();
+        watch.drawnNewer.clear();
         QueueWholeDraw(view);
         return G_SOURCE_REMOVE;
     }
@@ -111,6 +118,7 @@ gboolean DrawWhatChanged(gpointer)
         if (frame)
             cairo_surface_destroy(frame);
         watch.damage.Reset();
+        watch.drawnNewer.clear();
         QueueWholeDraw(view);
         return G_SOURCE_REMOVE;
     }
@@ -120,6 +128,8 @@ gboolean DrawWhatChanged(gpointer)
         watch.damage.Update(cairo_image_surface_get_data(frame), cairo_image_surface_get_width(frame),
                             cairo_image_surface_get_height(frame), cairo_image_surface_get_stride(frame));
     cairo_surface_destroy(frame);
+    for (const GdkRectangle& r : std::exchange(watch.drawnNewer, {}))
+        gtk_widget_queue_draw_area(view, r.x, r.y, r.width, r.height);
     for (const DamageRect& r : changed)
     {
         const int left = static_cast<int>(std::floor(r.x / scaleX));
@@ -131,6 +141,15 @@ gboolean DrawWhatChanged(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+gboolean OnViewDraw(GtkWidget*, cairo_t* cr, gpointer)
+{
+    Watch& watch = TheWatch();
+    GdkRectangle clip;
+    if (watch.pending && !watch.taking && gdk_cairo_get_clip_rectangle(cr, &clip))
+        watch.drawnNewer.push_back(clip);
+    return FALSE;
+}
+
 void OnViewDestroyed(GtkWidget*, gpointer)
 {
     Watch& watch = TheWatch();
@@ -138,6 +157,7 @@ void OnViewDestroyed(GtkWidget*, gpointer)
         g_source_remove(std::exchange(watch.pending, 0));
     watch.view = nullptr;
     watch.damage.Reset();
+    watch.drawnNewer.clear();
 }
 
 } // anonymous namespace
@@ -151,6 +171,7 @@ void RedrawOnlyWhatChanged(GtkWidget* view)
         return;
     watch.engine = info.dli_fbase;
     watch.view = view;
+    g_signal_connect(view, "draw", G_CALLBACK(OnViewDraw), nullptr);
     g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), nullptr);
 }
 
