@@ -1,6 +1,7 @@
 #include "engine_tuning.h"
 
 #include "engine_paint.h"
+#include "view_damage.h"
 
 #include <glib.h>
 #include <webkit2/webkit2.h>
@@ -114,6 +115,8 @@ void ApplyEngineTuning(WebKitWebView* view)
     // The same choice as the environment's, in the view's own settings.
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (EngineRedrawsWholeView(webkit_get_major_version(), webkit_get_minor_version()))
+        RedrawOnlyWhatChanged(GTK_WIDGET(view));
 
     // In this process the allocator runs already (5 wake-ups a second); its period is a public
     // tunable that may change at any time. A shorter period woke this thread ten times after

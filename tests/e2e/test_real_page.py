@@ -10,7 +10,7 @@ from support.fixtures import E2ETestCase, main
 from support.local_storage import local_storage_files, local_storage_value
 from support.program import Program, minimise
 from support.real_page import RealPageProgram, next_alarm_minute, write_audio_pages
-from support.screen import lit_pixels, screenshot, wait_painted
+from support.screen import differing_after_expose, lit_pixels, screenshot, wait_painted
 from support.settings_file import alarm_item, ini_with_alarms, read_settings, stored, stored_alarms
 from support.waiting import HarnessError, wait_for
 from support.window_watch import WindowWatcher
@@ -259,6 +259,44 @@ class ClockPageTest(RealPageCase):
             if view == "timers-view":
                 self.assertEqual(program.js("document.activeElement.id"), "timer-duration")
         self.shot(program, "timers-opened-idle")
+
+
+    def test_every_change_reaches_the_window(self):
+        """Where the engine hands over a whole frame for each change and the program has only the
+        changed parts drawn, no part of the window may keep an older frame: after the seconds
+        tick, the seconds go, the analog face comes and a view opens, the window is as a whole
+        redraw of it."""
+        # The pointer away from the window, which stays still: the page's controls stay hidden.
+        self.session.xdotool("mousemove", "--sync", "0", "0")
+        program = self.launch_real()
+        program.start()
+        program.wait_page()
+        wid = program.main_wid
+        wait_painted(self.session, wid)
+        program.wait_js("String(document.documentElement.classList.contains('idle'))", "true",
+                        what="the page's idle state")
+        time.sleep(3)  # the controls' fade, and a few ticks of the seconds
+        steps = (
+            (lambda: program.keys("colon"), "document.getElementById('btn-seconds').getAttribute('aria-pressed')",
+             "false", "the seconds hidden"),
+            (lambda: program.js("document.getElementById('btn-analog').click(), 'ok'"), ANALOG_SHOWN, "true",
+             "the analog face"),
+            (lambda: program.keys("s"), "String(!document.getElementById('stopwatch-view').hidden)", "true",
+             "the stopwatch"),
+            (lambda: program.keys("c"), "String(document.documentElement.classList.contains('in-mode'))", "false",
+             "the clock"),
+        )
+        for act, check, expected, what in steps:
+            act()
+            program.wait_js(check, expected, what=what)
+            for _ in range(3):
+                # Away from the minute's turn, the face stands still for the comparison.
+                wait_for(lambda: 2 <= time.time() % 60 < 50, 60, "a quiet part of the minute", interval=0.2)
+                time.sleep(1.5)
+                differing = differing_after_expose(self.session, wid)
+                if differing is not None:
+                    break
+            self.assertEqual(differing, 0, f"pixels of the window that a whole redraw changed, with {what}")
 
 
 class PreferencesTest(RealPageCase):
