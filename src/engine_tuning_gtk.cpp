@@ -98,6 +98,12 @@ void PrepareEngineEnvironment(bool ownPage)
     // a second. Compiled on the main thread, within the tick, it costs no more CPU, and with the
     // seconds shown nothing at all.
     SetForEngine("JSC_useConcurrentJIT", "0");
+
+    // The script engine marks its heap with seven helper threads besides its collector. For the
+    // clock page's 2-3 MB heap they save nothing, and each full collection (the web process asks
+    // for one before it gives memory back) woke them about 140 times: a resting clock's 0.3 wake-ups
+    // a second became 1.4 in the two minutes around it. With the collector marking alone, none.
+    SetForEngine("JSC_numberOfGCMarkers", "1");
 }
 
 const std::vector<std::string>& EngineVariables()

@@ -243,6 +243,12 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
     // it is looked up, and where it is missing the trim runs alone.
     g_collect = reinterpret_cast<CollectFunction>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
     g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+    // The engine's own allocator still holds the compiled code, and its scavenger, started by each
+    // compilation, wakes ten times a second until it has given back a few KB: with the seconds
+    // hidden, 4 of the web process's wake-ups a minute. Its period is a public tunable of the
+    // engine's, as in the program's own process; the pages it would give back are reused anyway.
+    if (auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds")))
+        *period = 600000.0;
     GSource* ride = g_source_new(&g_ride, sizeof(GSource));
     g_source_set_priority(ride, G_PRIORITY_LOW);
     g_source_set_name(ride, "tavrin memory trim");

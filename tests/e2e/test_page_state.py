@@ -34,6 +34,7 @@ ENGINE_VARIABLES = {
     "GIO_USE_NETWORK_MONITOR": "base",
     "GIO_USE_PROXY_RESOLVER": "dummy",
     "JSC_useConcurrentJIT": "0",
+    "JSC_numberOfGCMarkers": "1",
 }
 
 

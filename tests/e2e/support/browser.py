@@ -10,7 +10,8 @@ class FakeBrowser:
     # What the clock sets for its own engine only.
     ENGINE_VARIABLES = ("Malloc", "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR",
                         "WEBKIT_DISABLE_DMABUF_RENDERER", "GDK_RENDERING", "GIO_USE_NETWORK_MONITOR",
-                        "GIO_USE_PROXY_RESOLVER", "JSC_useConcurrentJIT")
+                        "GIO_USE_PROXY_RESOLVER", "JSC_useConcurrentJIT",
+                        "JSC_numberOfGCMarkers")
 
     def __init__(self, session):
         self.log = os.path.join(session.tmp, "browser.log")
