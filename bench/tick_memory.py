@@ -120,6 +120,7 @@ def main(argv):
     p.add_argument("--first", type=float, default=60.0)
     p.add_argument("--last", type=float, default=300.0)
     p.add_argument("--env", action="append", default=[], metavar="NAME=VALUE")
+    p.add_argument("--style", help="CSS declarations for the changed text's element, in place of the variant's")
     p.add_argument("--out", required=True)
     p.add_argument("--shots", help="screenshots of the screen at each snapshot, to this file prefix")
     args = p.parse_args(argv)
@@ -134,6 +135,8 @@ def main(argv):
         shutil.copytree(os.path.join(os.path.dirname(args.tavrin), "html"), html)
         style = {"hidden": "display: none;", "fixed": "display: inline-block; width: 3ch;",
                  "attr": "} #t::before { content: attr(data-v);"}.get(args.variant, "")
+        if args.style is not None:
+            style = args.style
         with open(os.path.join(html, "index.html"), "w", encoding="utf-8") as f:
             f.write(PAGE.format(style=style, action=VARIANTS[args.variant], every=int(1000 / args.rate)))
         with open(os.path.join(app, "tavrin.ini"), "w") as f:
